@@ -1,5 +1,6 @@
-// The errors the library raises. Every failure is one of a few kinds a caller can tell apart, and each
-// remembers where in our code it arose, so an error dialog can list a chain of causes with places.
+// The errors the library raises. Every failure is one of a few kinds a caller can tell apart, and
+// each remembers where in our code it arose, so an error dialog can list a chain of causes with
+// places.
 #pragma once
 
 #include <exception>

@@ -1,0 +1,489 @@
+#include "dovel_parser/dovel.h"
+
+#include <cmath>
+#include <string>
+
+#include "dovel_parser/errors.h"
+
+namespace dovel {
+
+namespace {
+
+const Map kEmptyMap;
+
+std::string quoted(const Text& text) {
+  return text.isNull() ? std::string("null") : "\"" + text.str() + "\"";
+}
+
+// The label of a dovelition record: absent, or the stored value.
+const Value* labelOf(const Map& dovelition) {
+  return dovelition.find("label");
+}
+
+bool labelMatches(const Value& stored, const Text& label) {
+  if (label.isNull()) return stored.isNull();
+  return stored.isText() && stored.asText() == label;
+}
+
+// The label of a dovelition that a query must read; a dovelition without one fails the query.
+const Value& requiredLabel(const Entry& dovelition, const char* operation) {
+  const Map* record = dovelition.value.mapOrNull();
+  const Value* label = record ? labelOf(*record) : nullptr;
+  if (!label) {
+    throw LookupError(std::string(operation) + ": dovelition " + quoted(dovelition.key) +
+                      " has no label");
+  }
+  return *label;
+}
+
+const Map& recordOf(const Entry& entry, const char* what) {
+  if (const Map* record = entry.value.mapOrNull()) return *record;
+  throw LookupError(std::string(what) + " " + quoted(entry.key) + " is not a record");
+}
+
+const Map& subsetsOf(const Map& dovelition) {
+  const Value* subsets = dovelition.find("subsets");
+  if (!subsets) throw LookupError("dovelition has no \"subsets\" entry");
+  return subsets->asMap();
+}
+
+const Map& membersOf(const Map& subset) {
+  const Value* members = subset.find("individuals");
+  if (!members) throw LookupError("subset has no \"individuals\" entry");
+  return members->asMap();
+}
+
+Map recordFrom(const Extras& extras) {
+  Map record;
+  record.reserve(extras.size());
+  for (const auto& [name, value] : extras) record.set(name, value);
+  return record;
+}
+
+void storeExtras(Map& record, const Extras& extras) {
+  for (const auto& [name, value] : extras) record.set(name, value);
+}
+
+// The snake_case names that addDovelition stores in camelCase.
+Text dovelitionEntryName(const Text& name) {
+  const std::string_view view = name.view();
+  if (name.isNull()) return name;
+  if (view == "dovelition_score") return Text("dovelitionScore");
+  if (view == "dovelition_score_type") return Text("dovelitionScoreType");
+  if (view == "individual_score_type") return Text("individualScoreType");
+  if (view == "subset_score_type") return Text("subsetScoreType");
+  return name;
+}
+
+// A coordinate counts as set unless it is null, the number zero or empty text.
+bool coordinateSet(const Value* value) {
+  if (!value) return false;
+  switch (value->kind()) {
+    case Kind::Null:
+      return false;
+    case Kind::Integer:
+      return value->asInteger() != 0;
+    case Kind::Real:
+      return value->asReal() != 0.0;
+    case Kind::Text:
+      return !value->textView().empty();
+    default:
+      return true;
+  }
+}
+
+bool isBlank(std::string_view text) {
+  for (char c : text) {
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
+  }
+  return true;
+}
+
+Value valueOr(const Map& record, std::string_view key) {
+  const Value* value = record.find(key);
+  return value ? *value : Value();
+}
+
+}  // namespace
+
+Dovel::Dovel() {
+  dovelDict_.reserve(6);
+  dovelDict_.appendNew(Text(keys::projectName), Value(Text("")));
+  dovelDict_.appendNew(Text(keys::date), Value(Text("")));
+  dovelDict_.appendNew(Text(keys::individuals), Map());
+  dovelDict_.appendNew(Text(keys::dovelitions), Map());
+  dovelDict_.appendNew(Text(keys::locations), Map());
+  dovelDict_.appendNew(Text(keys::locationSynonyms), Map());
+}
+
+const Map& Dovel::topLevel(std::string_view key) const {
+  const Value* value = dovelDict_.find(key);
+  if (!value) throw LookupError("the dataset has no \"" + std::string(key) + "\" entry");
+  return value->asMap();
+}
+
+Map& Dovel::topLevel(std::string_view key) {
+  return const_cast<Map&>(std::as_const(*this).topLevel(key));
+}
+
+const Map& Dovel::individualRecord(const Text& id, const char* operation) const {
+  const Value* record = topLevel(keys::individuals).find(id);
+  if (!record) throw LookupError(std::string(operation) + ": unknown individual " + quoted(id));
+  return record->asMap();
+}
+
+const Map& Dovel::dovelitionFor(const Text& label, const char* operation) const {
+  const Map* dovelition = getDovelitionFromLabel(label);
+  if (!dovelition) {
+    throw LookupError(std::string(operation) + ": no dovelition labelled " + quoted(label));
+  }
+  return *dovelition;
+}
+
+const Map& Dovel::subsetOf(const Map& dovelition, const Text& label, const Text& subset,
+                           const char* operation) const {
+  const Value* record = subsetsOf(dovelition).find(subset);
+  if (!record) {
+    throw LookupError(std::string(operation) + ": dovelition " + quoted(label) + " has no subset " +
+                      quoted(subset));
+  }
+  return record->asMap();
+}
+
+// ---- Building ----
+
+void Dovel::addIndividual(const Text& id, const Extras& extras) {
+  Map record;
+  record.reserve(1 + extras.size());
+  record.appendNew(Text("types"), Map());
+  storeExtras(record, extras);
+  topLevel(keys::individuals).set(id, std::move(record));
+}
+
+void Dovel::addIndividualType(const Text& individual, const Text& status, const Extras& extras) {
+  const Map& record = individualRecord(individual, "addIndividualType");
+  Map& types = const_cast<Map&>(record).at("types").asMap();
+  types.set(status, recordFrom(extras));
+}
+
+void Dovel::addDovelition(const Text& label, const Text& remarks, const Extras& extras) {
+  Map& dovelitions = topLevel(keys::dovelitions);
+  bool earlierScored = false;
+  for (const Entry& earlier : dovelitions) {
+    const Map* record = earlier.value.mapOrNull();
+    if (record && record->contains("dovelitionScore")) {
+      earlierScored = true;
+      break;
+    }
+  }
+
+  Map record;
+  record.reserve(4 + extras.size());
+  record.appendNew(Text("subsets"), Map());
+  record.appendNew(Text("label"), Value(label));
+  record.appendNew(Text("remarks"), Value(remarks));
+  if (earlierScored) record.appendNew(Text("dovelitionScore"), Value());
+  for (const auto& [name, value] : extras) record.set(dovelitionEntryName(name), value);
+
+  dovelitions.set(Text(std::to_string(dovelitions.size() + 1)), std::move(record));
+}
+
+void Dovel::addSubset(const Text& dovelition, const Text& subsetLabel, const Extras& extras) {
+  for (Entry& entry : topLevel(keys::dovelitions)) {
+    Map* record = entry.value.mapOrNull();
+    if (!record) continue;
+    Value* subsetsValue = record->find("subsets");
+    if (!subsetsValue || !subsetsValue->isMap()) continue;
+    const Value* label = labelOf(*record);
+    if (label && !labelMatches(*label, dovelition)) continue;
+
+    Map& subsets = subsetsValue->asMap();
+    bool otherScored = false;
+    for (const Entry& other : subsets) {
+      const Map* otherRecord = other.value.mapOrNull();
+      if (!(other.key == subsetLabel) && otherRecord && otherRecord->contains("score")) {
+        otherScored = true;
+        break;
+      }
+    }
+    Map subset;
+    subset.reserve(2 + extras.size());
+    if (otherScored) subset.appendNew(Text("score"), Value());
+    subset.appendNew(Text("individuals"), Map());
+    storeExtras(subset, extras);
+    subsets.set(subsetLabel, std::move(subset));
+  }
+}
+
+void Dovel::addSubsetIndividual(const Text& dovelitionLabel, const Text& subsetLabel,
+                                const Text& individual, const Extras& extras) {
+  const Map& dovelition = dovelitionFor(dovelitionLabel, "addSubsetIndividual");
+  const Map& subset = subsetOf(dovelition, dovelitionLabel, subsetLabel, "addSubsetIndividual");
+  const_cast<Map&>(membersOf(subset)).set(individual, recordFrom(extras));
+}
+
+void Dovel::addLocation(const Text& locality, const std::vector<Text>& synonyms,
+                        const Extras& extras) {
+  topLevel(keys::locations).set(locality, recordFrom(extras));
+  if (synonyms.empty()) return;
+  Map& locationSynonyms = topLevel(keys::locationSynonyms);
+  for (const Text& synonym : synonyms) locationSynonyms.set(synonym, Value(locality));
+}
+
+// ---- Queries ----
+
+namespace {
+
+std::vector<Text> keysOf(const Map& map) {
+  std::vector<Text> result;
+  result.reserve(map.size());
+  for (const Entry& entry : map) result.push_back(entry.key);
+  return result;
+}
+
+}  // namespace
+
+std::vector<Text> Dovel::getIndividuals() const {
+  return keysOf(topLevel(keys::individuals));
+}
+
+Map Dovel::getIndividualData(const Text& id) const {
+  const Value* record = topLevel(keys::individuals).find(id);
+  if (!record) return Map();
+  return without_keys(record->asMap(), {"types"});
+}
+
+std::optional<LatLon> Dovel::getIndividualLatLon(const Text& id) const {
+  const Map& individual = individualRecord(id, "getIndividualLatLon");
+  const Value* latitude = individual.find("decimalLatitude");
+  const Value* longitude = individual.find("decimalLongitude");
+  if (coordinateSet(latitude) && coordinateSet(longitude)) return LatLon(*latitude, *longitude);
+
+  const Value* locality = individual.find("locality");
+  if (!coordinateSet(locality)) return std::nullopt;
+
+  Text place = locality->isText() ? locality->asText() : Text();
+  if (const Value* synonym = topLevel(keys::locationSynonyms).find(place);
+      synonym && locality->isText()) {
+    place = synonym->isText() ? synonym->asText() : Text();
+  }
+  const Value* location = locality->isText() ? topLevel(keys::locations).find(place) : nullptr;
+  if (!location || !location->isMap()) {
+    throw LookupError("getIndividualLatLon: the locality " + quoted(place) + " of individual " +
+                      quoted(id) + " is not among the locations");
+  }
+  const Map& record = location->asMap();
+  return LatLon(valueOr(record, "decimalLatitude"), valueOr(record, "decimalLongitude"));
+}
+
+std::vector<Text> Dovel::getIndividualTypes(const Text& id) const {
+  return keysOf(individualRecord(id, "getIndividualTypes").at("types").asMap());
+}
+
+const Map& Dovel::getIndividualTypeData(const Text& id, const Text& type) const {
+  const Value* individual = topLevel(keys::individuals).find(id);
+  if (!individual) return kEmptyMap;
+  const Value* types = individual->asMap().find("types");
+  const Value* record = types ? types->asMap().find(type) : nullptr;
+  return record ? record->asMap() : kEmptyMap;
+}
+
+std::vector<Text> Dovel::getLocations() const {
+  return keysOf(topLevel(keys::locations));
+}
+
+const Map& Dovel::getLocationData(const Text& id) const {
+  const Value* record = topLevel(keys::locations).find(id);
+  return record ? record->asMap() : kEmptyMap;
+}
+
+std::vector<Text> Dovel::getDovelitions() const {
+  std::vector<Text> labels;
+  const Map& dovelitions = topLevel(keys::dovelitions);
+  labels.reserve(dovelitions.size());
+  for (const Entry& entry : dovelitions) {
+    const Map* record = entry.value.mapOrNull();
+    const Value* label = record ? labelOf(*record) : nullptr;
+    if (!label) continue;
+    labels.push_back(label->isText() ? label->asText() : Text());
+  }
+  return labels;
+}
+
+Map Dovel::getDovelitionData(const Text& label) const {
+  Map merged;
+  for (const Entry& entry : topLevel(keys::dovelitions)) {
+    if (!labelMatches(requiredLabel(entry, "getDovelitionData"), label)) continue;
+    for (const Entry& item : recordOf(entry, "dovelition")) {
+      const std::string_view name = item.key.view();
+      if (!item.key.isNull() &&
+          (name == "subsets" || name == "concordances" || name == "label" || name == "remarks")) {
+        continue;
+      }
+      merged.set(item.key, item.value);
+    }
+  }
+  return merged;
+}
+
+Value Dovel::getDovelitionRemarks(const Text& label) const {
+  for (const Entry& entry : topLevel(keys::dovelitions)) {
+    if (labelMatches(requiredLabel(entry, "getDovelitionRemarks"), label)) {
+      return valueOr(recordOf(entry, "dovelition"), "remarks");
+    }
+  }
+  return Value();
+}
+
+std::vector<Text> Dovel::getDovelitionSubsets(const Text& label) const {
+  std::vector<Text> labels;
+  for (const Entry& entry : topLevel(keys::dovelitions)) {
+    const Map* record = entry.value.mapOrNull();
+    const Value* stored = record ? labelOf(*record) : nullptr;
+    if (!stored || !labelMatches(*stored, label)) continue;
+    for (const Entry& subset : subsetsOf(*record)) labels.push_back(subset.key);
+  }
+  return labels;
+}
+
+std::vector<Text> Dovel::getSubsetIndividuals(const Text& dovelitionLabel,
+                                              const Text& subsetNum) const {
+  std::vector<Text> members;
+  for (const Entry& entry : topLevel(keys::dovelitions)) {
+    const Map* record = entry.value.mapOrNull();
+    const Value* stored = record ? labelOf(*record) : nullptr;
+    if (!stored || !labelMatches(*stored, dovelitionLabel)) continue;
+    const Map& subset = subsetOf(*record, dovelitionLabel, subsetNum, "getSubsetIndividuals");
+    for (const Entry& member : membersOf(subset)) members.push_back(member.key);
+  }
+  return members;
+}
+
+Map Dovel::getSubsetData(const Text& dovelition, const Text& subset) const {
+  Map merged;
+  for (const Entry& entry : topLevel(keys::dovelitions)) {
+    if (!labelMatches(requiredLabel(entry, "getSubsetData"), dovelition)) continue;
+    const Value* record = subsetsOf(recordOf(entry, "dovelition")).find(subset);
+    if (!record) continue;
+    for (const Entry& item : record->asMap()) {
+      if (!item.key.isNull() && item.key.view() == "individuals") continue;
+      merged.set(item.key, item.value);
+    }
+  }
+  return merged;
+}
+
+const Map& Dovel::getSubsetIndividualData(const Text& dovelition, const Text& subset,
+                                          const Text& individual) const {
+  for (const Entry& entry : topLevel(keys::dovelitions)) {
+    if (!labelMatches(requiredLabel(entry, "getSubsetIndividualData"), dovelition)) continue;
+    const Map& subsetRecord =
+        subsetOf(recordOf(entry, "dovelition"), dovelition, subset, "getSubsetIndividualData");
+    const Value* membership = membersOf(subsetRecord).find(individual);
+    if (!membership) {
+      throw LookupError("getSubsetIndividualData: subset " + quoted(subset) + " of dovelition " +
+                        quoted(dovelition) + " has no member " + quoted(individual));
+    }
+    return membership->asMap();
+  }
+  throw LookupError("No data present");
+}
+
+Value Dovel::getDovelitionScore(const Text& dovelitionLabel) const {
+  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScore"), "dovelitionScore");
+}
+
+Value Dovel::getSubsetScore(const Text& dovelition, const Text& subset) const {
+  const Map& record = dovelitionFor(dovelition, "getSubsetScore");
+  return valueOr(subsetOf(record, dovelition, subset, "getSubsetScore"), "score");
+}
+
+Value Dovel::getSubsetIndividualScore(const Text& dovelition, const Text& subset,
+                                      const Text& individual) const {
+  const Map& record = dovelitionFor(dovelition, "getSubsetIndividualScore");
+  const Map& subsetRecord = subsetOf(record, dovelition, subset, "getSubsetIndividualScore");
+  const Value* membership = membersOf(subsetRecord).find(individual);
+  if (!membership) {
+    throw LookupError("getSubsetIndividualScore: subset " + quoted(subset) + " of dovelition " +
+                      quoted(dovelition) + " has no member " + quoted(individual));
+  }
+  return valueOr(membership->asMap(), "score");
+}
+
+Value Dovel::getDovelitionScoreType(const Text& dovelitionLabel) const {
+  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScoreType"), "dovelitionScoreType");
+}
+
+Value Dovel::getSubsetScoreType(const Text& dovelition) const {
+  return valueOr(dovelitionFor(dovelition, "getSubsetScoreType"), "subsetScoreType");
+}
+
+Value Dovel::getSubsetIndividualScoreType(const Text& dovelition) const {
+  return valueOr(dovelitionFor(dovelition, "getSubsetIndividualScoreType"), "individualScoreType");
+}
+
+const Map* Dovel::getDovelitionFromLabel(const Text& dovelitionLabel) const {
+  for (const Entry& entry : topLevel(keys::dovelitions)) {
+    const Map* record = entry.value.mapOrNull();
+    const Value* label = record ? labelOf(*record) : nullptr;
+    if (label && labelMatches(*label, dovelitionLabel)) return record;
+  }
+  return nullptr;
+}
+
+Map* Dovel::getDovelitionFromLabel(const Text& dovelitionLabel) {
+  return const_cast<Map*>(std::as_const(*this).getDovelitionFromLabel(dovelitionLabel));
+}
+
+// ---- Properties ----
+
+Value Dovel::project_name() const {
+  const Value* name = dovelDict_.find(keys::projectName);
+  if (!name) throw LookupError("the dataset has no \"project_name\" entry");
+  return *name;
+}
+
+void Dovel::set_project_name(const Text& name) {
+  dovelDict_.set(Text(keys::projectName), Value(name));
+}
+
+std::optional<DateTime> Dovel::date() const {
+  const Value* stored = dovelDict_.find(keys::date);
+  if (!stored) throw LookupError("the dataset has no \"date\" entry");
+  if (stored->isNull()) return std::nullopt;
+  if (!stored->isText()) {
+    throw ValueError(std::string("the dataset's date is a ") + kindName(stored->kind()) +
+                     ", not date text");
+  }
+  // A Matricial file written with an empty date reads back as a single blank.
+  if (isBlank(stored->textView())) return std::nullopt;
+  return parseDateText(stored->textView());
+}
+
+void Dovel::set_date(const DateTime& value) {
+  dovelDict_.set(Text(keys::date), Value(Text(formatDateText(value))));
+}
+
+// ---- Module functions ----
+
+bool checkKey(const Map& map, const Text& key) {
+  return map.contains(key);
+}
+
+Map without_keys(const Map& map, std::initializer_list<std::string_view> keys) {
+  Map result;
+  result.reserve(map.size());
+  for (const Entry& entry : map) {
+    bool excluded = false;
+    for (std::string_view key : keys) {
+      if (!entry.key.isNull() && entry.key.view() == key) {
+        excluded = true;
+        break;
+      }
+    }
+    if (!excluded) result.appendNew(entry.key, entry.value);
+  }
+  return result;
+}
+
+}  // namespace dovel

@@ -1,0 +1,359 @@
+#include "dovel_parser/value.h"
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "dovel_parser/errors.h"
+
+namespace dovel {
+
+// ---- Text ----
+
+Text::Text(std::string_view text) {
+  void* block = ::operator new(sizeof(Rep) + text.size());
+  rep_ = new (block) Rep{{1}, text.size(), hashOf(text)};
+  if (!text.empty()) std::memcpy(reinterpret_cast<char*>(rep_ + 1), text.data(), text.size());
+}
+
+Text& Text::operator=(const Text& other) noexcept {
+  other.retain();
+  release();
+  rep_ = other.rep_;
+  return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+  if (this != &other) {
+    release();
+    rep_ = std::exchange(other.rep_, nullptr);
+  }
+  return *this;
+}
+
+void Text::release() noexcept {
+  if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    rep_->~Rep();
+    ::operator delete(rep_);
+  }
+  rep_ = nullptr;
+}
+
+// ---- Map ----
+
+namespace {
+
+constexpr std::size_t kIndexFrom = 8;
+constexpr std::size_t kMaxEntries = 0xffffffffu - 1;
+
+}  // namespace
+
+Map::Map(std::initializer_list<Entry> entries) {
+  reserve(entries.size());
+  for (const Entry& entry : entries) set(entry.key, entry.value);
+}
+
+Map::Map(const Map& other) {
+  if (other.empty()) return;
+  reserve(other.size());
+  for (const Entry& entry : other) appendNew(entry.key, entry.value);
+}
+
+Map& Map::operator=(const Map& other) {
+  if (this != &other) {
+    Map copy(other);
+    *this = std::move(copy);
+  }
+  return *this;
+}
+
+Map& Map::operator=(Map&& other) noexcept {
+  if (this != &other) {
+    Map old(std::move(*this));
+    rep_ = std::exchange(other.rep_, nullptr);
+  }
+  return *this;
+}
+
+Map::~Map() {
+  if (!rep_) return;
+  Entry* entries = rep_->entries();
+  for (std::uint32_t i = 0; i < rep_->size; ++i) entries[i].~Entry();
+  delete[] rep_->index;
+  rep_->~Rep();
+  ::operator delete(rep_);
+}
+
+Entry* Map::begin() noexcept {
+  return rep_ ? rep_->entries() : nullptr;
+}
+Entry* Map::end() noexcept {
+  return rep_ ? rep_->entries() + rep_->size : nullptr;
+}
+const Entry* Map::begin() const noexcept {
+  return rep_ ? rep_->entries() : nullptr;
+}
+const Entry* Map::end() const noexcept {
+  return rep_ ? rep_->entries() + rep_->size : nullptr;
+}
+Entry& Map::entryAt(std::size_t position) noexcept {
+  return rep_->entries()[position];
+}
+const Entry& Map::entryAt(std::size_t position) const noexcept {
+  return rep_->entries()[position];
+}
+
+std::size_t Map::lookup(std::string_view key, std::size_t hash) const noexcept {
+  const std::size_t n = size();
+  if (n == 0) return n;
+  const Entry* entries = rep_->entries();
+  if (rep_->indexMask == 0) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const Text& candidate = entries[i].key;
+      if (!candidate.isNull() && candidate.hash() == hash && candidate.view() == key) return i;
+    }
+    return n;
+  }
+  for (std::size_t slot = hash & rep_->indexMask;; slot = (slot + 1) & rep_->indexMask) {
+    const std::uint32_t held = rep_->index[slot];
+    if (held == 0) return n;
+    const Text& candidate = entries[held - 1].key;
+    if (!candidate.isNull() && candidate.hash() == hash && candidate.view() == key) return held - 1;
+  }
+}
+
+std::size_t Map::lookup(const Text& key) const noexcept {
+  if (!key.isNull()) return lookup(key.view(), key.hash());
+  // The null key: records the XML reader found without their identity attribute. Rare, so a scan.
+  const std::size_t n = size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (rep_->entries()[i].key.isNull()) return i;
+  }
+  return n;
+}
+
+Value* Map::find(const Text& key) noexcept {
+  const std::size_t position = lookup(key);
+  return position < size() ? &rep_->entries()[position].value : nullptr;
+}
+
+const Value* Map::find(const Text& key) const noexcept {
+  const std::size_t position = lookup(key);
+  return position < size() ? &rep_->entries()[position].value : nullptr;
+}
+
+Value* Map::find(std::string_view key) noexcept {
+  const std::size_t position = lookup(key, Text::hashOf(key));
+  return position < size() ? &rep_->entries()[position].value : nullptr;
+}
+
+const Value* Map::find(std::string_view key) const noexcept {
+  const std::size_t position = lookup(key, Text::hashOf(key));
+  return position < size() ? &rep_->entries()[position].value : nullptr;
+}
+
+Value& Map::at(std::string_view key) {
+  if (Value* value = find(key)) return *value;
+  throw LookupError("no entry \"" + std::string(key) + "\"");
+}
+
+const Value& Map::at(std::string_view key) const {
+  if (const Value* value = find(key)) return *value;
+  throw LookupError("no entry \"" + std::string(key) + "\"");
+}
+
+Value& Map::set(Text key, Value value) {
+  if (Value* present = find(key)) {
+    *present = std::move(value);
+    return *present;
+  }
+  return appendNew(std::move(key), std::move(value));
+}
+
+Value& Map::operator[](Text key) {
+  if (Value* present = find(key)) return *present;
+  return appendNew(std::move(key), Value());
+}
+
+Value& Map::appendNew(Text key, Value value) {
+  const std::size_t n = size();
+  if (!rep_ || n == rep_->capacity) grow(n + 1);
+  Entry* slot = new (rep_->entries() + n) Entry{std::move(key), std::move(value)};
+  ++rep_->size;
+  if (rep_->indexMask != 0 && std::size_t{rep_->size} * 2 <= std::size_t{rep_->indexMask} + 1) {
+    indexEntry(n);
+  } else if (rep_->size > kIndexFrom) {
+    rebuildIndex();
+  }
+  return slot->value;
+}
+
+void Map::reserve(std::size_t capacity) {
+  if (capacity > size() && (!rep_ || capacity > rep_->capacity)) grow(capacity);
+}
+
+void Map::grow(std::size_t minimum) {
+  if (minimum > kMaxEntries) throw std::length_error("map too large");
+  std::size_t capacity = rep_ ? std::size_t{rep_->capacity} : 0;
+  capacity = capacity < 4 ? capacity + 1 : capacity * 2;
+  if (capacity < minimum) capacity = minimum;
+  if (capacity > kMaxEntries) capacity = kMaxEntries;
+
+  void* block = ::operator new(sizeof(Rep) + capacity * sizeof(Entry));
+  Rep* grown = new (block) Rep{0, static_cast<std::uint32_t>(capacity), 0, nullptr};
+  if (rep_) {
+    Entry* from = rep_->entries();
+    Entry* to = grown->entries();
+    for (std::uint32_t i = 0; i < rep_->size; ++i) {
+      new (to + i) Entry{std::move(from[i].key), std::move(from[i].value)};
+      from[i].~Entry();
+    }
+    grown->size = rep_->size;
+    grown->indexMask = rep_->indexMask;
+    grown->index = rep_->index;
+    rep_->~Rep();
+    ::operator delete(rep_);
+  }
+  rep_ = grown;
+}
+
+void Map::indexEntry(std::size_t position) noexcept {
+  const Text& key = rep_->entries()[position].key;
+  std::size_t slot = key.hash() & rep_->indexMask;
+  while (rep_->index[slot] != 0) slot = (slot + 1) & rep_->indexMask;
+  rep_->index[slot] = static_cast<std::uint32_t>(position + 1);
+}
+
+void Map::rebuildIndex() {
+  std::size_t slots = 16;
+  while (slots < std::size_t{rep_->size} * 4) slots *= 2;
+  auto table = std::make_unique<std::uint32_t[]>(slots);  // zeroed
+  delete[] rep_->index;
+  rep_->index = table.release();
+  rep_->indexMask = static_cast<std::uint32_t>(slots - 1);
+  for (std::size_t i = 0; i < rep_->size; ++i) {
+    // Null keys are never found through the index, so they need no slot.
+    if (!rep_->entries()[i].key.isNull()) indexEntry(i);
+  }
+}
+
+bool Map::erase(std::string_view key) {
+  const std::size_t position = lookup(key, Text::hashOf(key));
+  const std::size_t n = size();
+  if (position >= n) return false;
+  Entry* entries = rep_->entries();
+  for (std::size_t i = position; i + 1 < n; ++i) {
+    entries[i].key = std::move(entries[i + 1].key);
+    entries[i].value = std::move(entries[i + 1].value);
+  }
+  entries[n - 1].~Entry();
+  --rep_->size;
+  if (rep_->indexMask != 0) {
+    if (rep_->size > kIndexFrom) {
+      rebuildIndex();
+    } else {
+      delete[] rep_->index;
+      rep_->index = nullptr;
+      rep_->indexMask = 0;
+    }
+  }
+  return true;
+}
+
+void Map::clear() noexcept {
+  Map old(std::move(*this));
+}
+
+bool operator==(const Map& a, const Map& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const Entry& x = a.entryAt(i);
+    const Entry& y = b.entryAt(i);
+    if (!(x.key == y.key) || !(x.value == y.value)) return false;
+  }
+  return true;
+}
+
+// ---- Value ----
+
+namespace {
+
+[[noreturn]] void wrongKind(Kind held, const char* wanted) {
+  throw LookupError(std::string("expected a ") + wanted + " value, found " + kindName(held));
+}
+
+}  // namespace
+
+bool Value::asBool() const {
+  if (const bool* value = std::get_if<bool>(&data_)) return *value;
+  wrongKind(kind(), "boolean");
+}
+
+std::int64_t Value::asInteger() const {
+  if (const std::int64_t* value = std::get_if<std::int64_t>(&data_)) return *value;
+  wrongKind(kind(), "integer");
+}
+
+double Value::asReal() const {
+  if (const double* value = std::get_if<double>(&data_)) return *value;
+  wrongKind(kind(), "real");
+}
+
+const Text& Value::asText() const {
+  if (const Text* value = std::get_if<Text>(&data_)) return *value;
+  wrongKind(kind(), "text");
+}
+
+const Map& Value::asMap() const {
+  if (const Map* value = std::get_if<Map>(&data_)) return *value;
+  wrongKind(kind(), "map");
+}
+
+Map& Value::asMap() {
+  if (Map* value = std::get_if<Map>(&data_)) return *value;
+  wrongKind(kind(), "map");
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind() != b.kind()) return false;
+  switch (a.kind()) {
+    case Kind::Null:
+      return true;
+    case Kind::Boolean:
+      return a.asBool() == b.asBool();
+    case Kind::Integer:
+      return a.asInteger() == b.asInteger();
+    case Kind::Real: {
+      const double x = a.asReal();
+      const double y = b.asReal();
+      if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+      return x == y && std::signbit(x) == std::signbit(y);
+    }
+    case Kind::Text:
+      return a.asText() == b.asText();
+    case Kind::Map:
+      return a.asMap() == b.asMap();
+  }
+  return false;
+}
+
+const char* kindName(Kind kind) noexcept {
+  switch (kind) {
+    case Kind::Null:
+      return "null";
+    case Kind::Boolean:
+      return "boolean";
+    case Kind::Integer:
+      return "integer";
+    case Kind::Real:
+      return "real";
+    case Kind::Text:
+      return "text";
+    case Kind::Map:
+      return "map";
+  }
+  return "unknown";
+}
+
+}  // namespace dovel

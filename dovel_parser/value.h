@@ -1,0 +1,224 @@
+// The values a dataset document is made of: shared text, attribute values and insertion-ordered
+// maps.
+//
+// A study can hold millions of memberships, each a small map with one score, so the types are kept
+// compact: a text is one pointer to a shared, reference-counted block (the same individual id is
+// stored once however many memberships name it), a value is sixteen bytes, and a map is one pointer
+// to a single block that grows a hash index only once it holds more than a handful of entries.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace dovel {
+
+// Immutable text shared by reference counting; or null. Used for map keys (where the XML reader can
+// store a record under a null key) and for text values.
+class Text {
+ public:
+  Text() noexcept = default;  // null
+  Text(std::string_view text);
+  Text(const char* text) : Text(std::string_view(text)) {}
+  Text(const std::string& text) : Text(std::string_view(text)) {}
+  Text(const Text& other) noexcept : rep_(other.rep_) { retain(); }
+  Text(Text&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+  Text& operator=(const Text& other) noexcept;
+  Text& operator=(Text&& other) noexcept;
+  ~Text() { release(); }
+
+  bool isNull() const noexcept { return rep_ == nullptr; }
+  // The characters; empty for null.
+  std::string_view view() const noexcept {
+    return rep_ ? std::string_view(rep_->chars(), rep_->size) : std::string_view();
+  }
+  std::string str() const { return std::string(view()); }
+  std::size_t hash() const noexcept { return rep_ ? rep_->hash : 0; }
+
+  static std::size_t hashOf(std::string_view text) noexcept {
+    return std::hash<std::string_view>{}(text);
+  }
+
+  friend bool operator==(const Text& a, const Text& b) noexcept {
+    if (a.rep_ == b.rep_) return true;
+    if (!a.rep_ || !b.rep_) return false;
+    return a.rep_->hash == b.rep_->hash && a.view() == b.view();
+  }
+  // Null never equals a string.
+  friend bool operator==(const Text& a, std::string_view b) noexcept {
+    return a.rep_ && a.view() == b;
+  }
+  friend bool operator==(const Text& a, const char* b) noexcept { return a == std::string_view(b); }
+  friend bool operator==(const Text& a, const std::string& b) noexcept {
+    return a == std::string_view(b);
+  }
+
+ private:
+  struct Rep {
+    std::atomic<std::uint32_t> refs;
+    std::size_t size;
+    std::size_t hash;
+    const char* chars() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+  };
+  void retain() const noexcept {
+    if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+  }
+  void release() noexcept;
+
+  Rep* rep_ = nullptr;
+};
+
+class Value;
+struct Entry;
+
+// An insertion-ordered map from text keys (null allowed) to values. Storing under a key already
+// present replaces the value in its place. Lookups are O(1) on average.
+class Map {
+ public:
+  Map() noexcept = default;
+  Map(std::initializer_list<Entry> entries);
+  Map(const Map& other);
+  Map(Map&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
+  Map& operator=(const Map& other);
+  Map& operator=(Map&& other) noexcept;
+  ~Map();
+
+  std::size_t size() const noexcept;
+  bool empty() const noexcept { return size() == 0; }
+
+  Entry* begin() noexcept;
+  Entry* end() noexcept;
+  const Entry* begin() const noexcept;
+  const Entry* end() const noexcept;
+  Entry& entryAt(std::size_t position) noexcept;
+  const Entry& entryAt(std::size_t position) const noexcept;
+
+  // The value under the key, or nullptr. A string never finds the null key.
+  Value* find(const Text& key) noexcept;
+  const Value* find(const Text& key) const noexcept;
+  Value* find(std::string_view key) noexcept;
+  const Value* find(std::string_view key) const noexcept;
+  Value* find(const char* key) noexcept { return find(std::string_view(key)); }
+  Value* find(const std::string& key) noexcept { return find(std::string_view(key)); }
+  const Value* find(const std::string& key) const noexcept { return find(std::string_view(key)); }
+  const Value* find(const char* key) const noexcept { return find(std::string_view(key)); }
+  bool contains(const Text& key) const noexcept { return find(key) != nullptr; }
+  bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
+  bool contains(const char* key) const noexcept { return find(key) != nullptr; }
+
+  // The value under the key; raises LookupError naming the key when it is absent.
+  Value& at(std::string_view key);
+  const Value& at(std::string_view key) const;
+
+  // Stores the value under the key: replaced in its place when present, appended otherwise.
+  Value& set(Text key, Value value);
+  // The value under the key, appending a null value when it is absent.
+  Value& operator[](Text key);
+  // Appends without looking for the key first; the caller knows it is new.
+  Value& appendNew(Text key, Value value);
+
+  // Removes the entry under the key, keeping the order of the others. Linear in the size.
+  bool erase(std::string_view key);
+  void clear() noexcept;
+  void reserve(std::size_t capacity);
+
+  friend bool operator==(const Map& a, const Map& b);
+
+ private:
+  struct Rep;
+  std::size_t lookup(const Text& key) const noexcept;
+  std::size_t lookup(std::string_view key, std::size_t hash) const noexcept;
+  void grow(std::size_t minimum);
+  void indexEntry(std::size_t position) noexcept;
+  void rebuildIndex();
+
+  Rep* rep_ = nullptr;
+};
+
+enum class Kind : std::uint8_t { Null, Boolean, Integer, Real, Text, Map };
+
+// An attribute value (null, text, real or integer; booleans for JSON) or a nested map.
+class Value {
+ public:
+  Value() noexcept = default;
+  Value(std::nullptr_t) noexcept {}
+  Value(bool value) noexcept : data_(value) {}
+  Value(int value) noexcept : data_(std::int64_t{value}) {}
+  Value(long value) noexcept : data_(std::int64_t{value}) {}
+  Value(long long value) noexcept : data_(std::int64_t{value}) {}
+  Value(double value) noexcept : data_(value) {}
+  // A null text makes a null value.
+  Value(Text value) noexcept;
+  Value(const char* value) : Value(Text(value)) {}
+  Value(std::string_view value) : Value(Text(value)) {}
+  Value(const std::string& value) : Value(Text(value)) {}
+  Value(Map value) noexcept : data_(std::move(value)) {}
+
+  Kind kind() const noexcept { return static_cast<Kind>(data_.index()); }
+  bool isNull() const noexcept { return kind() == Kind::Null; }
+  bool isBool() const noexcept { return kind() == Kind::Boolean; }
+  bool isInteger() const noexcept { return kind() == Kind::Integer; }
+  bool isReal() const noexcept { return kind() == Kind::Real; }
+  bool isText() const noexcept { return kind() == Kind::Text; }
+  bool isMap() const noexcept { return kind() == Kind::Map; }
+
+  // Typed access; each raises LookupError when the value is of another kind.
+  bool asBool() const;
+  std::int64_t asInteger() const;
+  double asReal() const;
+  const Text& asText() const;
+  const Map& asMap() const;
+  Map& asMap();
+
+  // The characters of a text value; empty for any other kind.
+  std::string_view textView() const noexcept {
+    const Text* text = std::get_if<Text>(&data_);
+    return text ? text->view() : std::string_view();
+  }
+  const Map* mapOrNull() const noexcept { return std::get_if<Map>(&data_); }
+  Map* mapOrNull() noexcept { return std::get_if<Map>(&data_); }
+
+  // Same kind and same content; reals compare by value with -0.0 apart from 0.0 and NaN equal
+  // to NaN, so that "comes back equal" means what a reader of the written text would see.
+  friend bool operator==(const Value& a, const Value& b);
+
+ private:
+  std::variant<std::monostate, bool, std::int64_t, double, Text, Map> data_;
+};
+
+struct Entry {
+  Text key;
+  Value value;
+};
+
+// One block: the header, then the entries in order. Maps of more than a handful of entries also
+// keep an open-addressing table of positions (plus one; zero marks a free slot) for O(1) lookups.
+struct Map::Rep {
+  std::uint32_t size;
+  std::uint32_t capacity;
+  std::uint32_t indexMask;  // slots - 1; zero while there is no index
+  std::uint32_t* index;
+  Entry* entries() noexcept { return reinterpret_cast<Entry*>(this + 1); }
+};
+
+inline std::size_t Map::size() const noexcept {
+  return rep_ ? rep_->size : 0;
+}
+
+inline Value::Value(Text value) noexcept {
+  if (!value.isNull()) data_ = std::move(value);
+}
+
+// Named extra values of the building operations, in the caller's order.
+using Extras = std::vector<std::pair<Text, Value>>;
+
+// The name of a kind, for messages ("text", "real", …).
+const char* kindName(Kind kind) noexcept;
+
+}  // namespace dovel

@@ -1,0 +1,133 @@
+#include "dovel_parser/value.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "dovel_parser/errors.h"
+
+namespace dovel {
+namespace {
+
+TEST(Text, NullIsApartFromEmptyText) {
+  const Text null;
+  const Text empty("");
+  EXPECT_TRUE(null.isNull());
+  EXPECT_FALSE(empty.isNull());
+  EXPECT_FALSE(null == empty);
+  EXPECT_FALSE(null == std::string_view(""));
+  EXPECT_TRUE(empty == "");
+  EXPECT_TRUE(Text("ind1") == Text(std::string("ind1")));
+  EXPECT_FALSE(Text("ind1") == Text("ind2"));
+}
+
+TEST(Text, CopiesShareTheCharacters) {
+  const Text original("Rana temporaria");
+  Text copy = original;
+  EXPECT_EQ(copy.view().data(), original.view().data());
+  copy = Text("other");
+  EXPECT_EQ(original.view(), "Rana temporaria");
+}
+
+TEST(Map, KeepsInsertionOrderAndReplacesInPlace) {
+  Map map;
+  map.set("b", 1);
+  map.set("a", 2);
+  map.set("c", 3);
+  map.set("a", "replaced");
+  ASSERT_EQ(map.size(), 3u);
+  EXPECT_EQ(map.entryAt(0).key, "b");
+  EXPECT_EQ(map.entryAt(1).key, "a");
+  EXPECT_EQ(map.entryAt(1).value, Value("replaced"));
+  EXPECT_EQ(map.entryAt(2).key, "c");
+}
+
+TEST(Map, NullKeyIsAKeyOfItsOwn) {
+  Map map;
+  map.set(Text(), "no id");
+  map.set("", "empty id");
+  ASSERT_EQ(map.size(), 2u);
+  EXPECT_EQ(*map.find(Text()), Value("no id"));
+  EXPECT_EQ(*map.find(""), Value("empty id"));
+  map.set(Text(), "again");
+  EXPECT_EQ(map.size(), 2u);
+  EXPECT_EQ(map.entryAt(0).value, Value("again"));
+}
+
+// Large maps switch to a hash index; lookups, replacement and order must survive the switch and
+// every later growth of the index.
+TEST(Map, LargeMapsFindEveryKeyInOrder) {
+  Map map;
+  const int n = 5000;
+  for (int i = 0; i < n; ++i) map.set(Text("ind" + std::to_string(i)), i);
+  map.set(Text(), -1);
+  for (int i = 0; i < n; i += 7) map.set(Text("ind" + std::to_string(i)), i * 10);
+  ASSERT_EQ(map.size(), std::size_t(n) + 1);
+  for (int i = 0; i < n; ++i) {
+    const Value* value = map.find("ind" + std::to_string(i));
+    ASSERT_NE(value, nullptr) << i;
+    EXPECT_EQ(value->asInteger(), i % 7 == 0 ? i * 10 : i);
+    EXPECT_EQ(map.entryAt(i).key, "ind" + std::to_string(i));
+  }
+  EXPECT_EQ(map.find("ind" + std::to_string(n)), nullptr);
+  EXPECT_EQ(map.find(Text())->asInteger(), -1);
+}
+
+TEST(Map, EraseKeepsTheOrderOfTheOthers) {
+  Map map;
+  for (int i = 0; i < 12; ++i) map.set(Text("k" + std::to_string(i)), i);
+  EXPECT_TRUE(map.erase("k3"));
+  EXPECT_FALSE(map.erase("k3"));
+  ASSERT_EQ(map.size(), 11u);
+  EXPECT_EQ(map.entryAt(3).key, "k4");
+  EXPECT_EQ(map.find("k11")->asInteger(), 11);
+  EXPECT_EQ(map.find("k3"), nullptr);
+}
+
+TEST(Map, CopiesAreDeepAndCompareInOrder) {
+  Map inner{{"score", 0.5}};
+  Map outer{{"a", inner}, {"b", "x"}};
+  Map copy = outer;
+  copy.at("a").asMap().set("score", 0.75);
+  EXPECT_EQ(outer.at("a").asMap().at("score").asReal(), 0.5);
+  EXPECT_FALSE(copy == outer);
+  EXPECT_TRUE((Map{{"a", 1}, {"b", 2}} == Map{{"a", 1}, {"b", 2}}));
+  EXPECT_FALSE((Map{{"a", 1}, {"b", 2}} == Map{{"b", 2}, {"a", 1}}));
+}
+
+TEST(Map, AtNamesTheMissingKey) {
+  const Map map;
+  try {
+    map.at("individuals");
+    FAIL() << "no error";
+  } catch (const LookupError& error) {
+    EXPECT_STREQ(error.what(), "no entry \"individuals\"");
+  }
+}
+
+TEST(Value, KindsAndEquality) {
+  EXPECT_TRUE(Value().isNull());
+  EXPECT_TRUE(Value(Text()).isNull());
+  EXPECT_TRUE(Value("0").isText());
+  EXPECT_TRUE(Value(0).isInteger());
+  EXPECT_TRUE(Value(0.0).isReal());
+  EXPECT_TRUE(Value(true).isBool());
+  // Text "0" and the numbers 0 are different values.
+  EXPECT_FALSE(Value("0") == Value(0));
+  EXPECT_FALSE(Value(0) == Value(0.0));
+  EXPECT_FALSE(Value(0.0) == Value(-0.0));
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_TRUE(Value(nan) == Value(nan));
+  EXPECT_THROW(Value("x").asReal(), LookupError);
+}
+
+TEST(Value, SmallRecordsStaySmall) {
+  EXPECT_EQ(sizeof(Text), sizeof(void*));
+  EXPECT_EQ(sizeof(Map), sizeof(void*));
+  EXPECT_LE(sizeof(Value), 16u);
+}
+
+}  // namespace
+}  // namespace dovel
