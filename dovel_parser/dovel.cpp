@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dovel_parser/errors.h"
+#include "dovel_parser/unicode.h"
 
 namespace dovel {
 
@@ -90,13 +91,6 @@ bool coordinateSet(const Value* value) {
     default:
       return true;
   }
-}
-
-bool isBlank(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f') return false;
-  }
-  return true;
 }
 
 Value valueOr(const Map& record, std::string_view key) {
@@ -456,7 +450,7 @@ std::optional<DateTime> Dovel::date() const {
                      ", not date text");
   }
   // A Matricial file written with an empty date reads back as a single blank.
-  if (isBlank(stored->textView())) return std::nullopt;
+  if (unicode::trimWhiteSpace(stored->textView()).empty()) return std::nullopt;
   return parseDateText(stored->textView());
 }
 

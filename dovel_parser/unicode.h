@@ -1,0 +1,65 @@
+// Unicode helpers: UTF-8 decoding and the character classes that number text and the readers need
+// (white space, decimal digits of any script, numeric characters). Almost all input is ASCII, so
+// each test answers ASCII characters inline and asks ICU only about the others.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace dovel::unicode {
+
+// What decodeUtf8 returns for a malformed or truncated sequence.
+inline constexpr char32_t kInvalidCodePoint = 0xFFFFFFFF;
+
+// Reads the code point that starts at byte `pos` and moves `pos` past it. A malformed sequence
+// (overlong form, surrogate, beyond U+10FFFF, truncated) reads as kInvalidCodePoint and moves `pos`
+// past its first byte only. `pos` must be less than text.size().
+char32_t decodeUtf8(std::string_view text, std::size_t& pos) noexcept;
+
+// Reads the code point that ends at byte `end` and moves `end` back to its start; malformed input
+// reads as kInvalidCodePoint and moves `end` back by one byte. `end` must be greater than zero.
+char32_t decodeUtf8Backward(std::string_view text, std::size_t& end) noexcept;
+
+// Appends the UTF-8 form of a code point (U+FFFD for one that is not a scalar value).
+void appendUtf8(std::string& out, char32_t codePoint);
+
+// True when the text is well-formed UTF-8.
+bool isValidUtf8(std::string_view text) noexcept;
+
+// True when every byte of the text is ASCII.
+bool isAscii(std::string_view text) noexcept;
+
+bool isWhiteSpaceNonAscii(char32_t codePoint) noexcept;
+int decimalDigitValueNonAscii(char32_t codePoint) noexcept;
+bool isNumericNonAscii(char32_t codePoint) noexcept;
+
+// The Unicode White_Space property: tab, line feed, vertical tab, form feed, carriage return,
+// blank, next line, no-break space, the typographic spaces, line and paragraph separators…
+inline bool isWhiteSpace(char32_t codePoint) noexcept {
+  if (codePoint < 0x80) return codePoint == ' ' || (codePoint >= '\t' && codePoint <= '\r');
+  return isWhiteSpaceNonAscii(codePoint);
+}
+
+// The value 0 to 9 of a decimal digit of any script (Numeric_Type Decimal: "7", "٣", "३", "７"),
+// or -1 for any other character. Superscripts and fractions are not decimal digits.
+inline int decimalDigitValue(char32_t codePoint) noexcept {
+  if (codePoint < 0x80) return codePoint >= '0' && codePoint <= '9' ? int(codePoint - '0') : -1;
+  return decimalDigitValueNonAscii(codePoint);
+}
+
+// True for a numeric character in the Unicode sense (Numeric_Type Decimal, Digit or Numeric):
+// digits of any script, superscripts, vulgar fractions, Roman numerals, CJK numerals…
+inline bool isNumeric(char32_t codePoint) noexcept {
+  if (codePoint < 0x80) return codePoint >= '0' && codePoint <= '9';
+  return isNumericNonAscii(codePoint);
+}
+
+// The text without the Unicode white space at its start and end.
+std::string_view trimWhiteSpace(std::string_view text) noexcept;
+
+// The text quoted for an error message: in double quotes, cut after about `maxBytes` bytes at a
+// code point boundary (with "…" marking the cut) so a huge field does not make a huge message.
+std::string quoteForMessage(std::string_view text, std::size_t maxBytes = 100);
+
+}  // namespace dovel::unicode
