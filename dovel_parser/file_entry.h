@@ -1,0 +1,13 @@
+// Telling the kind of a file from its content.
+#pragma once
+
+#include <filesystem>
+
+namespace dovel {
+
+// True when the file is well-formed XML, false when it is not. A streaming trial that holds no
+// document. A file that cannot be opened or read, or a folder, raises FileError; it is never
+// taken for a file that is not XML.
+bool is_path_xml(const std::filesystem::path& path);
+
+}  // namespace dovel

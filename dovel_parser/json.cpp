@@ -1,0 +1,128 @@
+#include "dovel_parser/json.h"
+
+#include <cmath>
+
+#include "dovel_parser/errors.h"
+#include "dovel_parser/number_text.h"
+#include "dovel_parser/unicode.h"
+
+namespace dovel {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void appendUnicodeEscape(std::string& out, unsigned unit) {
+  out += "\\u";
+  out += kHex[(unit >> 12) & 0xf];
+  out += kHex[(unit >> 8) & 0xf];
+  out += kHex[(unit >> 4) & 0xf];
+  out += kHex[unit & 0xf];
+}
+
+void appendString(std::string& out, std::string_view text) {
+  out += '"';
+  std::size_t position = 0;
+  while (position < text.size()) {
+    const unsigned char byte = static_cast<unsigned char>(text[position]);
+    if (byte >= 0x20 && byte < 0x7f) {
+      if (byte == '"' || byte == '\\') out += '\\';
+      out += static_cast<char>(byte);
+      ++position;
+      continue;
+    }
+    const std::size_t start = position;
+    const char32_t code = unicode::decodeUtf8(text, position);
+    if (code == unicode::kInvalidCodePoint) {
+      throw ValueError("the text " + unicode::quoteForMessage(text) +
+                       " is not valid UTF-8 at byte " + std::to_string(start));
+    }
+    switch (code) {
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (code > 0xffff) {
+          const char32_t offset = code - 0x10000;
+          appendUnicodeEscape(out, 0xd800 + (offset >> 10));
+          appendUnicodeEscape(out, 0xdc00 + (offset & 0x3ff));
+        } else {
+          appendUnicodeEscape(out, code);
+        }
+    }
+  }
+  out += '"';
+}
+
+void appendRealJson(std::string& out, double value) {
+  if (std::isnan(value)) {
+    out += "NaN";
+  } else if (std::isinf(value)) {
+    out += value > 0 ? "Infinity" : "-Infinity";
+  } else {
+    appendReal(out, value);
+  }
+}
+
+void appendMap(std::string& out, const Map& map) {
+  out += '{';
+  bool first = true;
+  for (const Entry& entry : map) {
+    if (!first) out += ", ";
+    first = false;
+    if (entry.key.isNull()) {
+      out += "\"null\"";
+    } else {
+      appendString(out, entry.key.view());
+    }
+    out += ": ";
+    appendJson(out, entry.value);
+  }
+  out += '}';
+}
+
+}  // namespace
+
+void appendJson(std::string& out, const Value& value) {
+  switch (value.kind()) {
+    case Kind::Null:
+      out += "null";
+      return;
+    case Kind::Boolean:
+      out += value.asBool() ? "true" : "false";
+      return;
+    case Kind::Integer:
+      out += std::to_string(value.asInteger());
+      return;
+    case Kind::Real:
+      appendRealJson(out, value.asReal());
+      return;
+    case Kind::Text:
+      appendString(out, value.textView());
+      return;
+    case Kind::Map:
+      appendMap(out, value.asMap());
+      return;
+  }
+  throw ValueError("a value of an unknown kind has no JSON form");
+}
+
+std::string toJson(const Map& document) {
+  std::string out;
+  appendMap(out, document);
+  return out;
+}
+
+}  // namespace dovel
