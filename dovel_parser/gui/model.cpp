@@ -1,0 +1,257 @@
+#include "dovel_parser/gui/model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <cerrno>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "dovel_parser/errors.h"
+
+namespace gui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr qint64 kCopyChunk = 1 << 20;
+
+fs::path localPath(const QString& path) {
+  return fs::path(QFile::encodeName(path).toStdString());
+}
+
+std::string text(const QString& value) {
+  return value.toStdString();
+}
+
+[[noreturn]] void fileFailure(const QString& path, const std::string& what,
+                              const std::string& reason) {
+  throw dovel::FileError(text(path) + ": " + what + ": " + reason);
+}
+
+// Moves the freshly written files over the converted files of the same name, all or nothing: a
+// file that was replaced is put back when a later one cannot be moved.
+class Replacement {
+ public:
+  Replacement() = default;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  ~Replacement() {
+    if (committed_) {
+      for (const Step& step : steps_) removeQuietly(step.aside);
+    } else {
+      for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) undo(*step);
+    }
+  }
+
+  void move(const fs::path& fresh, const fs::path& target) {
+    Step step{fresh, target, fs::path(target.string() + ".old"), false};
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(target, error))) {
+      fs::rename(target, step.aside, error);
+      if (error)
+        throw dovel::FileError(target.string() + ": cannot replace the file: " + error.message());
+      step.setAside = true;
+    }
+    steps_.push_back(step);
+    fs::rename(fresh, target, error);
+    if (error)
+      throw dovel::FileError(target.string() + ": cannot replace the file: " + error.message());
+    steps_.back().moved = true;
+  }
+
+  void commit() { committed_ = true; }
+
+ private:
+  struct Step {
+    fs::path fresh;
+    fs::path target;
+    fs::path aside;
+    bool setAside;
+    bool moved = false;
+  };
+
+  static void removeQuietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove(path, ignored);
+  }
+
+  static void undo(const Step& step) {
+    std::error_code ignored;
+    if (step.moved) fs::rename(step.target, step.fresh, ignored);
+    if (step.setAside) fs::rename(step.aside, step.target, ignored);
+  }
+
+  std::vector<Step> steps_;
+  bool committed_ = false;
+};
+
+// The freshly written files of one open; removed unless they were moved into place.
+class FreshFiles {
+ public:
+  FreshFiles(fs::path matricial, fs::path xml)
+      : matricial_(std::move(matricial)), xml_(std::move(xml)) {}
+  FreshFiles(const FreshFiles&) = delete;
+  FreshFiles& operator=(const FreshFiles&) = delete;
+  ~FreshFiles() {
+    std::error_code ignored;
+    fs::remove(matricial_, ignored);
+    fs::remove(xml_, ignored);
+  }
+  const fs::path& matricial() const { return matricial_; }
+  const fs::path& xml() const { return xml_; }
+
+ private:
+  fs::path matricial_;
+  fs::path xml_;
+};
+
+// Copies a file so that the destination is replaced only by a complete copy.
+void copyFile(const QString& source, const QString& destination) {
+  std::error_code error;
+  const fs::file_status existing = fs::status(localPath(destination), error);
+  if (fs::is_directory(existing))
+    fileFailure(destination, "cannot write the file", dovel::systemMessage(EISDIR));
+  if (fs::exists(existing) && !fs::is_regular_file(existing)) {
+    // A device or a pipe: a replacement would take its place in the file system.
+    fileFailure(destination, "cannot write the file", "it is not a regular file");
+  }
+
+  QFile input(source);
+  if (!input.open(QIODevice::ReadOnly)) {
+    fileFailure(source, "cannot open the file", text(input.errorString()));
+  }
+  QSaveFile output(destination);
+  // Unbuffered: the chunks are large already, and a failing write then reports its own reason.
+  if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    fileFailure(destination, "cannot write the file", text(output.errorString()));
+  }
+  QByteArray chunk(kCopyChunk, Qt::Uninitialized);
+  for (;;) {
+    const qint64 got = input.read(chunk.data(), chunk.size());
+    if (got < 0) fileFailure(source, "cannot read the file", text(input.errorString()));
+    if (got == 0) break;
+    // A short write is no failure by itself; the next one tells why the file system stopped.
+    for (qint64 written = 0; written < got;) {
+      const qint64 step = output.write(chunk.constData() + written, got - written);
+      if (step <= 0) fileFailure(destination, "cannot write the file", text(output.errorString()));
+      written += step;
+    }
+  }
+  if (!output.commit())
+    fileFailure(destination, "cannot write the file", text(output.errorString()));
+}
+
+}  // namespace
+
+struct AppModel::Converted {
+  DovelPtr dataset;
+  QString matricialPath;
+  QString xmlPath;
+  qlonglong individuals = 0;
+  qlonglong dovelitions = 0;
+};
+
+AppModel::AppModel(QObject* parent)
+    : PropertyObject(parent), temp_dir(QDir::tempPath() + "/dovel_XXXXXX") {
+  if (!temp_dir.isValid()) {
+    throw dovel::FileError("Could not create a temporary folder in " + text(QDir::tempPath()) +
+                           ": " + text(temp_dir.errorString()));
+  }
+  _property_ready_setter(false);
+  _property_work_dir_setter(QString());
+  _property_input_name_setter(QString());
+  _property_individuals_setter(QVariant());
+  _property_dovelitions_setter(QVariant());
+  _property_status_setter(QStringLiteral("Open a file to begin."));
+}
+
+AppModel::~AppModel() = default;
+
+QString AppModel::temp_path() const {
+  return temp_dir.path();
+}
+
+QString AppModel::shorten(const QString& name) {
+  const QList<uint> codes = name.toUcs4();
+  if (codes.size() < 30) return name;
+  const std::u32string characters(codes.cbegin(), codes.cend());
+  return QString::fromUcs4(characters.data(), 15) + "..." +
+         QString::fromUcs4(characters.data() + characters.size() - 15, 15);
+}
+
+void AppModel::open(const QString& path) {
+  const QString fileName = QFileInfo(path).fileName();
+  Converted converted;
+  try {
+    converted = convert(path, fileName);
+  } catch (...) {
+    std::throw_with_nested(dovel::FileError("Could not open file: " + text(fileName)));
+  }
+  publish(path, fileName, converted);
+}
+
+AppModel::Converted AppModel::convert(const QString& path, const QString& fileName) {
+  Converted converted;
+  converted.matricialPath = temp_path() + "/" + fileName + ".parsed.dovel";
+  converted.xmlPath = temp_path() + "/" + fileName + ".parsed.xml";
+
+  converted.dataset = std::make_shared<dovel::Dovel>(dovel::Dovel::fromPath(localPath(path)));
+  converted.individuals = static_cast<qlonglong>(converted.dataset->getIndividuals().size());
+  converted.dovelitions = static_cast<qlonglong>(converted.dataset->getDovelitions().size());
+
+  // Written under fresh names first: the converted files of the state being shown stay as they
+  // are until both new ones are complete. No converted file name ends in ".new".
+  const fs::path matricialTarget = localPath(converted.matricialPath);
+  const fs::path xmlTarget = localPath(converted.xmlPath);
+  const FreshFiles fresh(matricialTarget.string() + ".new", xmlTarget.string() + ".new");
+  converted.dataset->toMatricial(fresh.matricial());
+  converted.dataset->toXML(fresh.xml());
+
+  Replacement replacement;
+  replacement.move(fresh.matricial(), matricialTarget);
+  replacement.move(fresh.xml(), xmlTarget);
+  replacement.commit();
+  return converted;
+}
+
+void AppModel::publish(const QString& path, const QString& fileName, const Converted& converted) {
+  _property_work_dir_setter(QFileInfo(path).path());
+  announcePath("path_input", path);
+  announcePath("path_matricial", converted.matricialPath);
+  announcePath("path_xml", converted.xmlPath);
+  _property_input_name_setter(fileName);
+  _property_individuals_setter(QVariant(converted.individuals));
+  _property_dovelitions_setter(QVariant(converted.dovelitions));
+  _property_dovel_setter(converted.dataset);
+  _property_ready_setter(true);
+  _property_status_setter("Successfully opened file: " + shorten(fileName));
+}
+
+// The panes reload on every successful open, so a file path notifies also when it is unchanged.
+void AppModel::announcePath(const char* property, const QString& path) {
+  const PropertyRef reference = *properties()[QString::fromLatin1(property)];
+  if (PropertyTraits<QString>::equal(reference.value().toString(), path)) {
+    reference.update();
+  } else {
+    reference.setValue(path);
+  }
+}
+
+void AppModel::save(const QString& destination, const DovelType& type) {
+  const QString source = type == DovelType::Matricial ? _property_path_matricial_getter()
+                                                      : _property_path_xml_getter();
+  if (source.isNull()) {
+    throw dovel::FileError("There is no converted " + text(type.description()) +
+                           " file to save: no file has been opened");
+  }
+  copyFile(source, destination);
+  _property_status_setter("Successfully saved " + type.description() +
+                          " file: " + shorten(QFileInfo(destination).fileName()));
+}
+
+}  // namespace gui
