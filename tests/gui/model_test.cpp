@@ -625,6 +625,20 @@ class ModelTest : public QObject {
              QStringList({"frogs.dovel"}));
   }
 
+  void saveThroughALinkReplacesTheFileItNames() {
+    AppModel model;
+    OPEN(model, data("a/frogs.dovel"));
+    QTemporaryDir target;
+    QVERIFY(QDir(target.path()).mkdir("real"));
+    writeBytes(target.path() + "/real/frogs.dovel", "older");
+    QVERIFY(QFile::link("real/frogs.dovel", target.path() + "/frogs.dovel"));
+
+    model.save(target.path() + "/frogs.dovel", DovelType::Matricial);
+    QCOMPARE(QFileInfo(target.path() + "/frogs.dovel").symLinkTarget(),
+             QFileInfo(target.path() + "/real/frogs.dovel").absoluteFilePath());
+    QCOMPARE(readBytes(target.path() + "/real/frogs.dovel"), readBytes(data("a/frogs.dovel")));
+  }
+
   void saveBeforeAnyOpenFails() {
     AppModel model;
     QTemporaryDir target;
@@ -646,6 +660,8 @@ class ModelTest : public QObject {
                               << "Is a directory";
     QTest::newRow("a pipe") << "pipe"
                             << "not a regular file";
+    QTest::newRow("a link to a pipe") << "pipe_link"
+                                      << "not a regular file";
   }
   void failedSaveLeavesEverythingAsItWas() {
     QFETCH(QString, destination);
@@ -659,6 +675,7 @@ class ModelTest : public QObject {
     writeBytes(target.path() + "/plain.txt", "precious");
     QVERIFY(QDir(target.path()).mkdir("folder"));
     QCOMPARE(::mkfifo(QFile::encodeName(target.path() + "/pipe").constData(), 0600), 0);
+    QVERIFY(QFile::link("pipe", target.path() + "/pipe_link"));
 
     const QString path = target.path() + "/" + destination;
     const QString message = messageOf([&] { model.save(path, DovelType::Matricial); });
@@ -667,7 +684,7 @@ class ModelTest : public QObject {
     QCOMPARE(snapshot(model), before);
     QCOMPARE(QDir(target.path())
                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
-             QStringList({"folder", "pipe", "plain.txt"}));
+             QStringList({"folder", "pipe", "pipe_link", "plain.txt"}));
     QCOMPARE(readBytes(target.path() + "/plain.txt"), QByteArray("precious"));
     QVERIFY(QFileInfo(target.path() + "/folder").isDir());
     QVERIFY(QDir(target.path() + "/folder").isEmpty());
