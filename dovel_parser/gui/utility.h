@@ -21,7 +21,11 @@
 // order the slots were bound. Values reach slots as a QVariant; a null value (a text, dataset or
 // any-value property that was never written or was written null) arrives as an invalid QVariant.
 // A receiver's member function gets the value converted to its parameter type, so a null text
-// arrives as a null QString and a null boolean as false.
+// arrives as a null QString. A boolean has no null: its property starts as false.
+//
+// A slot is identified in the registry by what it is: a receiver's member function by the
+// receiver and the function, a property's setter by the object and the property, a free callable
+// by the Slot made for it (and its copies), which the returned Binding carries for `unbind`.
 //
 // Everything here lives on the GUI thread; nothing is locked.
 #pragma once
