@@ -1,0 +1,130 @@
+// The Matricial reader: turns one Matricial text file into a dataset document.
+//
+// The form is line-oriented. One-line statements `key = value;` give the project name, the date,
+// the dovelitions with their labels and scores, the subset counts with the subset scores and the
+// names of the score types; two blocks list, for every individual, its subset and its score in
+// each dovelition. The reader is positional: the n-th part of every per-dovelition list belongs to
+// dovelition n. Statements are found by searching the lines for their key, so they may stand in any
+// order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dovel_parser/value.h"
+
+namespace dovel {
+
+// One entry of a block: an individual's name, the text after its ':' and the line (counted from 1)
+// that gave it. Both texts are views into the file text that the reader holds.
+struct BlockEntry {
+  std::string_view name;
+  std::string_view text;
+  std::size_t line = 0;
+};
+
+// The entries of a block by name, in order of first appearance. A name that comes again replaces
+// the earlier entry and keeps its place.
+class BlockEntries {
+ public:
+  // Stores the entry; true when its name is new.
+  bool set(const BlockEntry& entry);
+  const BlockEntry* find(std::string_view name) const;
+  std::size_t size() const noexcept { return entries_.size(); }
+  bool empty() const noexcept { return entries_.empty(); }
+  const BlockEntry& operator[](std::size_t position) const noexcept { return entries_[position]; }
+  std::vector<BlockEntry>::const_iterator begin() const noexcept { return entries_.begin(); }
+  std::vector<BlockEntry>::const_iterator end() const noexcept { return entries_.end(); }
+  void clear() noexcept;
+
+ private:
+  std::vector<BlockEntry> entries_;
+  std::unordered_map<std::string_view, std::size_t> positions_;
+};
+
+// The most subsets one dovelition may declare. A subset costs memory even when it holds nobody, so
+// a tiny file must not be able to ask for billions. All dovelitions of a file together may declare
+// this many, or one per byte of the file when that is more, so that memory stays in proportion to
+// the file.
+inline constexpr std::int64_t kMaxSubsetsPerDovelition = 1'000'000;
+
+// Reads one Matricial file into a dataset document. A reader reads one file, once: construct it
+// (which reads the whole file), call generateData and take the document.
+//
+// Every failure raises an error and yields no document: FileError when the file cannot be read,
+// FormatError (naming the file and, where there is one, the line) when its content is not valid
+// UTF-8 or not of the form.
+class DovelParserMatricial {
+ public:
+  // Reads all lines of the file. A UTF-8 byte-order mark at the very start is skipped; LF, CRLF and
+  // CR end lines.
+  explicit DovelParserMatricial(const std::filesystem::path& fileName);
+  DovelParserMatricial(const DovelParserMatricial&) = delete;
+  DovelParserMatricial& operator=(const DovelParserMatricial&) = delete;
+
+  // Runs getKeys, getProjectinfo, getIndividuals and getDovelitions in this order and hands the
+  // document over; the reader's own document is left empty.
+  Map generateData();
+
+  // Records, for every line holding '=', the trimmed text before it as the file's form of a key,
+  // under the lower-case form of that text. The last line that gives a key decides its form.
+  void getKeys();
+  // Sets project_name and date from the last line that fits `key[ws]=[ws]value;`.
+  void getProjectinfo();
+  // Reads the individual_assignment block into the document's individuals and into
+  // individualAssignments; returns the document.
+  Map& getIndividuals();
+  // Reads the individual_scores block into individualScores; false when the file has no such key.
+  bool getIndividualScores();
+  // Reads the per-dovelition statements and builds dovelitions, subsets and memberships; returns
+  // the document.
+  Map& getDovelitions();
+
+  // ---- State ----
+  // The path as the caller gave it; every message names the file by it.
+  const std::string& fileName() const noexcept { return fileName_; }
+  // The lines of the file in order, each without its line end.
+  const std::vector<std::string_view>& dovelFile() const noexcept { return lines_; }
+  // Lower-case form of a key → the file's form of that key (text values).
+  const Map& keysDict() const noexcept { return keysDict_; }
+  const Map& dovelDict() const noexcept { return dovelDict_; }
+  const BlockEntries& individualAssignments() const noexcept { return individualAssignments_; }
+  const BlockEntries& individualScores() const noexcept { return individualScores_; }
+
+ private:
+  struct Statements;
+
+  void splitLines();
+  // The file's form of a key that the read needs; fails when no line gives it.
+  std::string_view neededForm(std::string_view key) const;
+  // The file's form of a key, or an empty view when no line gives it.
+  std::string_view formOf(std::string_view key) const;
+  void readBlock(std::string_view key, BlockEntries& entries, bool isAssignment);
+  Statements readStatements();
+  void buildDovelitions(Statements& statements);
+  void buildMemberships(bool scoresPresent);
+
+  [[noreturn]] void fail(std::size_t line, const std::string& what) const;
+  [[noreturn]] void fail(const std::string& what) const;
+
+  std::string fileName_;
+  std::string text_;  // the whole file; lines and block entries are views into it
+  std::vector<std::string_view> lines_;
+  Map keysDict_;
+  Map dovelDict_;
+  BlockEntries individualAssignments_;
+  BlockEntries individualScores_;
+  // The document's key of each individual of individualAssignments, in the same order, so that
+  // every membership shares the one text of its individual's id.
+  std::vector<Text> individualIds_;
+  // Per dovelition, the individuals map of each of its subsets; filled while dovelitions are built.
+  std::vector<std::vector<Map*>> subsetMembers_;
+  std::int64_t dovelitionCount_ = 0;
+};
+
+}  // namespace dovel
