@@ -1,0 +1,738 @@
+#include "dovel_parser/xml_reader.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+
+#include <cstring>
+#include <exception>
+#include <string>
+
+#include "dovel_parser/dovel.h"
+#include "dovel_parser/errors.h"
+#include "dovel_parser/file_io.h"
+#include "dovel_parser/number_text.h"
+#include "dovel_parser/unicode.h"
+#include "dovel_parser/xml_expat.h"
+
+namespace dovel {
+
+namespace {
+
+using ValueType = DovelParserXML::ValueType;
+
+// The elements the walk acts on; every other element is Other.
+enum class ElementKind : std::uint8_t {
+  Other,
+  ProjectName,
+  Date,
+  Individuals,
+  Individual,
+  Type,
+  Dovelitions,
+  Dovelition,
+  Remarks,
+  Subsets,
+  Subset,
+  Locations,
+  Coordinates,
+};
+
+// One shared Text for every vocabulary name, so the records of a large file share their names.
+struct Vocabulary {
+  using NameEntry = DovelParserXML::NameEntry;
+
+  std::vector<NameEntry> keyMap;
+  std::unordered_map<std::string_view, std::string_view> keyMapInverse;
+  std::unordered_map<std::string_view, ValueType> castMap;
+  std::unordered_map<std::string_view, Text> texts;  // canonical name (and "score") → its Text
+  std::unordered_map<std::string_view, ElementKind> elements;
+
+  const Text& text(std::string_view name) const { return texts.at(name); }
+
+  Vocabulary() {
+    static constexpr std::string_view kCanonical[] = {
+        "project_name",
+        "date",
+        "individuals",
+        "individual",
+        "id",
+        "locality",
+        "decimalLatitude",
+        "decimalLongitude",
+        "elevation",
+        "measurementAccuracy",
+        "elevationAccuracy",
+        "type",
+        "status",
+        "nameBearingStatus",
+        "namePublishedInYear",
+        "scientificNameAuthorship",
+        "originalNameUsage",
+        "verbatimTypeLocality",
+        "dovelitions",
+        "dovelition",
+        "label",
+        "dovelitionScore",
+        "dovelitionScoreType",
+        "subsetScoreType",
+        "subsetScoreSource",
+        "individualScoreType",
+        "individualScoreSource",
+        "remarks",
+        "subsets",
+        "subset",
+        "ref",
+        "locations",
+        "coordinates",
+        "synonyms",
+    };
+    static constexpr std::string_view kLowerCase[] = {
+        "project_name",
+        "date",
+        "individuals",
+        "individual",
+        "id",
+        "locality",
+        "decimallatitude",
+        "decimallongitude",
+        "elevation",
+        "measurementaccuracy",
+        "elevationaccuracy",
+        "type",
+        "status",
+        "namebearingstatus",
+        "namepublishedinyear",
+        "scientificnameauthorship",
+        "originalnameusage",
+        "verbatimtypelocality",
+        "dovelitions",
+        "dovelition",
+        "label",
+        "dovelitionscore",
+        "dovelitionscoretype",
+        "subsetscoretype",
+        "subsetscoresource",
+        "individualscoretype",
+        "individualscoresource",
+        "remarks",
+        "subsets",
+        "subset",
+        "ref",
+        "locations",
+        "coordinates",
+        "synonyms",
+    };
+    static_assert(std::size(kCanonical) == std::size(kLowerCase));
+    for (std::size_t i = 0; i < std::size(kCanonical); ++i) {
+      keyMap.push_back({kCanonical[i], {}});
+      keyMapInverse.emplace(kLowerCase[i], kCanonical[i]);
+      texts.emplace(kCanonical[i], Text(kCanonical[i]));
+    }
+    const std::pair<std::string_view, std::vector<std::string_view>> kSynonyms[] = {
+        {"decimalLatitude", {"latitude", "lat"}},
+        {"decimalLongitude", {"longitude", "lon"}},
+        {"elevation", {"altitude", "alt"}},
+        {"synonyms", {"synonym"}},
+    };
+    for (const auto& [canonical, synonyms] : kSynonyms) {
+      for (NameEntry& entry : keyMap) {
+        if (entry.canonical == canonical) entry.synonyms = synonyms;
+      }
+      for (std::string_view synonym : synonyms) keyMapInverse.emplace(synonym, canonical);
+    }
+    castMap = {
+        {"decimalLatitude", ValueType::Real},
+        {"decimalLongitude", ValueType::Real},
+        {"elevation", ValueType::Real},
+        {"measurementAccuracy", ValueType::Integer},
+        {"elevationAccuracy", ValueType::Integer},
+        {"dovelitionScore", ValueType::Real},
+        {"score", ValueType::Real},
+    };
+    texts.emplace("score", Text("score"));
+    texts.emplace("types", Text("types"));  // an entry the reader adds, not an XML name
+    elements = {
+        {"project_name", ElementKind::ProjectName},
+        {"date", ElementKind::Date},
+        {"individuals", ElementKind::Individuals},
+        {"individual", ElementKind::Individual},
+        {"type", ElementKind::Type},
+        {"dovelitions", ElementKind::Dovelitions},
+        {"dovelition", ElementKind::Dovelition},
+        {"remarks", ElementKind::Remarks},
+        {"subsets", ElementKind::Subsets},
+        {"subset", ElementKind::Subset},
+        {"locations", ElementKind::Locations},
+        {"coordinates", ElementKind::Coordinates},
+    };
+  }
+};
+
+const Vocabulary& vocabulary() {
+  static const Vocabulary instance;
+  return instance;
+}
+
+// The lower-case form of a name: full Unicode lower-casing, so that even the Kelvin sign K counts
+// as k; names are nearly always ASCII and take the short way.
+std::string lowerCase(std::string_view name) {
+  if (unicode::isAscii(name)) {
+    std::string lower(name);
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+  }
+  std::string lower;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(lower);
+  return lower;
+}
+
+// A name in a namespace, "uri\x01local" as the parser reports it, in Clark notation: "{uri}local".
+std::string clarkName(std::string_view reported, std::size_t separator) {
+  std::string name;
+  name.reserve(reported.size() + 1);
+  name += '{';
+  name += reported.substr(0, separator);
+  name += '}';
+  name += reported.substr(separator + 1);
+  return name;
+}
+
+std::string displayName(std::string_view reported) {
+  const std::size_t separator = reported.find(kNamespaceSeparator);
+  return separator == reported.npos ? std::string(reported) : clarkName(reported, separator);
+}
+
+struct NameInfo {
+  Text name;  // translated
+  ValueType type = ValueType::Text;
+  ElementKind kind = ElementKind::Other;
+};
+
+NameInfo describeName(std::string_view reported) {
+  const Vocabulary& words = vocabulary();
+  NameInfo info;
+  const std::size_t separator = reported.find(kNamespaceSeparator);
+  if (separator != reported.npos) {
+    // A name in a namespace matches no name of the vocabulary.
+    info.name = Text(clarkName(reported, separator));
+    return info;
+  }
+  const auto canonical = words.keyMapInverse.find(lowerCase(reported));
+  if (canonical != words.keyMapInverse.end()) {
+    info.name = words.text(canonical->second);
+  } else if (const auto shared = words.texts.find(reported); shared != words.texts.end()) {
+    info.name = shared->second;  // "score", which the table does not translate
+  } else {
+    info.name = Text(reported);
+  }
+  if (const auto type = words.castMap.find(info.name.view()); type != words.castMap.end()) {
+    info.type = type->second;
+  }
+  if (const auto kind = words.elements.find(info.name.view()); kind != words.elements.end()) {
+    info.kind = kind->second;
+  }
+  return info;
+}
+
+// Reads a value by its type; ValueError from the number text rules when it does not read.
+Value convert(ValueType type, std::string_view value) {
+  switch (type) {
+    case ValueType::Real:
+      return Value(parseReal(value));
+    case ValueType::Integer:
+      return Value(static_cast<long long>(parseInteger(value)));
+    case ValueType::Text:
+      break;
+  }
+  return Value(Text(value));
+}
+
+struct StringHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const noexcept { return Text::hashOf(text); }
+};
+
+// One Text per distinct string: ids named by thousands of memberships, subset labels repeated in
+// every dovelition, the same locality on many individuals, all share one block.
+class TextInterner {
+ public:
+  Text intern(std::string_view text) {
+    if (slots_.empty()) slots_.resize(1024);
+    const std::size_t hash = Text::hashOf(text);
+    std::size_t slot = find(text, hash);
+    if (!slots_[slot].isNull()) return slots_[slot];
+    if ((used_ + 1) * 2 > slots_.size()) {
+      grow();
+      slot = find(text, hash);
+    }
+    slots_[slot] = Text(text);
+    ++used_;
+    return slots_[slot];
+  }
+
+ private:
+  std::size_t find(std::string_view text, std::size_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (!slots_[slot].isNull() &&
+           !(slots_[slot].hash() == hash && slots_[slot].view() == text)) {
+      slot = (slot + 1) & mask;
+    }
+    return slot;
+  }
+
+  void grow() {
+    std::vector<Text> old(slots_.size() * 2);
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (Text& text : old) {
+      if (text.isNull()) continue;
+      std::size_t slot = text.hash() & mask;
+      while (!slots_[slot].isNull()) slot = (slot + 1) & mask;
+      slots_[slot] = std::move(text);
+    }
+  }
+
+  std::vector<Text> slots_;
+  std::size_t used_ = 0;
+};
+
+// Turns the attributes of an element into a record, sharing names and short values.
+class AttributeReader {
+ public:
+  // `parser` gives the place of the element for messages; null outside a walk.
+  explicit AttributeReader(const ExpatParser* parser) : parser_(parser) {}
+
+  // The translated name (and its type and element kind) of a name as the parser reports it.
+  const NameInfo& name(const char* reported) {
+    const std::string_view view(reported);
+    if (const auto known = names_.find(view); known != names_.end()) return known->second;
+    if (names_.size() < kMaxCachedNames) {
+      return names_.emplace(std::string(view), describeName(view)).first->second;
+    }
+    uncached_ = describeName(view);
+    return uncached_;
+  }
+
+  // The identity value (null when `identity` is null or absent) and the record of the other
+  // attributes, with room for `extra` entries that the reader adds.
+  std::pair<Text, Map> read(const char* const* attributes, const Text* identity,
+                            std::size_t extra) {
+    collect(attributes);
+    Text key;
+    std::size_t identityAt = found_.size();
+    if (identity) {
+      for (std::size_t i = 0; i < found_.size(); ++i) {
+        if (found_[i].name == *identity) {
+          identityAt = i;
+          key = intern(found_[i].value);  // identity attributes are untyped: always text
+          break;
+        }
+      }
+    }
+    Map record;
+    record.reserve(found_.size() - (identityAt < found_.size() ? 1 : 0) + extra);
+    for (std::size_t i = 0; i < found_.size(); ++i) {
+      if (i != identityAt) record.appendNew(found_[i].name, value(found_[i]));
+    }
+    return {std::move(key), std::move(record)};
+  }
+
+  Text intern(std::string_view text) {
+    return text.size() <= kMaxInternedSize ? texts_.intern(text) : Text(text);
+  }
+
+ private:
+  static constexpr std::size_t kMaxCachedNames = 1 << 16;
+  static constexpr std::size_t kMaxInternedSize = 64;
+  static constexpr std::size_t kLinearSearchUpTo = 16;
+
+  struct Found {
+    Text name;
+    ValueType type;
+    const char* reported;  // the name as written, for messages
+    const char* value;
+  };
+
+  // The attributes by translated name, in document order; an attribute whose name translates like
+  // an earlier one keeps the earlier one's place and takes its own value.
+  void collect(const char* const* attributes) {
+    found_.clear();
+    positions_.clear();
+    for (std::size_t i = 0; attributes[i]; i += 2) {
+      const NameInfo& info = name(attributes[i]);
+      const std::size_t at = position(info.name);
+      if (at < found_.size()) {
+        found_[at].type = info.type;
+        found_[at].reported = attributes[i];
+        found_[at].value = attributes[i + 1];
+      } else {
+        found_.push_back({info.name, info.type, attributes[i], attributes[i + 1]});
+        if (!positions_.empty() || found_.size() > kLinearSearchUpTo) index(found_.size() - 1);
+      }
+    }
+  }
+
+  std::size_t position(const Text& name) {
+    if (found_.size() <= kLinearSearchUpTo) {
+      for (std::size_t i = 0; i < found_.size(); ++i) {
+        if (found_[i].name == name) return i;
+      }
+      return found_.size();
+    }
+    const Value* at = positions_.find(name);
+    return at ? static_cast<std::size_t>(at->asInteger()) : found_.size();
+  }
+
+  // Elements with many attributes find repeated names through a map instead of a scan.
+  void index(std::size_t last) {
+    if (positions_.empty()) {
+      for (std::size_t i = 0; i < last; ++i) {
+        positions_.appendNew(found_[i].name, Value(static_cast<long long>(i)));
+      }
+    }
+    positions_.appendNew(found_[last].name, Value(static_cast<long long>(last)));
+  }
+
+  Value value(const Found& attribute) {
+    if (attribute.type == ValueType::Text) return Value(intern(attribute.value));
+    try {
+      return convert(attribute.type, attribute.value);
+    } catch (const ValueError& error) {
+      std::string message = parser_ ? parser_->location() + ": " : std::string();
+      message += "attribute " + unicode::quoteForMessage(displayName(attribute.reported)) + ": " +
+                 error.what();
+      std::throw_with_nested(ValueError(message));
+    }
+  }
+
+  const ExpatParser* parser_;
+  std::unordered_map<std::string, NameInfo, StringHash, std::equal_to<>> names_;
+  NameInfo uncached_;
+  TextInterner texts_;
+  std::vector<Found> found_;
+  Map positions_;
+};
+
+// The walk over the events of one file: a stack of levels, each acting on the start events of a
+// few elements and ending at the first end event of its own element's name. Levels nest at most
+// five deep, whatever the depth of the elements, so nothing here grows with the nesting.
+class XmlWalk final : public XmlEventHandler {
+ public:
+  explicit XmlWalk(Map& document) : tokenizer_(*this), attributes_(&tokenizer_) {
+    const Vocabulary& words = vocabulary();
+    projectName_ = document.find(keys::projectName);
+    date_ = document.find(keys::date);
+    individuals_ = &document.at(keys::individuals).asMap();
+    dovelitions_ = &document.at(keys::dovelitions).asMap();
+    locations_ = &document.at(keys::locations).asMap();
+    locationSynonyms_ = &document.at(keys::locationSynonyms).asMap();
+    id_ = &words.text("id");
+    status_ = &words.text("status");
+    label_ = &words.text("label");
+    ref_ = &words.text("ref");
+    locality_ = &words.text("locality");
+  }
+
+  void run(InputFile& file) {
+    levels_.push_back(Level::Root);
+    tokenizer_.parseFile(file);
+    finishText();
+  }
+
+  void startElement(const char* name, const char** attributes) override {
+    finishText();
+    const ElementKind kind = attributes_.name(name).kind;
+    switch (levels_.back()) {
+      case Level::Root:
+        if (kind == ElementKind::ProjectName) parseProjectName();
+        if (kind == ElementKind::Date) parseDate();
+        if (kind == ElementKind::Individuals) parseIndividuals();
+        if (kind == ElementKind::Dovelitions) parseDovelitions();
+        if (kind == ElementKind::Locations) parseLocations();
+        break;
+      case Level::Individuals:
+        if (kind == ElementKind::Individual) parseIndividual(attributes);
+        break;
+      case Level::Individual:
+        if (kind == ElementKind::Type) parseIndividualType(attributes);
+        break;
+      case Level::Dovelitions:
+        if (kind == ElementKind::Dovelition) parseDovelition(attributes);
+        break;
+      case Level::Dovelition:
+        if (kind == ElementKind::Remarks) parseRemark();
+        if (kind == ElementKind::Subsets) parseSubsets();
+        break;
+      case Level::Subsets:
+        if (kind == ElementKind::Subset) parseSubset(attributes);
+        break;
+      case Level::Subset:
+        if (kind == ElementKind::Individual) parseSubsetIndividual(attributes);
+        break;
+      case Level::Locations:
+        if (kind == ElementKind::Coordinates) parseCoordinates(attributes);
+        break;
+    }
+  }
+
+  void endElement(const char* name) override {
+    finishText();
+    if (attributes_.name(name).kind == ownElement(levels_.back())) levels_.pop_back();
+  }
+
+  void characterData(std::string_view text) override {
+    text_.append(text);
+    sawText_ = true;
+  }
+
+ private:
+  enum class Level : std::uint8_t {
+    Root,
+    Individuals,
+    Individual,
+    Dovelitions,
+    Dovelition,
+    Subsets,
+    Subset,
+    Locations,
+  };
+  // Which text content is being collected.
+  enum class TextTarget : std::uint8_t { None, ProjectName, Date, Remarks };
+
+  static ElementKind ownElement(Level level) {
+    switch (level) {
+      case Level::Root:
+        break;  // runs to the end of the file
+      case Level::Individuals:
+        return ElementKind::Individuals;
+      case Level::Individual:
+        return ElementKind::Individual;
+      case Level::Dovelitions:
+        return ElementKind::Dovelitions;
+      case Level::Dovelition:
+        return ElementKind::Dovelition;
+      case Level::Subsets:
+        return ElementKind::Subsets;
+      case Level::Subset:
+        return ElementKind::Subset;
+      case Level::Locations:
+        return ElementKind::Locations;
+    }
+    return ElementKind::Other;  // never ends a level: root never ends
+  }
+
+  const Text& word(std::string_view name) const { return vocabulary().text(name); }
+
+  // ---- Text content: the character data up to the first child element or the end tag ----
+
+  void beginText(TextTarget target) {
+    textTarget_ = target;
+    text_.clear();
+    sawText_ = false;
+    tokenizer_.setCharacterDataEnabled(true);
+  }
+
+  void finishText() {
+    if (textTarget_ == TextTarget::None) return;
+    Value content = sawText_ ? Value(Text(text_)) : Value();
+    switch (textTarget_) {
+      case TextTarget::ProjectName:
+        *projectName_ = std::move(content);
+        break;
+      case TextTarget::Date:
+        *date_ = std::move(content);
+        break;
+      case TextTarget::Remarks:
+        dovelition_->set(word("remarks"), std::move(content));
+        break;
+      case TextTarget::None:
+        break;
+    }
+    textTarget_ = TextTarget::None;
+    tokenizer_.setCharacterDataEnabled(false);
+    if (text_.capacity() > kKeptTextCapacity) std::string().swap(text_);
+  }
+
+  // ---- Actions ----
+
+  void parseProjectName() { beginText(TextTarget::ProjectName); }
+  void parseDate() { beginText(TextTarget::Date); }
+
+  void parseIndividuals() {
+    *individuals_ = Map();
+    levels_.push_back(Level::Individuals);
+  }
+
+  void parseIndividual(const char* const* attributes) {
+    auto [id, record] = attributes_.read(attributes, id_, 1);
+    record.set(word("types"), Map());
+    // Nothing is added to `individuals` while this level is open, so the record stays put.
+    Map& stored = individuals_->set(std::move(id), std::move(record)).asMap();
+    types_ = &stored.find(word("types"))->asMap();
+    levels_.push_back(Level::Individual);
+  }
+
+  void parseIndividualType(const char* const* attributes) {
+    auto [status, record] = attributes_.read(attributes, status_, 0);
+    types_->set(std::move(status), std::move(record));
+  }
+
+  void parseDovelitions() {
+    *dovelitions_ = Map();
+    levels_.push_back(Level::Dovelitions);
+  }
+
+  void parseDovelition(const char* const* attributes) {
+    auto [ignored, record] = attributes_.read(attributes, nullptr, 2);
+    record.set(word("remarks"), Value());
+    record.set(word("subsets"), Map());
+    Text number(std::to_string(dovelitions_->size() + 1));
+    dovelition_ = &dovelitions_->appendNew(std::move(number), std::move(record)).asMap();
+    levels_.push_back(Level::Dovelition);
+  }
+
+  void parseRemark() { beginText(TextTarget::Remarks); }
+
+  void parseSubsets() {
+    Value& subsets = *dovelition_->find(word("subsets"));
+    subsets = Map();
+    subsets_ = &subsets.asMap();
+    levels_.push_back(Level::Subsets);
+  }
+
+  void parseSubset(const char* const* attributes) {
+    auto [label, record] = attributes_.read(attributes, label_, 1);
+    record.set(word("individuals"), Map());
+    Map& stored = subsets_->set(std::move(label), std::move(record)).asMap();
+    members_ = &stored.find(word("individuals"))->asMap();
+    levels_.push_back(Level::Subset);
+  }
+
+  void parseSubsetIndividual(const char* const* attributes) {
+    auto [ref, record] = attributes_.read(attributes, ref_, 0);
+    members_->set(std::move(ref), std::move(record));
+  }
+
+  void parseLocations() {
+    *locations_ = Map();
+    *locationSynonyms_ = Map();
+    levels_.push_back(Level::Locations);
+  }
+
+  void parseCoordinates(const char* const* attributes) {
+    auto [locality, record] = attributes_.read(attributes, locality_, 0);
+    const Value* synonyms = record.find(word("synonyms"));
+    const std::string_view list = synonyms ? synonyms->textView() : std::string_view();
+    std::size_t start = 0;
+    while (start <= list.size()) {
+      std::size_t end = list.find(';', start);
+      if (end == list.npos) end = list.size();
+      if (end > start) {
+        locationSynonyms_->set(attributes_.intern(list.substr(start, end - start)),
+                               Value(locality));
+      }
+      start = end + 1;
+    }
+    locations_->set(std::move(locality), std::move(record));
+  }
+
+  static constexpr std::size_t kKeptTextCapacity = std::size_t{1} << 20;
+
+  ExpatParser tokenizer_;
+  AttributeReader attributes_;
+  std::vector<Level> levels_;
+
+  // The document's entries; the document never grows, so these stay where they are.
+  Value* projectName_;
+  Value* date_;
+  Map* individuals_;
+  Map* dovelitions_;
+  Map* locations_;
+  Map* locationSynonyms_;
+
+  // The records the open levels fill. Only the innermost open level adds entries, and only to
+  // maps inside its own record, so the records of the levels around it never move.
+  Map* types_ = nullptr;
+  Map* dovelition_ = nullptr;
+  Map* subsets_ = nullptr;
+  Map* members_ = nullptr;
+
+  // Identity attribute names.
+  const Text* id_;
+  const Text* status_;
+  const Text* label_;
+  const Text* ref_;
+  const Text* locality_;
+
+  TextTarget textTarget_ = TextTarget::None;
+  std::string text_;
+  bool sawText_ = false;
+};
+
+}  // namespace
+
+DovelParserXML::DovelParserXML(std::filesystem::path dovelFile)
+    : dovelFile_(std::move(dovelFile)) {}
+
+Map DovelParserXML::generateData() {
+  // parseRoot: the six keys with their initial values, whatever the file holds.
+  dovelDict_ = Dovel().dovelDict();
+  try {
+    InputFile file(dovelFile_);
+    XmlWalk walk(dovelDict_);
+    walk.run(file);
+  } catch (...) {
+    dovelDict_.clear();  // a failed read returns no document, not a part of one
+    throw;
+  }
+  return std::move(dovelDict_);
+}
+
+const std::vector<DovelParserXML::NameEntry>& DovelParserXML::keyMap() {
+  return vocabulary().keyMap;
+}
+
+const std::unordered_map<std::string_view, std::string_view>& DovelParserXML::keyMapInverse() {
+  return vocabulary().keyMapInverse;
+}
+
+const std::unordered_map<std::string_view, DovelParserXML::ValueType>& DovelParserXML::castMap() {
+  return vocabulary().castMap;
+}
+
+Text DovelParserXML::translate(std::string_view name) {
+  const Vocabulary& words = vocabulary();
+  const auto canonical = words.keyMapInverse.find(lowerCase(name));
+  return canonical != words.keyMapInverse.end() ? words.text(canonical->second) : Text(name);
+}
+
+Value DovelParserXML::cast(std::string_view name, std::string_view value) {
+  const auto type = castMap().find(name);
+  if (type == castMap().end()) return Value(Text(value));
+  try {
+    return convert(type->second, value);
+  } catch (const ValueError& error) {
+    std::throw_with_nested(
+        ValueError("attribute " + unicode::quoteForMessage(name) + ": " + error.what()));
+  }
+}
+
+std::pair<Text, Map> DovelParserXML::processElement(const char* const* attributes,
+                                                    std::optional<std::string_view> key) {
+  AttributeReader reader(nullptr);
+  const Text identity = key ? translate(*key) : Text();
+  return reader.read(attributes, key ? &identity : nullptr, 0);
+}
+
+// ---- The file entry point of the dataset ----
+
+Dovel Dovel::fromXML(const std::filesystem::path& path) {
+  return Dovel(DovelParserXML(path).generateData());
+}
+
+}  // namespace dovel

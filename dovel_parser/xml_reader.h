@@ -1,0 +1,68 @@
+// The reader of the XML form.
+//
+// The form is tolerant: element and attribute names match in any letter case and through a few
+// synonyms, the root element may have any name, unknown elements are passed over (what they hold
+// is still searched), unknown attributes are kept in the records as they are. The reader streams
+// the file through the parser and never holds its element tree.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dovel_parser/value.h"
+
+namespace dovel {
+
+class DovelParserXML {
+ public:
+  // The type a value is read as, by the (translated) name it stands under.
+  enum class ValueType : std::uint8_t { Text, Real, Integer };
+
+  // A canonical name with its synonyms, in table order.
+  struct NameEntry {
+    std::string_view canonical;
+    std::vector<std::string_view> synonyms;
+  };
+
+  // Stores the path; reads nothing yet.
+  explicit DovelParserXML(std::filesystem::path dovelFile);
+
+  // Reads the file into a dataset document with the six top-level keys. Raises FileError when the
+  // file cannot be read, XmlSyntaxError or XmlRefusedError (both FormatError, with file, line and
+  // column) when it is not XML we read, ValueError when a typed value does not read.
+  Map generateData();
+
+  const std::filesystem::path& dovelFile() const noexcept { return dovelFile_; }
+
+  // ---- The vocabulary ----
+
+  // The canonical names and their synonyms.
+  static const std::vector<NameEntry>& keyMap();
+  // The lower-case form of every canonical name and synonym, to the canonical name.
+  static const std::unordered_map<std::string_view, std::string_view>& keyMapInverse();
+  // The names whose values are not text.
+  static const std::unordered_map<std::string_view, ValueType>& castMap();
+
+  // The canonical name for a name in any letter case or a synonym; any other name unchanged.
+  static Text translate(std::string_view name);
+  // The value read by the type of its (translated) name; ValueError naming the attribute and
+  // quoting the value when it does not read.
+  static Value cast(std::string_view name, std::string_view value);
+  // The identity value and the attribute map of an element's attributes (names and values
+  // alternating, ending with a null pointer, as the parser reports them; a name in a namespace as
+  // "uri\x01local" is kept as "{uri}local"). `key` is the canonical name of the identity
+  // attribute, which is taken out of the map; without it the identity value is null.
+  static std::pair<Text, Map> processElement(const char* const* attributes,
+                                             std::optional<std::string_view> key);
+
+ private:
+  std::filesystem::path dovelFile_;
+  Map dovelDict_;
+};
+
+}  // namespace dovel
