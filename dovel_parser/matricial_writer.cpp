@@ -1,0 +1,435 @@
+#include "dovel_parser/matricial_writer.h"
+
+#include <array>
+#include <charconv>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dovel_parser/dovel.h"
+#include "dovel_parser/errors.h"
+#include "dovel_parser/file_io.h"
+#include "dovel_parser/number_text.h"
+#include "dovel_parser/unicode.h"
+
+namespace dovel {
+
+namespace {
+
+// The three score-type statements with the dovelition entries they come from, in written order.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kScoreTypes = {{
+    {"subset_score_type", "subsetScoreType"},
+    {"dovelition_score_type", "dovelitionScoreType"},
+    {"individual_score_type", "individualScoreType"},
+}};
+
+// The text is handed to the file in pieces of about this size.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// "a real", "an integer", … for messages.
+std::string aKind(Kind kind) {
+  const std::string name = kindName(kind);
+  return (name.find_first_of("aeiou") == 0 ? "an " : "a ") + name;
+}
+
+void appendInteger(std::string& out, std::int64_t number) {
+  std::array<char, 24> digits;
+  const auto result = std::to_chars(digits.data(), digits.data() + digits.size(), number);
+  out.append(digits.data(), result.ptr);
+}
+
+// Which subset of one dovelition first holds each individual, in the order of its subsets map, so
+// that every row finds its part in constant time instead of searching all subsets.
+class FirstSubsets {
+ public:
+  struct Hit {
+    const Text* id = nullptr;
+    std::uint32_t subset = 0;  // position in the subsets map
+    const Value* membership = nullptr;
+  };
+
+  void reserve(std::size_t members) {
+    std::size_t capacity = 16;
+    while (capacity < members * 2) capacity *= 2;
+    slots_.assign(capacity, Hit{});
+    mask_ = capacity - 1;
+  }
+
+  // Records the subset for the id unless an earlier subset holds it already.
+  void add(const Text& id, std::uint32_t subset, const Value& membership) {
+    std::size_t slot = id.hash() & mask_;
+    while (slots_[slot].id) {
+      if (*slots_[slot].id == id) return;
+      slot = (slot + 1) & mask_;
+    }
+    slots_[slot] = Hit{&id, subset, &membership};
+  }
+
+  const Hit* find(const Text& id) const {
+    std::size_t slot = id.hash() & mask_;
+    while (slots_[slot].id) {
+      if (*slots_[slot].id == id) return &slots_[slot];
+      slot = (slot + 1) & mask_;
+    }
+    return nullptr;
+  }
+
+ private:
+  std::vector<Hit> slots_;
+  std::size_t mask_ = 0;
+};
+
+// What the writer needs of one dovelition, gathered and checked once.
+struct DovelitionView {
+  const Map* record = nullptr;
+  const Map* subsets = nullptr;
+  std::vector<const Map*> numericSubsets;  // in the order of the subsets map
+  bool numericScored = false;              // some numeric subset has a score entry
+  std::size_t numericMembers = 0;
+  FirstSubsets firstSubsets;
+};
+
+class MatricialWriter {
+ public:
+  MatricialWriter(const Map& document, const std::filesystem::path& path)
+      : document_(document), path_(path) {}
+
+  void write() {
+    AtomicFileWriter file(path_);  // a path that cannot be written fails before any work
+    file_ = &file;
+    out_.reserve(kChunk + kChunk / 4);
+    gatherDovelitions();
+    gatherIndividuals();
+
+    out_ += "begin dovel;";
+    writeValueStatement(keys::projectName);
+    writeValueStatement(keys::date);
+    writeDovelitionList();
+    writeIndividualCounts();
+    writeSubsetCounts();
+    for (const auto& [statement, entry] : kScoreTypes) writeScoreTypes(statement, entry);
+    writeAssignments();
+    if (hasScores_) writeScores();
+    out_ += "\nend;";
+
+    file.write(out_);
+    file.commit();
+  }
+
+ private:
+  [[noreturn]] void failValue(const std::string& what) const {
+    throw ValueError(path_.string() + ": cannot write the Matricial form: " + what);
+  }
+  [[noreturn]] void failLayout(const std::string& what) const {
+    throw LookupError(path_.string() + ": cannot write the Matricial form: " + what);
+  }
+
+  void flushIfFull() {
+    if (out_.size() < kChunk) return;
+    file_->write(out_);
+    out_.clear();
+  }
+
+  std::string dovelitionName(std::size_t position) const {
+    std::string name = "dovelition " + std::to_string(position + 1);
+    const Value* label = dovelitions_[position].record->find("label");
+    if (label && label->isText()) name += " (" + unicode::quoteForMessage(label->textView()) + ")";
+    return name;
+  }
+
+  const Map& topLevelMap(std::string_view key) const {
+    const Value* value = document_.find(key);
+    if (!value) failLayout("the dataset has no " + std::string(key) + " entry");
+    const Map* map = value->mapOrNull();
+    if (!map) failLayout("the dataset's " + std::string(key) + " entry is not a map");
+    return *map;
+  }
+
+  // ---- Checking the document and indexing it ----
+
+  void gatherDovelitions() {
+    const Map& dovelitions = topLevelMap(keys::dovelitions);
+    dovelitions_.resize(dovelitions.size());
+    std::string expected;
+    for (std::size_t d = 0; d < dovelitions.size(); ++d) {
+      const Entry& entry = dovelitions.entryAt(d);
+      expected = std::to_string(d + 1);
+      if (!(entry.key == expected)) {
+        failLayout("the dovelitions must be keyed \"1\" to \"" +
+                   std::to_string(dovelitions.size()) + "\" in order, but entry " + expected +
+                   " is keyed " +
+                   (entry.key.isNull() ? std::string("null")
+                                       : unicode::quoteForMessage(entry.key.view())));
+      }
+      DovelitionView& view = dovelitions_[d];
+      view.record = entry.value.mapOrNull();
+      if (!view.record) failLayout("dovelition " + expected + " is not a record");
+      gatherSubsets(d, view);
+    }
+  }
+
+  void gatherSubsets(std::size_t d, DovelitionView& view) {
+    const Value* subsets = view.record->find("subsets");
+    if (!subsets || !subsets->isMap()) {
+      failLayout(dovelitionName(d) + " has no subsets map");
+    }
+    view.subsets = &subsets->asMap();
+    std::size_t members = 0;
+    for (std::size_t s = 0; s < view.subsets->size(); ++s) {
+      const Entry& subset = view.subsets->entryAt(s);
+      if (subset.key.isNull()) {
+        failValue("a subset of " + dovelitionName(d) + " has no label (a null key)");
+      }
+      const Map* record = subset.value.mapOrNull();
+      const Value* individuals = record ? record->find("individuals") : nullptr;
+      if (!individuals || !individuals->isMap()) {
+        failLayout("subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
+                   dovelitionName(d) + " has no individuals map");
+      }
+      const std::size_t held = individuals->asMap().size();
+      members += held;
+      if (isNumericText(subset.key.view())) {
+        view.numericSubsets.push_back(record);
+        view.numericMembers += held;
+        if (record->contains("score")) view.numericScored = true;
+      }
+    }
+    if (view.numericSubsets.empty()) {
+      failValue(dovelitionName(d) +
+                " has no subset with a numeric label (1, 2, …), and the form counts and scores "
+                "only such subsets");
+    }
+
+    view.firstSubsets.reserve(members);
+    for (std::size_t s = 0; s < view.subsets->size(); ++s) {
+      const Entry& subset = view.subsets->entryAt(s);
+      const Map& individuals = subset.value.asMap().find("individuals")->asMap();
+      for (const Entry& membership : individuals) {
+        if (membership.key.isNull()) {
+          failValue("subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
+                    dovelitionName(d) + " holds a membership without an individual id");
+        }
+        const Map* record = membership.value.mapOrNull();
+        if (!record) {
+          failLayout("the membership of " + unicode::quoteForMessage(membership.key.view()) +
+                     " in subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
+                     dovelitionName(d) + " is not a record");
+        }
+        if (record->contains("score")) hasScores_ = true;
+        view.firstSubsets.add(membership.key, static_cast<std::uint32_t>(s), membership.value);
+      }
+    }
+  }
+
+  void gatherIndividuals() {
+    individuals_ = &topLevelMap(keys::individuals);
+    for (const Entry& individual : *individuals_) {
+      if (individual.key.isNull()) failValue("an individual has no id (a null key)");
+    }
+  }
+
+  // ---- Values ----
+
+  // A value in its text form: text unchanged, a real as number text, an integer in decimal.
+  void appendValue(const Value& value, std::string_view nullText, const std::string& what) {
+    switch (value.kind()) {
+      case Kind::Null:
+        out_ += nullText;
+        return;
+      case Kind::Text:
+        out_ += value.textView();
+        return;
+      case Kind::Real:
+        appendReal(out_, value.asReal());
+        return;
+      case Kind::Integer:
+        appendInteger(out_, value.asInteger());
+        return;
+      default:
+        failValue(what + " is " + aKind(value.kind()) + ", which the form has no text for");
+    }
+  }
+
+  // ---- The statements ----
+
+  void writeValueStatement(std::string_view key) {
+    const Value* value = document_.find(key);
+    if (!value) return;
+    out_ += "\n\n";
+    out_ += key;
+    out_ += " = ";
+    // A null project name or date (an empty element in an XML file) is written as empty text.
+    appendValue(*value, "", "the " + std::string(key));
+    out_ += ';';
+  }
+
+  void writeDovelitionList() {
+    out_ += "\n\nn_dovelitions = ";
+    appendInteger(out_, static_cast<std::int64_t>(dovelitions_.size()));
+    out_ += " : ";
+    for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+      const Map& record = *dovelitions_[d].record;
+      // A dovelition without a label keeps an empty part in its place, so that the labels after
+      // it stay with their own dovelitions.
+      if (const Value* label = record.find("label"); label && !label->isNull()) {
+        if (!label->isText()) {
+          failValue("the label of dovelition " + std::to_string(d + 1) + " is " +
+                    aKind(label->kind()) + ", not text");
+        }
+        out_ += label->textView();
+      }
+      const Value* score = record.find("dovelitionScore");
+      if (!score) {
+        out_ += " / ";
+      } else if (score->isNull()) {
+        out_ += ", ? / ";
+      } else {
+        out_ += ", ";
+        appendValue(*score, "?", "the score of " + dovelitionName(d));
+        out_ += "  / ";
+      }
+    }
+    out_.resize(out_.size() - 3);
+    out_ += ';';
+  }
+
+  void writeIndividualCounts() {
+    out_ += "\n\nn_individuals = ";
+    for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+      if (d > 0) out_ += " / ";
+      appendInteger(out_, static_cast<std::int64_t>(dovelitions_[d].numericMembers));
+    }
+    out_ += ';';
+  }
+
+  void writeSubsetCounts() {
+    out_ += "\n\nn_subsets = ";
+    for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+      const DovelitionView& view = dovelitions_[d];
+      if (d > 0) out_ += " / ";
+      appendInteger(out_, static_cast<std::int64_t>(view.numericSubsets.size()));
+      if (!view.numericScored) continue;
+      // Once one numeric subset has a score, every one gets a place, "?" where it has none, so
+      // that each score stays with its own subset.
+      out_ += ": ";
+      for (std::size_t s = 0; s < view.numericSubsets.size(); ++s) {
+        if (s > 0) out_ += ", ";
+        const Value* score = view.numericSubsets[s]->find("score");
+        if (!score) {
+          out_ += '?';
+        } else {
+          appendValue(*score, "?", "a subset score of " + dovelitionName(d));
+        }
+      }
+    }
+    out_ += ';';
+  }
+
+  void writeScoreTypes(std::string_view statement, std::string_view entry) {
+    bool present = false;
+    for (const DovelitionView& view : dovelitions_)
+      present = present || view.record->contains(entry);
+    if (!present) return;
+    out_ += "\n\n";
+    out_ += statement;
+    out_ += " = ";
+    for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+      if (d > 0) out_ += " / ";
+      const Value* type = dovelitions_[d].record->find(entry);
+      if (type && !type->isNull() && !type->isText()) {
+        failValue("the " + std::string(entry) + " of " + dovelitionName(d) + " is " +
+                  aKind(type->kind()) + ", not text");
+      }
+      if (!type || type->textView().empty()) {
+        out_ += '?';
+      } else {
+        out_ += type->textView();
+      }
+    }
+    out_ += ';';
+  }
+
+  // ---- The blocks ----
+
+  void writeAssignments() {
+    out_ += "\n\nindividual_assignment = ";
+    for (const Entry& individual : *individuals_) {
+      out_ += '\n';
+      out_ += individual.key.view();
+      out_ += " : ";
+      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+        if (d > 0) out_ += " / ";
+        const DovelitionView& view = dovelitions_[d];
+        const FirstSubsets::Hit* hit = view.firstSubsets.find(individual.key);
+        // "?" stands for an individual that no subset of the dovelition holds.
+        out_ += hit ? view.subsets->entryAt(hit->subset).key.view() : std::string_view("?");
+      }
+      flushIfFull();
+    }
+    out_ += " ;";
+  }
+
+  void writeScores() {
+    out_ += "\n\nindividual_scores = ";
+    for (const Entry& individual : *individuals_) {
+      out_ += '\n';
+      out_ += individual.key.view();
+      out_ += " : ";
+      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+        if (d > 0) out_ += " / ";
+        const FirstSubsets::Hit* hit = dovelitions_[d].firstSubsets.find(individual.key);
+        const Value* score = hit ? hit->membership->asMap().find("score") : nullptr;
+        if (!score) {
+          out_ += '?';
+        } else {
+          appendValue(*score, "?",
+                      "the score of " + unicode::quoteForMessage(individual.key.view()) + " in " +
+                          dovelitionName(d));
+        }
+      }
+      flushIfFull();
+    }
+    out_ += " ;";
+  }
+
+  const Map& document_;
+  const std::filesystem::path& path_;
+  AtomicFileWriter* file_ = nullptr;
+  std::string out_;
+  std::vector<DovelitionView> dovelitions_;
+  const Map* individuals_ = nullptr;
+  bool hasScores_ = false;
+};
+
+}  // namespace
+
+bool has_individual_scores(const Map& dovelDict) {
+  const Value* dovelitions = dovelDict.find(keys::dovelitions);
+  if (!dovelitions || !dovelitions->isMap()) return false;
+  for (const Entry& dovelition : dovelitions->asMap()) {
+    const Map* record = dovelition.value.mapOrNull();
+    const Value* subsets = record ? record->find("subsets") : nullptr;
+    if (!subsets || !subsets->isMap()) continue;
+    for (const Entry& subset : subsets->asMap()) {
+      const Map* subsetRecord = subset.value.mapOrNull();
+      const Value* individuals = subsetRecord ? subsetRecord->find("individuals") : nullptr;
+      if (!individuals || !individuals->isMap()) continue;
+      for (const Entry& membership : individuals->asMap()) {
+        const Map* membershipRecord = membership.value.mapOrNull();
+        if (membershipRecord && membershipRecord->contains("score")) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void writeMatricial(const Map& dovelDict, const std::filesystem::path& path) {
+  MatricialWriter(dovelDict, path).write();
+}
+
+void Dovel::toMatricial(const std::filesystem::path& path) const {
+  writeMatricial(dovelDict_, path);
+}
+
+}  // namespace dovel

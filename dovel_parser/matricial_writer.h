@@ -1,0 +1,25 @@
+// The Matricial writer: a dataset document written as Matricial text, exact to the character.
+#pragma once
+
+#include <filesystem>
+
+#include "dovel_parser/value.h"
+
+namespace dovel {
+
+// Writes the document as Matricial text to the file at `path`, creating or replacing it. The text
+// goes into a temporary file beside the target, which takes the target's place only once the whole
+// text is written, so a failed write leaves an earlier file as it was and no partial file.
+//
+// Raises FileError when the file cannot be written; ValueError when the document holds something
+// the form cannot carry (a dovelition without a subset with a numeric label, a label or type name
+// that is not text, an id that is null, a score that is neither a number nor text); LookupError
+// when the document departs from the dataset layout (dovelitions not keyed "1" to n, a dovelition
+// without subsets, a subset without individuals).
+void writeMatricial(const Map& dovelDict, const std::filesystem::path& path);
+
+// True when some membership record, in any subset of any dovelition, has a score entry (a null one
+// counts); then the text has an individual_scores block.
+bool has_individual_scores(const Map& dovelDict);
+
+}  // namespace dovel
