@@ -1,0 +1,6 @@
+// The desktop program: dovel-parser [FILE…] opens the window, and the files given, in order.
+#include "dovel_parser/gui/main.h"
+
+int main(int argc, char** argv) {
+  return gui::run(argc, argv);
+}

@@ -1,0 +1,730 @@
+#include "dovel_parser/gui/main.h"
+
+#include <unicode/ucnv.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QSizePolicy>
+#include <QSplitter>
+#include <QStringDecoder>
+#include <QStyleFactory>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <memory>
+#include <string>
+
+#include "common/widgets/graphics.h"
+#include "dovel_parser/errors.h"
+#include "dovel_parser/gui/app/resources.h"
+#include "dovel_parser/gui/app/skin.h"
+#include "dovel_parser/gui/utility.h"
+
+// The window's own pieces live in an unnamed namespace: Qt then knows them by their bare class
+// names, which the style rules "Header" and "Footer" select, and they stay apart from the kit's
+// header widget of the same name.
+namespace {
+
+using gui::AppModel;
+using gui::DovelType;
+
+std::string text(const QString& value) {
+  return value.toStdString();
+}
+
+// ---- Reading a file for a pane ----
+
+// How the bytes of a file are to be decoded: the encoding's name and how many bytes of
+// byte-order mark to skip.
+struct TextEncoding {
+  QByteArray name;
+  qsizetype skip = 0;
+};
+
+bool isUtf8(const QByteArray& name) {
+  return name.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
+         name.compare("UTF8", Qt::CaseInsensitive) == 0;
+}
+
+bool isXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The encoding named by the XML declaration at the start of the bytes, or nothing.
+QByteArray declaredEncoding(const QByteArray& bytes) {
+  if (!bytes.startsWith("<?xml") || bytes.size() < 6 || !isXmlSpace(bytes[5])) return {};
+  const qsizetype end = bytes.indexOf("?>");
+  if (end < 0) return {};
+  const QByteArray declaration = bytes.first(end);
+  qsizetype at = declaration.indexOf("encoding");
+  if (at < 0) return {};
+  at += 8;
+  while (at < declaration.size() && isXmlSpace(declaration[at])) ++at;
+  if (at >= declaration.size() || declaration[at] != '=') return {};
+  ++at;
+  while (at < declaration.size() && isXmlSpace(declaration[at])) ++at;
+  if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return {};
+  const char quote = declaration[at];
+  const qsizetype close = declaration.indexOf(quote, at + 1);
+  if (close < 0) return {};
+  return declaration.sliced(at + 1, close - at - 1);
+}
+
+// As the readers see it: a byte-order mark first; then the way "<?" looks in UTF-16 (an XML file
+// without a mark); then the encoding an XML declaration names; UTF-8 otherwise.
+TextEncoding detectEncoding(const QByteArray& bytes) {
+  if (bytes.startsWith("\xEF\xBB\xBF")) return {"UTF-8", 3};
+  if (bytes.startsWith("\xFE\xFF")) return {"UTF-16BE", 2};
+  if (bytes.startsWith("\xFF\xFE")) return {"UTF-16LE", 2};
+  if (bytes.startsWith(QByteArray("\0<\0?", 4))) return {"UTF-16BE", 0};
+  if (bytes.startsWith(QByteArray("<\0?\0", 4))) return {"UTF-16LE", 0};
+  if (const QByteArray declared = declaredEncoding(bytes); !declared.isEmpty())
+    return {declared, 0};
+  return {"UTF-8", 0};
+}
+
+QString decodeUtf8(const QByteArray& bytes, const QString& path) {
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+  QString decoded = decoder(bytes);
+  if (decoder.hasError())
+    throw dovel::FormatError(text(path) + ": the file is not valid UTF-8 text");
+  return decoded;
+}
+
+// Other encodings go through ICU, as the XML reader reads them; a byte that is not a character of
+// the encoding is an error, not a replacement character.
+QString decodeWith(const QByteArray& name, const QByteArray& bytes, const QString& path) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
+      ucnv_open(name.constData(), &status), &ucnv_close);
+  if (U_FAILURE(status)) {
+    throw dovel::FormatError(text(path) + ": the encoding \"" + name.toStdString() +
+                             "\" is not known");
+  }
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  // No encoding gives more than two UTF-16 units for one byte.
+  const qsizetype capacity = 2 * bytes.size() + 1;
+  if (capacity > INT32_MAX) throw dovel::FileError(text(path) + ": the file is too large to show");
+  QString decoded(capacity, Qt::Uninitialized);
+  const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(decoded.data()),
+                                       static_cast<int32_t>(capacity), bytes.constData(),
+                                       static_cast<int32_t>(bytes.size()), &status);
+  if (U_FAILURE(status)) {
+    throw dovel::FormatError(text(path) + ": the file is not valid " + name.toStdString() +
+                             " text");
+  }
+  decoded.truncate(length);
+  return decoded;
+}
+
+QString readText(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw dovel::FileError(text(path) + ": cannot open the file: " + text(file.errorString()));
+  const QByteArray bytes = file.readAll();
+  if (file.error() != QFileDevice::NoError)
+    throw dovel::FileError(text(path) + ": cannot read the file: " + text(file.errorString()));
+  const TextEncoding encoding = detectEncoding(bytes);
+  const QByteArray content = bytes.sliced(encoding.skip);
+  return isUtf8(encoding.name) ? decodeUtf8(content, path)
+                               : decodeWith(encoding.name, content, path);
+}
+
+// ---- The panes ----
+
+// One read-only pane: a title above the text of a file.
+class TextView : public QWidget {
+  Q_OBJECT
+
+ public:
+  using FailureHandler = std::function<void(std::exception_ptr)>;
+
+  explicit TextView(const QString& title, QWidget* parent = nullptr) : QWidget(parent) {
+    label = new QLabel(title);
+    label->setIndent(4);
+    label->setMargin(2);
+    label->setStyleSheet(
+        "QLabel {"
+        " font-size: 14px; font-weight: bold; letter-spacing: 1px;"
+        " color: palette(Light); background: palette(Shadow);"
+        " border-right: 1px solid palette(Dark); border-top-right-radius: 1px; padding: 2px; }"
+        "QLabel:disabled { background: palette(Mid); border-right: 1px solid palette(Midlight); }");
+
+    widget = new QTextEdit;
+    widget->setLineWrapMode(QTextEdit::NoWrap);
+    widget->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    widget->document()->setDocumentMargin(8);
+    widget->setAcceptRichText(false);
+    widget->setReadOnly(true);
+    // Nothing here is ever edited, so nothing is kept for undoing.
+    widget->setUndoRedoEnabled(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(label);
+    layout->addWidget(widget, 1);
+  }
+
+  QLabel* label;
+  QTextEdit* widget;
+
+  // Who hears of a file that cannot be shown.
+  FailureHandler onFailure;
+
+  // Shows the file, or nothing for a null path. A file that cannot be read as text leaves the
+  // pane as it was and goes to `onFailure`.
+  void open(const QString& path) {
+    if (path.isEmpty()) {
+      widget->clear();
+      label->setEnabled(false);
+      return;
+    }
+    QString content;
+    try {
+      try {
+        content = readText(path);
+      } catch (...) {
+        std::throw_with_nested(
+            dovel::FileError("Could not show file: " + text(QFileInfo(path).fileName())));
+      }
+    } catch (...) {
+      if (onFailure) onFailure(std::current_exception());
+      return;
+    }
+    // Always as plain text: a file that merely begins like HTML (a document type declaration, a
+    // root element named "table") is still shown as the characters it holds.
+    widget->setPlainText(content);
+    label->setEnabled(true);
+  }
+};
+
+// The three panes side by side.
+class Body : public QSplitter {
+  Q_OBJECT
+
+ public:
+  Body(AppModel& model, const TextView::FailureHandler& onFailure) : QSplitter(Qt::Horizontal) {
+    view_input = pane("Original input", "view_input", onFailure);
+    view_matricial = pane("Parsed Matricial", "view_matricial", onFailure);
+    view_xml = pane("Parsed XML", "view_xml", onFailure);
+    for (int index = 0; index < count(); ++index) {
+      setStretchFactor(index, 1);
+      setCollapsible(index, true);
+    }
+    setStyleSheet("QSplitter::handle { height: 12px; }");
+    setContentsMargins(32, 24, 32, 24);
+
+    gui::bind(model.properties()["path_input"], view_input, &TextView::open);
+    gui::bind(model.properties()["path_matricial"], view_matricial, &TextView::open);
+    gui::bind(model.properties()["path_xml"], view_xml, &TextView::open);
+  }
+
+  TextView* view_input;
+  TextView* view_matricial;
+  TextView* view_xml;
+
+ private:
+  TextView* pane(const QString& title, const QString& name,
+                 const TextView::FailureHandler& onFailure) {
+    auto* view = new TextView(title);
+    view->setObjectName(name);
+    view->onFailure = onFailure;
+    addWidget(view);
+    return view;
+  }
+};
+
+// ---- The footer ----
+
+// Digits in groups of three, separated by commas whatever the locale.
+QString groupedDigits(bool negative, qulonglong magnitude) {
+  QString digits = QString::number(magnitude);
+  for (qsizetype at = digits.size() - 3; at > 0; at -= 3) digits.insert(at, QLatin1Char(','));
+  return negative ? QLatin1Char('-') + digits : digits;
+}
+
+QString valueText(const QVariant& value) {
+  if (gui::detail::isNullVariant(value)) return QStringLiteral("-");
+  switch (value.metaType().id()) {
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::Short:
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong: {
+      const qlonglong number = value.toLongLong();
+      // The magnitude of the most negative number does not fit its own type.
+      const qulonglong magnitude =
+          number < 0 ? qulonglong(0) - static_cast<qulonglong>(number) : qulonglong(number);
+      return groupedDigits(number < 0, magnitude);
+    }
+    case QMetaType::UChar:
+    case QMetaType::UShort:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+      return groupedDigits(false, value.toULongLong());
+    default:
+      return value.toString();
+  }
+}
+
+// A number with its name in front: "Individuals: 1,234", or "Individuals: -" while there is none.
+class InfoLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit InfoLabel(const QString& text, const QVariant& value = {}, QWidget* parent = nullptr)
+      : QLabel(parent), prefix(text) {
+    setValue(value);
+  }
+
+  QString prefix;
+
+  void setValue(const QVariant& value = {}) { setText(prefix + ": " + valueText(value)); }
+};
+
+class Footer : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit Footer(AppModel& model, QWidget* parent = nullptr) : QFrame(parent) {
+    setFixedHeight(32);
+    setStyleSheet(
+        "Footer {"
+        " color: palette(Shadow); background: palette(Window); border: 0px solid transparent;"
+        " border-top: 1px solid palette(Dark); padding: 5px 10px 5px 10px; }"
+        "Footer:disabled {"
+        " color: palette(Mid); background: palette(Window); border: 1px solid palette(Mid); }");
+
+    status = new QLabel("STATUS");
+    status->setObjectName("status");
+    individuals = new InfoLabel("Individuals");
+    individuals->setObjectName("individuals");
+    dovelitions = new InfoLabel("Dovelitions");
+    dovelitions->setObjectName("dovelitions");
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 0, 8, 0);
+    layout->addWidget(status);
+    layout->addStretch(1);
+    layout->addWidget(individuals);
+    layout->addSpacing(8);
+    layout->addWidget(dovelitions);
+
+    gui::bind(model.properties()["individuals"], individuals, &InfoLabel::setValue);
+    gui::bind(model.properties()["dovelitions"], dovelitions, &InfoLabel::setValue);
+    gui::bind(model.properties()["status"], status, &QLabel::setText);
+  }
+
+  QLabel* status;
+  InfoLabel* individuals;
+  InfoLabel* dovelitions;
+};
+
+// ---- The header ----
+
+class ToolLogo : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit ToolLogo(QWidget* parent = nullptr) : QLabel(parent) {
+    setAlignment(Qt::AlignCenter);
+    setPixmap(app::resources::pixmaps["logo_tool"].value());
+  }
+};
+
+class ProjectLogo : public ScalingImage {
+  Q_OBJECT
+
+ public:
+  ProjectLogo() {
+    // The height first, so the logo is scaled to it as soon as it is set.
+    setFixedHeight(64);
+    setLogo(app::resources::pixmaps["logo_project"].value());
+  }
+};
+
+class ToolBar : public QToolBar {
+  Q_OBJECT
+
+ public:
+  explicit ToolBar(QWidget* parent = nullptr) : QToolBar(parent) {
+    setIconSize(QSize(32, 32));
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setStyleSheet(
+        "QToolBar { spacing: 2px; }"
+        "QToolButton {"
+        " color: palette(Shadow); background: transparent; border: 1px solid transparent;"
+        " border-radius: 2px; letter-spacing: 1px; font-weight: bold; font-size: 14px;"
+        " min-width: 74px; min-height: 38px; padding: 0 8px 0 8px; margin: 0;"
+        " text-align: right; }"
+        "QToolButton:disabled { color: palette(Dark); }"
+        "QToolButton:hover { background: palette(Window); border: 1px solid transparent; }"
+        "QToolButton:pressed {"
+        " background: palette(Midlight); border: 1px solid palette(Mid); border-radius: 2px; }"
+        "QToolButton[popupMode=\"2\"]:pressed {"
+        " padding-bottom: 5px; border: 1px solid palette(Dark); margin: 5px 1px 0 1px;"
+        " border-bottom-right-radius: 0; border-bottom-left-radius: 0; }"
+        "QToolButton::menu-indicator {"
+        " image: none; width: 30px; border-bottom: 1px solid palette(Mid);"
+        " subcontrol-origin: padding; subcontrol-position: bottom; }"
+        "QToolButton::menu-indicator:disabled { border-bottom: 1px solid palette(Midlight); }"
+        "QToolButton::menu-indicator:pressed { border-bottom: 0; }");
+  }
+};
+
+class Header : public QFrame {
+  Q_OBJECT
+
+ public:
+  explicit Header(QWidget* parent = nullptr) : QFrame(parent) { draw(); }
+
+  ToolLogo* toolLogo = nullptr;
+  ProjectLogo* projectLogo = nullptr;
+  ToolBar* toolBar = nullptr;
+
+ private:
+  void draw() {
+    setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Maximum);
+    setStyleSheet(
+        "Header { background: palette(Light); border-top: 1px solid palette(Mid);"
+        " border-bottom: 1px solid palette(Dark); }");
+
+    toolLogo = new ToolLogo;
+    toolLogo->setObjectName("toolLogo");
+    toolBar = new ToolBar;
+    toolBar->setObjectName("toolBar");
+    projectLogo = new ProjectLogo;
+    projectLogo->setObjectName("projectLogo");
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolLogo);
+    layout->addWidget(new VLineSeparator(1));
+    layout->addSpacing(4);
+    layout->addWidget(toolBar);
+    layout->addSpacing(8);
+    layout->addStretch(8);
+    layout->addWidget(projectLogo);
+  }
+};
+
+// ---- Dropping files on the window ----
+
+QStringList localFiles(const QMimeData* data) {
+  QStringList files;
+  if (!data || !data->hasUrls()) return files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files.append(url.toLocalFile());
+  return files;
+}
+
+// A file dropped anywhere on the window opens as one chosen in the Open dialog. The panes do not
+// take drops (they are read-only), so the drop reaches the window.
+class FileDropFilter : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit FileDropFilter(gui::Main* window) : QObject(window), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_) return false;
+    switch (event->type()) {
+      case QEvent::DragEnter:
+      case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (localFiles(drag->mimeData()).isEmpty()) return false;
+        drag->acceptProposedAction();
+        return true;
+      }
+      case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = localFiles(drop->mimeData());
+        if (files.isEmpty()) return false;
+        drop->acceptProposedAction();
+        // Opened once the drop has finished, so the program the files came from need not wait.
+        QMetaObject::invokeMethod(
+            window_, [window = window_, files] { window->openFiles(files); }, Qt::QueuedConnection);
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  gui::Main* window_;
+};
+
+// ---- The window ----
+
+// "DovelParser", or "DovelParser - " and the opened file's name.
+QVariant windowTitleFor(const QVariant& inputName) {
+  const QString name = inputName.toString();
+  return name.isEmpty() ? app::title : app::title + " - " + name;
+}
+
+// The file name without its last extension; a dot that begins or ends the name starts none.
+QString stem(const QString& fileName) {
+  const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+  if (dot <= 0 || dot == fileName.size() - 1) return fileName;
+  return fileName.first(dot);
+}
+
+// The error dialog names each failure's kind and, for ours, the place in the code it came from.
+common::ExceptionLink describeFailure(const std::exception& failure) {
+  const auto* ours = dynamic_cast<const dovel::Error*>(&failure);
+  if (!ours) return common::describeException(failure);
+  QString where = QString::fromUtf8(ours->sourceFile());
+  // From the project's folders down: the build machine's own folders tell nobody anything.
+  for (const QString& top : {QStringLiteral("/dovel_parser/"), QStringLiteral("/common/")}) {
+    if (const qsizetype at = where.lastIndexOf(top); at >= 0) {
+      where = where.sliced(at + 1);
+      break;
+    }
+  }
+  if (!where.isEmpty()) where += QLatin1Char(':') + QString::number(ours->sourceLine());
+  return {QString::fromUtf8(ours->kind()), QString::fromUtf8(failure.what()), where};
+}
+
+Header& headerOf(const common::AttrDict<QWidget*>& widgets) {
+  return *static_cast<Header*>(widgets.at("header"));
+}
+
+}  // namespace
+
+namespace gui {
+
+// The wait cursor while the window works, and a count of the work under way.
+class Main::Busy {
+ public:
+  explicit Busy(Main& window) : window_(window) {
+    ++window_.busy_;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  }
+  Busy(const Busy&) = delete;
+  Busy& operator=(const Busy&) = delete;
+  ~Busy() {
+    QApplication::restoreOverrideCursor();
+    --window_.busy_;
+  }
+
+ private:
+  Main& window_;
+};
+
+FileDialogs FileDialogs::platform() {
+  return {
+      [](QWidget* parent, const QString& caption) {
+        return QFileDialog::getOpenFileName(parent, caption);
+      },
+      [](QWidget* parent, const QString& caption, const QString& suggested, const QString& filter) {
+        return QFileDialog::getSaveFileName(parent, caption, suggested, filter);
+      },
+  };
+}
+
+Main::Main(QWidget* parent, const QStringList& files) : Main(app::model(), parent, files) {}
+
+Main::Main(AppModel& model, QWidget* parent, const QStringList& files)
+    : ToolDialog(parent), model_(model), dialogs_(FileDialogs::platform()) {
+  title = app::title;
+  setExceptionDescriber(describeFailure);
+  setWindowIcon(app::resources::icons["app"].value());
+  resize(800, 500);
+  draw();
+  act();
+  gui::bind(model_.properties()["input_name"], this, &QWidget::setWindowTitle, windowTitleFor);
+
+  setAcceptDrops(true);
+  installEventFilter(new FileDropFilter(this));
+
+  for (const QString& path : files) openChosen(path);
+  // Not before the window shows: the error dialog belongs on top of it.
+  if (!failures_.empty()) reportFailuresLater();
+}
+
+void Main::setFileDialogs(FileDialogs dialogs) {
+  dialogs_ = std::move(dialogs);
+}
+
+void Main::draw() {
+  auto* header = new Header;
+  header->setObjectName("header");
+  auto* sidebar = new QWidget;
+  sidebar->setObjectName("sidebar");
+  auto* body = new Body(model_, [this](std::exception_ptr failure) { recordFailure(failure); });
+  body->setObjectName("body");
+  auto* footer = new Footer(model_);
+  footer->setObjectName("footer");
+  widgets.set("header", header);
+  widgets.set("sidebar", sidebar);
+  widgets.set("body", body);
+  widgets.set("footer", footer);
+
+  auto* layout = new QGridLayout(this);
+  layout->setSpacing(0);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setColumnStretch(1, 1);
+  layout->addWidget(header, 0, 0, 1, 2);
+  layout->addWidget(sidebar, 1, 0);
+  layout->addWidget(body, 1, 1);
+  layout->addWidget(footer, 2, 0, 1, 2);
+}
+
+void Main::act() {
+  auto* open = new QAction(app::resources::icons["open"].value(), "&Open", this);
+  open->setShortcut(QKeySequence::Open);
+  open->setStatusTip("Open an existing file");
+  connect(open, &QAction::triggered, this, &Main::handleOpen);
+
+  auto* saveMatricial = new QAction(app::resources::icons["save"].value(), "&Matricial", this);
+  saveMatricial->setStatusTip("Save Matricial");
+  connect(saveMatricial, &QAction::triggered, this, &Main::handleSaveMatricial);
+
+  auto* saveXml = new QAction(app::resources::icons["save"].value(), "&XML", this);
+  saveXml->setStatusTip("Save XML");
+  connect(saveXml, &QAction::triggered, this, &Main::handleSaveXML);
+
+  actions.set("open", open);
+  actions.set("save_matricial", saveMatricial);
+  actions.set("save_xml", saveXml);
+  ToolBar& toolBar = *headerOf(widgets).toolBar;
+  for (const auto& [key, action] : actions) toolBar.addAction(action);
+
+  gui::bind(model_.properties()["ready"], saveMatricial, &QAction::setEnabled);
+  gui::bind(model_.properties()["ready"], saveXml, &QAction::setEnabled);
+}
+
+void Main::handleOpen() {
+  const QString path = dialogs_.openFileName(this, app::title + " - Open File");
+  if (path.isEmpty()) return;
+  openChosen(path);
+  reportFailures();
+}
+
+void Main::handleSave(const DovelType& type) {
+  const QString input = model_._property_path_input_getter();
+  const QString name = stem(QFileInfo(input).fileName()) + type.extension();
+  const QString suggested = QDir(model_._property_work_dir_getter()).filePath(name);
+  const QString filter = type.description() + " (*" + type.extension() + ")";
+  const QString destination =
+      dialogs_.saveFileName(this, app::title + " - Save File", suggested, filter);
+  if (destination.isEmpty()) return;
+  {
+    const Busy busy(*this);
+    try {
+      model_.save(destination, type);
+    } catch (...) {
+      recordFailure(std::current_exception());
+    }
+  }
+  reportFailures();
+}
+
+void Main::handleSaveMatricial() {
+  handleSave(DovelType::Matricial);
+}
+
+void Main::handleSaveXML() {
+  handleSave(DovelType::XML);
+}
+
+void Main::openFiles(const QStringList& paths) {
+  for (const QString& path : paths) openChosen(path);
+  reportFailures();
+}
+
+void Main::openChosen(const QString& path) {
+  // The model keeps the path it was given; a relative one would point elsewhere once a later
+  // Open has changed the current folder.
+  const QFileInfo chosen(path);
+  const QString absolute = chosen.isRelative() ? chosen.absoluteFilePath() : path;
+  QDir::setCurrent(QFileInfo(absolute).absolutePath());
+  const Busy busy(*this);
+  try {
+    model_.open(absolute);
+  } catch (...) {
+    recordFailure(std::current_exception());
+  }
+}
+
+void Main::recordFailure(std::exception_ptr failure) {
+  failures_.push_back(std::move(failure));
+  // A pane that failed while nothing of the window's was under way (the model was changed from
+  // elsewhere) is reported once control is back in the event loop.
+  if (busy_ == 0) reportFailuresLater();
+}
+
+void Main::reportFailures() {
+  // Taken first: a failure recorded while a dialog is open waits for the next report.
+  const std::vector<std::exception_ptr> failures = std::exchange(failures_, {});
+  for (const std::exception_ptr& failure : failures) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+      showException(error);
+    } catch (...) {
+      showException(std::runtime_error("A failure of unknown kind"));
+    }
+  }
+}
+
+void Main::reportFailuresLater() {
+  if (reportQueued_) return;
+  reportQueued_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        reportQueued_ = false;
+        reportFailures();
+      },
+      Qt::QueuedConnection);
+}
+
+int run(int& argc, char** argv) {
+  QApplication application(argc, argv);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  app::skin::apply(application);
+  const QStringList files = QApplication::arguments().mid(1);
+
+  AppModel* model = nullptr;
+  try {
+    model = &app::model();
+  } catch (const std::exception& failure) {
+    // Nothing can be opened without the private folder for the converted files.
+    QMessageBox box(QMessageBox::Critical, app::title, "An exception occured:", QMessageBox::Ok);
+    box.setInformativeText(QString::fromUtf8(failure.what()));
+    box.exec();
+    return 1;
+  }
+
+  Main window(*model, nullptr, files);
+  window.setWindowFlags(Qt::Window);
+  window.setModal(true);
+  window.show();
+  return application.exec();
+}
+
+}  // namespace gui
+
+#include "main.moc"
