@@ -199,6 +199,17 @@ class FileSizeLimit {
   void (*oldHandler_)(int) = nullptr;
 };
 
+// Removes a file when the scope ends, also when a check ends it early.
+struct RemovedAtEnd {
+  explicit RemovedAtEnd(QString file) : path(std::move(file)) {}
+  RemovedAtEnd(const RemovedAtEnd&) = delete;
+  RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+  ~RemovedAtEnd() {
+    if (!path.isEmpty()) QFile::remove(path);
+  }
+  QString path;
+};
+
 // A Matricial file with many individuals, so its conversions are tens of kilobytes.
 QString writeLargeStudy(const QString& folder) {
   QByteArray text =
@@ -557,6 +568,8 @@ class ModelTest : public QObject {
     OPEN(model, data("a/frogs.dovel"));
     const QStringList before = snapshot(model);
     QVERIFY(QDir(model.temp_path()).removeRecursively());
+    // The model removes only a folder: the file goes with this guard, whatever happens here.
+    const RemovedAtEnd removeFile{replacedByAFile ? model.temp_path() : QString()};
     if (replacedByAFile) writeBytes(model.temp_path(), "not a folder");
 
     try {
@@ -568,7 +581,6 @@ class ModelTest : public QObject {
       QVERIFY2(cause.contains(reason), qPrintable(cause));
     }
     QCOMPARE(snapshot(model), before);
-    if (replacedByAFile) QVERIFY(QFile::remove(model.temp_path()));
   }
 
   // ---- Saving ----
