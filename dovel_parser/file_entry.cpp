@@ -1,8 +1,27 @@
 #include "dovel_parser/file_entry.h"
 
 #include "dovel_parser/dovel.h"
+#include "dovel_parser/file_io.h"
+#include "dovel_parser/xml_expat.h"
 
 namespace dovel {
+
+bool is_path_xml(const std::filesystem::path& path) {
+  InputFile file(path);  // a missing file or a folder fails here, never as "not XML"
+  XmlEventHandler discard;
+  ExpatParser parser(discard);
+  try {
+    parser.parseFile(file);
+  } catch (const XmlSyntaxError&) {
+    return false;
+  } catch (const XmlRefusedError&) {
+    // Well-formed as far as the parser went, but declaring entities, depending on an external
+    // document type or in an unreadable encoding: it is XML, and the XML reader says why it
+    // refuses it.
+    return true;
+  }
+  return true;
+}
 
 Dovel Dovel::fromPath(const std::filesystem::path& path) {
   return is_path_xml(path) ? fromXML(path) : fromMatricial(path);

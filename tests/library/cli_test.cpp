@@ -1,0 +1,198 @@
+// End-to-end tests of the `dovel` program: each runs the built binary as a user would.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "dovel_parser/dovel.h"
+#include "dovel_parser/file_io.h"
+#include "dovel_parser/json.h"
+#include "tests/library/temp_folder.h"
+
+extern char** environ;
+
+namespace dovel {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs `dovel` with the arguments in the given folder, capturing both output streams in files.
+Outcome runDovel(const std::vector<std::string>& arguments, const fs::path& folder) {
+  TempFolder capture;
+  const fs::path outPath = capture / "out";
+  const fs::path errPath = capture / "err";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                   0600);
+  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+  std::vector<std::string> words{DOVEL_CLI};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  Outcome outcome;
+  if (posix_spawn(&child, DOVEL_CLI, &actions, nullptr, argv.data(), environ) == 0) {
+    int status = 0;
+    waitpid(child, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  outcome.out = readWholeFile(outPath);
+  outcome.err = readWholeFile(errPath);
+  return outcome;
+}
+
+const fs::path kExamples = DOVEL_EXAMPLES;
+
+std::size_t count(const std::string& text, const std::string& part) {
+  std::size_t found = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++found;
+  return found;
+}
+
+TEST(Cli, HelpAndVersion) {
+  TempFolder folder;
+  for (const std::vector<std::string>& call : {std::vector<std::string>{"--help"},
+                                               {"json", "--help"},
+                                               {"convert", "--help"},
+                                               {"demo", "--help"},
+                                               {"info", "-h"}}) {
+    const Outcome outcome = runDovel(call, folder.path());
+    EXPECT_EQ(outcome.status, 0) << call[0];
+    EXPECT_EQ(outcome.out.rfind("usage: dovel", 0), 0u) << outcome.out;
+    EXPECT_EQ(outcome.err, "");
+  }
+  const Outcome version = runDovel({"--version"}, folder.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("dovel ", 0), 0u);
+}
+
+TEST(Cli, UsageErrorsExitTwo) {
+  TempFolder folder;
+  for (const std::vector<std::string>& call : {std::vector<std::string>{},
+                                               {"frobnicate"},
+                                               {"json"},
+                                               {"json", "a", "b"},
+                                               {"convert", "a"},
+                                               {"convert", "a.dovel", "b.txt"},
+                                               {"convert", "a.dovel", "b.xml", "--to", "json"},
+                                               {"info", "--bogus", "x"},
+                                               {"demo", "extra"}}) {
+    const Outcome outcome = runDovel(call, folder.path());
+    EXPECT_EQ(outcome.status, 2) << (call.empty() ? "" : call[0]);
+    EXPECT_EQ(outcome.err.rfind("dovel: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(count(outcome.err, "\n"), 1u) << outcome.err;
+  }
+}
+
+TEST(Cli, DataErrorsExitOneWithOneLineNamingTheFile) {
+  TempFolder folder;
+  std::ofstream(folder / "broken.dovel") << "begin dovel;\nproject_name = x;\n";
+  for (const std::string& name : {std::string("missing.dovel"), std::string("broken.dovel")}) {
+    const Outcome outcome = runDovel({"json", name}, folder.path());
+    EXPECT_EQ(outcome.status, 1) << name;
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err.rfind("dovel: ", 0), 0u) << outcome.err;
+    EXPECT_EQ(count(outcome.err, "\n"), 1u) << outcome.err;
+    EXPECT_EQ(count(outcome.err, name), 1u) << outcome.err;
+  }
+}
+
+TEST(Cli, JsonPrintsTheDatasetAndALineFeed) {
+  for (const char* name : {"frogs.dovel", "salamanders.xml"}) {
+    const Outcome outcome = runDovel({"json", (kExamples / name).string()}, kExamples);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.out, toJson(Dovel::fromPath(kExamples / name).dovelDict()) + "\n");
+  }
+}
+
+TEST(Cli, InfoTellsKindAndContents) {
+  const Outcome outcome = runDovel({"info", (kExamples / "frogs.dovel").string()}, kExamples);
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.out.find(": Matricial\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("individuals: 36\n"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("1: morphology, 3 subsets, 36 memberships"), std::string::npos)
+      << outcome.out;
+  const Outcome xml = runDovel({"info", (kExamples / "salamanders.xml").string()}, kExamples);
+  EXPECT_NE(xml.out.find(": XML\n"), std::string::npos) << xml.out;
+  EXPECT_NE(xml.out.find("locations: 4\n"), std::string::npos) << xml.out;
+}
+
+// The memberships of every dovelition: who is in which subset, with which score.
+std::vector<Map> partitionsOf(const Dovel& dovel) {
+  std::vector<Map> partitions;
+  for (const Entry& entry : dovel.dovelDict().at("dovelitions").asMap()) {
+    Map members;
+    for (const Entry& subset : entry.value.asMap().at("subsets").asMap()) {
+      members.set(subset.key, subset.value.asMap().at("individuals"));
+    }
+    partitions.push_back(members);
+  }
+  return partitions;
+}
+
+TEST(Cli, ConversionsBothWaysKeepTheDataset) {
+  TempFolder folder;
+  for (const char* name : {"frogs.dovel", "newts.dovel", "salamanders.xml", "lizards.xml"}) {
+    const fs::path source = kExamples / name;
+    const bool xml = fs::path(name).extension() == ".xml";
+    const std::string once = xml ? "once.dovel" : "once.xml";
+    ASSERT_EQ(runDovel({"convert", source.string(), once}, folder.path()).status, 0) << name;
+    ASSERT_EQ(runDovel({"convert", once, "back", "--to", xml ? "xml" : "matricial"}, folder.path())
+                  .status,
+              0)
+        << name;
+    const Dovel original = Dovel::fromPath(source);
+    const Dovel back = Dovel::fromPath(folder / "back");
+    EXPECT_EQ(back.getIndividuals(), original.getIndividuals()) << name;
+    EXPECT_EQ(back.getDovelitions(), original.getDovelitions()) << name;
+    EXPECT_EQ(partitionsOf(back), partitionsOf(original)) << name;
+    for (const Text& label : original.getDovelitions()) {
+      EXPECT_EQ(back.getDovelitionScore(label), original.getDovelitionScore(label)) << name;
+    }
+  }
+  // Written as the writer writes, with full dates and every score set, the frogs come back byte
+  // for byte through XML.
+  ASSERT_EQ(runDovel({"convert", (kExamples / "frogs.dovel").string(), "frogs.xml"}, folder.path())
+                .status,
+            0);
+  ASSERT_EQ(runDovel({"convert", "frogs.xml", "frogs.dovel"}, folder.path()).status, 0);
+  EXPECT_EQ(readWholeFile(folder / "frogs.dovel"), readWholeFile(kExamples / "frogs.dovel"));
+}
+
+TEST(Cli, DemoConvertsTheExamples) {
+  TempFolder folder;
+  fs::create_directory(folder / "examples");
+  for (const char* name : {"frogs.dovel", "salamanders.xml"}) {
+    fs::copy_file(kExamples / name, folder / "examples" / name);
+  }
+  const Outcome outcome = runDovel({"demo"}, folder.path());
+  EXPECT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_EQ(count(outcome.out, "\n"), 4u) << outcome.out;
+  std::size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder / "demo")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 4u);
+}
+
+}  // namespace
+}  // namespace dovel
