@@ -1,0 +1,387 @@
+#include "dovel_parser/xml_writer.h"
+
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "dovel_parser/date_text.h"
+#include "dovel_parser/errors.h"
+#include "dovel_parser/file_io.h"
+#include "dovel_parser/number_text.h"
+#include "dovel_parser/unicode.h"
+#include "dovel_parser/xml_emitter.h"
+
+namespace dovel {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+class FileSink final : public TextSink {
+ public:
+  explicit FileSink(AtomicFileWriter& file) : file_(file) {}
+  void write(std::string_view text) override { file_.write(text); }
+
+ private:
+  AtomicFileWriter& file_;
+};
+
+std::string quoted(const Text& text) {
+  return unicode::quoteForMessage(text.view());
+}
+
+// Runs `write` and names the record in a ValueError it raises.
+template <typename Describe, typename Write>
+void inRecord(Describe describe, Write write) {
+  try {
+    write();
+  } catch (const ValueError& error) {
+    std::throw_with_nested(ValueError(describe() + ": " + error.what()));
+  }
+}
+
+// "dovelition 2 ("morph")": dovelitions are told apart by their number.
+std::string dovelitionName(const Text& number, const Map& dovelition) {
+  std::string name = "dovelition " + number.str();
+  const Value* label = dovelition.find("label");
+  if (label && label->isText()) name += " (" + quoted(label->asText()) + ")";
+  return name;
+}
+
+[[noreturn]] void failNullKey(const std::string& record, std::string_view identity) {
+  throw ValueError(record + " is stored under a null key; it cannot be written without its \"" +
+                   std::string(identity) + "\" attribute");
+}
+
+const Map& recordOf(const Value& value, const std::string& record) {
+  if (const Map* map = value.mapOrNull()) return *map;
+  throw LookupError(record + " is a " + kindName(value.kind()) + ", not a record");
+}
+
+const Map& entryMap(const Map& record, std::string_view key, const std::string& owner) {
+  const Value* value = record.find(key);
+  if (!value) throw LookupError(owner + " has no \"" + std::string(key) + "\" entry");
+  return recordOf(*value, "the \"" + std::string(key) + "\" entry of " + owner);
+}
+
+bool nonEmptyText(const Text& text) {
+  return !text.isNull() && !text.view().empty();
+}
+
+bool nonEmptyText(const Value* value) {
+  return value && value->isText() && !value->textView().empty();
+}
+
+// An attribute value as text: text as it is, reals as number text, integers in decimal.
+Text attributeText(const Text& name, const Value& value) {
+  switch (value.kind()) {
+    case Kind::Text:
+      return value.asText();
+    case Kind::Real:
+      return Text(formatReal(value.asReal()));
+    case Kind::Integer:
+      return Text(std::to_string(value.asInteger()));
+    case Kind::Boolean:
+      return Text(value.asBool() ? "true" : "false");
+    case Kind::Null:
+    case Kind::Map:
+      break;
+  }
+  throw ValueError("the entry " + quoted(name) + " holds a " + kindName(value.kind()) +
+                   ", which an attribute cannot carry");
+}
+
+// How an entry name is written: as it is, or as a namespace and a local name.
+struct AttributeName {
+  std::string_view namespaceUri;  // empty: no namespace
+  std::string_view local;
+};
+
+AttributeName attributeName(const Text& name) {
+  const std::string_view text = name.view();
+  if (name.isNull()) throw ValueError("an entry without a name cannot be written");
+  if (!text.empty() && text.front() == '{') {
+    const std::size_t close = text.find('}');
+    if (close != text.npos && close > 1) {
+      const std::string_view uri = text.substr(1, close - 1);
+      const std::string_view local = text.substr(close + 1);
+      if (uri != kXmlnsNamespace && isXmlNameWithoutColon(local)) return {uri, local};
+    }
+  } else if (text != "xmlns" && isXmlNameWithoutColon(text)) {
+    return {{}, text};
+  }
+  throw ValueError("the entry name " + quoted(name) + " is not a valid XML attribute name");
+}
+
+// Writes names in Clark notation as prefixed names, declaring each namespace on the element just
+// before its first use: ns0, ns1, … in order of first use. The XML namespace needs no declaration.
+Map withNamespacePrefixes(const Map& attributes) {
+  Map written;
+  written.reserve(attributes.size() * 2);
+  std::vector<std::string_view> declared;
+  for (const Entry& attribute : attributes) {
+    const AttributeName name = attributeName(attribute.key);
+    if (name.namespaceUri.empty()) {
+      written.appendNew(attribute.key, attribute.value);
+      continue;
+    }
+    std::string prefix;
+    if (name.namespaceUri == kXmlNamespace) {
+      prefix = "xml";
+    } else {
+      std::size_t number = 0;
+      while (number < declared.size() && declared[number] != name.namespaceUri) ++number;
+      prefix = "ns" + std::to_string(number);
+      if (number == declared.size()) {
+        declared.push_back(name.namespaceUri);
+        written.appendNew(Text("xmlns:" + prefix), Value(Text(name.namespaceUri)));
+      }
+    }
+    written.appendNew(Text(prefix + ":" + std::string(name.local)), attribute.value);
+  }
+  return written;
+}
+
+}  // namespace
+
+const std::unordered_map<std::string_view, std::string_view>& DovelWriterXML::keyMap() {
+  static const std::unordered_map<std::string_view, std::string_view> table = {
+      {"dovelition_score", "dovelitionScore"},
+      {"dovelition_score_type", "dovelitionScoreType"},
+      {"individual_score_type", "individualScoreType"},
+      {"subset_score_type", "subsetScoreType"},
+  };
+  return table;
+}
+
+Map DovelWriterXML::formatData(const Map& data, std::string_view key, const Text& value) {
+  Map attributes;
+  attributes.reserve(1 + data.size());
+  attributes.appendNew(Text(key), Value(value));
+  bool namespaced = false;
+  for (const Entry& entry : data) {
+    if (entry.value.isNull()) continue;
+    Text name = entry.key;
+    if (!name.isNull()) {
+      const auto renamed = keyMap().find(name.view());
+      if (renamed != keyMap().end()) name = Text(renamed->second);
+    }
+    const AttributeName written = attributeName(name);
+    namespaced = namespaced || !written.namespaceUri.empty();
+    Text text = attributeText(name, entry.value);
+    attributes.set(std::move(name), Value(std::move(text)));
+  }
+  return namespaced ? withNamespacePrefixes(attributes) : attributes;
+}
+
+const Dovel& DovelWriterXML::data() const {
+  if (!dovel_ || !handler_) throw Error("no XML write is in progress");
+  return *dovel_;
+}
+
+PrettyXMLGenerator& DovelWriterXML::emitter() const {
+  if (!dovel_ || !handler_) throw Error("no XML write is in progress");
+  return *handler_;
+}
+
+void DovelWriterXML::toPath(const Dovel& dovel, const fs::path& path) {
+  dovel_ = &dovel;
+  AtomicFileWriter file(path);  // fails before anything is written
+  FileSink sink(file);
+  PrettyXMLGenerator handler(sink, "\t");
+  handler_ = &handler;
+  struct EndOfWrite {
+    PrettyXMLGenerator*& handler;
+    ~EndOfWrite() { handler = nullptr; }
+  } endOfWrite{handler_};
+
+  const std::string where = path.string() + ": ";
+  try {
+    handler.startDocument();
+    writeRoot();
+    handler.endDocument();
+  } catch (const ValueError& error) {
+    std::throw_with_nested(ValueError(where + error.what()));
+  } catch (const LookupError& error) {
+    std::throw_with_nested(LookupError(where + error.what()));
+  }
+  file.commit();
+}
+
+void DovelWriterXML::writeRoot() {
+  emitter().startElement("root");
+  writeProjectInfo();
+  writeIndividuals();
+  writeDovelitions();
+  writeLocations();
+  emitter().endElement("root");
+}
+
+void DovelWriterXML::writeProjectInfo() {
+  const Map& document = data().dovelDict();
+  // A Matricial file whose statements did not give a project name or a date has no such entry;
+  // it then writes no such element.
+  const Value* projectName = document.find(keys::projectName);
+  if (nonEmptyText(projectName)) {
+    inRecord([] { return std::string("the project name"); },
+             [&] { emitter().startEndElement("project_name", Map(), projectName->textView()); });
+  }
+  if (!document.contains(keys::date)) return;
+  std::optional<DateTime> date;
+  inRecord([] { return std::string("the date"); }, [&] { date = data().date(); });
+  if (date) emitter().startEndElement("date", Map(), formatDateText(*date));
+}
+
+void DovelWriterXML::writeIndividuals() {
+  emitter().startElement("individuals");
+  for (const Text& id : data().getIndividuals()) writeIndividual(id);
+  emitter().endElement("individuals");
+}
+
+void DovelWriterXML::writeIndividual(const Text& id) {
+  const std::string record = "individual " + (id.isNull() ? std::string("null") : quoted(id));
+  if (id.isNull()) failNullKey("an individual", "id");
+  const std::vector<Text> types = data().getIndividualTypes(id);
+  inRecord([&] { return record; },
+           [&] {
+             const Map attributes = formatData(data().getIndividualData(id), "id", id);
+             if (types.empty()) {
+               emitter().startEndElement("individual", attributes);
+             } else {
+               emitter().startElement("individual", attributes);
+             }
+           });
+  if (types.empty()) return;
+  for (const Text& status : types) {
+    const auto describe = [&] {
+      return "type " + (status.isNull() ? std::string("null") : quoted(status)) + " of " + record;
+    };
+    if (status.isNull()) failNullKey("a type of " + record, "status");
+    inRecord(describe, [&] {
+      emitter().startEndElement(
+          "type", formatData(data().getIndividualTypeData(id, status), "status", status));
+    });
+  }
+  emitter().endElement("individual");
+}
+
+void DovelWriterXML::writeDovelitions() {
+  const Value* stored = data().dovelDict().find(keys::dovelitions);
+  if (!stored) throw LookupError("the dataset has no \"dovelitions\" entry");
+  const Map& dovelitions = recordOf(*stored, "the \"dovelitions\" entry");
+  bool anyLabel = false;
+  for (const Entry& entry : dovelitions) {
+    const Map* record = entry.value.mapOrNull();
+    if (record && nonEmptyText(record->find("label"))) {
+      anyLabel = true;
+      break;
+    }
+  }
+  if (!anyLabel) return;
+  emitter().startElement("dovelitions");
+  for (const Entry& entry : dovelitions) {
+    writeDovelition(entry.key, recordOf(entry.value, "dovelition " + entry.key.str()));
+  }
+  emitter().endElement("dovelitions");
+}
+
+void DovelWriterXML::writeDovelition(const Text& number, const Map& dovelition) {
+  const std::string record = dovelitionName(number, dovelition);
+  const Value* label = dovelition.find("label");
+  if (!label) {
+    throw LookupError(record + " has no label; every dovelition is written with its label");
+  }
+  if (!label->isText()) {
+    throw ValueError(record + " has a " + kindName(label->kind()) +
+                     " label; every dovelition is written with its label as text");
+  }
+  inRecord([&] { return record; },
+           [&] {
+             const Map attributes = formatData(
+                 without_keys(dovelition, {"subsets", "concordances", "label", "remarks"}), "label",
+                 label->asText());
+             emitter().startElement("dovelition", attributes);
+           });
+  const Value* remarks = dovelition.find("remarks");
+  if (nonEmptyText(remarks)) {
+    inRecord([&] { return "the remarks of " + record; },
+             [&] { emitter().startEndElement("remarks", Map(), remarks->textView()); });
+  }
+  writeSubsets(number, dovelition);
+  writeConcordances(dovelition);
+  emitter().endElement("dovelition");
+}
+
+void DovelWriterXML::writeSubsets(const Text& number, const Map& dovelition) {
+  const Map& subsets = entryMap(dovelition, "subsets", dovelitionName(number, dovelition));
+  bool anyLabel = false;
+  for (const Entry& subset : subsets) anyLabel = anyLabel || nonEmptyText(subset.key);
+  if (!anyLabel) return;
+  emitter().startElement("subsets");
+  for (const Entry& subset : subsets) {
+    const std::string record = "subset " +
+                               (subset.key.isNull() ? std::string("null") : quoted(subset.key)) +
+                               " of " + dovelitionName(number, dovelition);
+    writeSubset(number, dovelition, subset.key, recordOf(subset.value, record));
+  }
+  emitter().endElement("subsets");
+}
+
+void DovelWriterXML::writeSubset(const Text& number, const Map& dovelition, const Text& subset,
+                                 const Map& record) {
+  const std::string name = "subset " + (subset.isNull() ? std::string("null") : quoted(subset)) +
+                           " of " + dovelitionName(number, dovelition);
+  if (subset.isNull()) failNullKey("a subset of " + dovelitionName(number, dovelition), "label");
+  const Map& members = entryMap(record, "individuals", name);
+  inRecord([&] { return name; },
+           [&] {
+             emitter().startElement(
+                 "subset", formatData(without_keys(record, {"individuals"}), "label", subset));
+           });
+  for (const Entry& member : members) {
+    const auto describe = [&] {
+      return "member " + (member.key.isNull() ? std::string("null") : quoted(member.key)) + " of " +
+             name;
+    };
+    if (member.key.isNull()) failNullKey("a member of " + name, "ref");
+    const Map& membership = recordOf(member.value, describe());
+    inRecord(describe, [&] {
+      emitter().startEndElement("individual", formatData(membership, "ref", member.key));
+    });
+  }
+  emitter().endElement("subset");
+}
+
+void DovelWriterXML::writeConcordances(const Map&) {
+  // The place of concordance data in the XML form; there is none to write.
+}
+
+void DovelWriterXML::writeLocations() {
+  const std::vector<Text> localities = data().getLocations();
+  bool anyLocality = false;
+  for (const Text& locality : localities) anyLocality = anyLocality || nonEmptyText(locality);
+  if (!anyLocality) return;
+  emitter().startElement("locations");
+  for (const Text& locality : localities) writeLocation(locality);
+  emitter().endElement("locations");
+}
+
+void DovelWriterXML::writeLocation(const Text& locality) {
+  if (locality.isNull()) failNullKey("a location", "locality");
+  inRecord([&] { return "location " + quoted(locality); },
+           [&] {
+             emitter().startEndElement(
+                 "coordinates", formatData(data().getLocationData(locality), "locality", locality));
+           });
+}
+
+// ---- The file entry point of the dataset ----
+
+void Dovel::toXML(const fs::path& path) const {
+  DovelWriterXML().toPath(*this, path);
+}
+
+}  // namespace dovel
