@@ -111,7 +111,7 @@ std::size_t skipOneWhiteSpace(std::string_view line, std::size_t pos) noexcept {
 // lower-casing, so that, say, a dotted capital I does not turn into a plain i.
 std::string lowerCase(std::string_view text) {
   std::string lower(text);
-  if (unicode::isAscii(text) || text.size() > INT32_MAX / 4) {
+  if (unicode::isAscii(text) || text.size() > INT32_MAX / 8) {
     // A key too long for ICU's 32-bit lengths cannot be one the reader looks for anyway.
     for (char& c : lower) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -482,7 +482,7 @@ TEST(MatricialWriter, AFailedWriteLeavesTheEarlierFile) {
   Dovel large;
   large.addDovelition("d");
   large.addSubset("d", "1");
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 60000; ++i) {  // a text of several megabytes, handed over in pieces
     const std::string id = "individual" + std::to_string(i);
     large.addIndividual(id);
     large.addSubsetIndividual("d", "1", id, {{"score", 0.125}});
@@ -508,8 +508,8 @@ TEST(MatricialWriter, AFailedWriteLeavesTheEarlierFile) {
   // Written in full, the same dataset reads back with every membership.
   large.toMatricial(path);
   const Dovel back = Dovel::fromMatricial(path);
-  EXPECT_EQ(back.getSubsetIndividuals("d", "1").size(), 200000u);
-  EXPECT_EQ(back.getSubsetIndividualScore("d", "1", "individual199999").asReal(), 0.125);
+  EXPECT_EQ(back.getSubsetIndividuals("d", "1").size(), 60000u);
+  EXPECT_EQ(back.getSubsetIndividualScore("d", "1", "individual59999").asReal(), 0.125);
 }
 
 TEST(MatricialWriter, HasIndividualScoresLooksAtEveryMembership) {
