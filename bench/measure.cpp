@@ -1,0 +1,285 @@
+#include "bench/measure.h"
+
+#include <expat.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "dovel_parser/dovel.h"
+#include "dovel_parser/file_entry.h"
+#include "dovel_parser/json.h"
+
+extern char** environ;
+
+namespace dovel::bench {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps a result alive so that the optimiser cannot drop the work that made it.
+volatile std::size_t sink = 0;
+
+std::size_t peakKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<std::size_t>(usage.ru_maxrss);
+}
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Processor time of this process, precise to the nanosecond where the kernel keeps it so.
+double processorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double seconds(const timeval& time) {
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) * 1e-6;
+}
+
+const std::string& argument(const std::vector<std::string>& files, std::size_t index,
+                            std::string_view operation) {
+  if (index >= files.size()) {
+    throw std::invalid_argument(std::string(operation) + " needs " + std::to_string(index + 1) +
+                                " file name(s)");
+  }
+  return files[index];
+}
+
+std::size_t fileSize(const std::string& path) {
+  return static_cast<std::size_t>(fs::file_size(path));
+}
+
+// How often the timed work runs; more than once only to profile it.
+int repetitions = 1;
+
+// Times `work`, which returns the bytes it handled.
+Measurement timed(const std::function<std::size_t()>& work) {
+  for (int run = 1; run < repetitions; ++run) work();
+  const double startProcessor = processorSeconds();
+  const Clock::time_point start = Clock::now();
+  const std::size_t bytes = work();
+  Measurement result;
+  result.seconds = secondsSince(start);
+  result.cpuSeconds = processorSeconds() - startProcessor;
+  result.bytes = bytes;
+  return result;
+}
+
+// ---- The limits the library is compared with ----
+
+// Chunks of the same size as the library feeds its parser.
+constexpr int kChunk = 256 << 10;
+
+void XMLCALL ignoreStart(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL ignoreEnd(void*, const XML_Char*) {}
+
+std::size_t bareExpat(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+  XML_Parser parser = XML_ParserCreate(nullptr);
+  XML_SetElementHandler(parser, ignoreStart, ignoreEnd);
+  std::size_t total = 0;
+  bool good = true;
+  for (;;) {
+    void* buffer = XML_GetBuffer(parser, kChunk);
+    const ssize_t got = ::read(descriptor, buffer, kChunk);
+    if (got < 0) break;
+    total += static_cast<std::size_t>(got);
+    if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0) != XML_STATUS_OK) {
+      good = false;
+      break;
+    }
+    if (got == 0) break;
+  }
+  XML_ParserFree(parser);
+  ::close(descriptor);
+  if (!good) throw std::runtime_error(path + ": not well-formed XML");
+  return total;
+}
+
+std::size_t splitIntoLines(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
+  struct stat status {};
+  ::fstat(descriptor, &status);
+  std::string text(static_cast<std::size_t>(status.st_size), '\0');
+  std::size_t used = 0;
+  while (used < text.size()) {
+    const ssize_t got = ::read(descriptor, text.data() + used, text.size() - used);
+    if (got <= 0) break;
+    used += static_cast<std::size_t>(got);
+  }
+  ::close(descriptor);
+  text.resize(used);
+
+  std::vector<std::string_view> lines;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at < end) {
+    const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    const char* lineEnd = feed ? static_cast<const char*>(feed) : end;
+    lines.emplace_back(at, static_cast<std::size_t>(lineEnd - at));
+    at = lineEnd + 1;
+  }
+  sink = sink + lines.size();
+  return text.size();
+}
+
+const std::vector<std::string> kOperations = {"read-matricial",  "read-xml",  "trial",
+                                              "write-matricial", "write-xml", "json",
+                                              "expat",           "lines",     "idle"};
+
+}  // namespace
+
+std::string Measurement::text() const {
+  char line[96];
+  std::snprintf(line, sizeof line, "%.9f %.9f %zu %zu", seconds, cpuSeconds, bytes, peakKiB);
+  return line;
+}
+
+std::optional<Measurement> Measurement::parse(std::string_view line) {
+  std::istringstream in{std::string(line)};
+  Measurement result;
+  if (!(in >> result.seconds >> result.cpuSeconds >> result.bytes >> result.peakKiB)) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+bool isOperation(std::string_view operation) {
+  for (const std::string& known : kOperations) {
+    if (known == operation) return true;
+  }
+  return false;
+}
+
+Measurement measureOperation(std::string_view operation, const std::vector<std::string>& files,
+                             int repeat) {
+  repetitions = std::max(1, repeat);
+  Measurement result;
+  // A study read is dropped after the timed span: freeing it is no part of reading it.
+  std::optional<Dovel> study;
+  if (operation == "read-matricial") {
+    const std::string& in = argument(files, 0, operation);
+    result = timed([&] {
+      study.emplace(Dovel::fromMatricial(in));
+      return fileSize(in);
+    });
+  } else if (operation == "read-xml") {
+    const std::string& in = argument(files, 0, operation);
+    result = timed([&] {
+      study.emplace(Dovel::fromXML(in));
+      return fileSize(in);
+    });
+  } else if (operation == "trial") {
+    const std::string& in = argument(files, 0, operation);
+    result = timed([&] {
+      if (!is_path_xml(in)) throw std::runtime_error(in + ": the trial says it is not XML");
+      return fileSize(in);
+    });
+  } else if (operation == "write-matricial") {
+    const std::string& in = argument(files, 0, operation);
+    const std::string& out = argument(files, 1, operation);
+    study.emplace(Dovel::fromMatricial(in));
+    result = timed([&] {
+      study->toMatricial(out);
+      return fileSize(out);
+    });
+  } else if (operation == "write-xml") {
+    const std::string& in = argument(files, 0, operation);
+    const std::string& out = argument(files, 1, operation);
+    study.emplace(Dovel::fromXML(in));
+    result = timed([&] {
+      study->toXML(out);
+      return fileSize(out);
+    });
+  } else if (operation == "json") {
+    study.emplace(Dovel::fromXML(argument(files, 0, operation)));
+    result = timed([&] { return toJson(study->dovelDict()).size(); });
+  } else if (operation == "expat") {
+    const std::string& in = argument(files, 0, operation);
+    result = timed([&] { return bareExpat(in); });
+  } else if (operation == "lines") {
+    const std::string& in = argument(files, 0, operation);
+    result = timed([&] { return splitIntoLines(in); });
+  } else if (operation == "idle") {
+    result = timed([] { return std::size_t{0}; });
+  } else {
+    throw std::invalid_argument("no operation \"" + std::string(operation) + "\"");
+  }
+  result.peakKiB = peakKiB();
+  return result;
+}
+
+Measurement measureProgram(const std::vector<std::string>& command, const fs::path& log,
+                           const std::vector<std::string>& environment) {
+  if (command.empty()) throw std::invalid_argument("no program to run");
+  std::vector<char*> arguments;
+  for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
+  arguments.push_back(nullptr);
+  std::vector<char*> variables;
+  for (char** variable = environ; *variable; ++variable) variables.push_back(*variable);
+  for (const std::string& variable : environment) {
+    variables.push_back(const_cast<char*>(variable.c_str()));
+  }
+  variables.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  const std::string output = log.empty() ? std::string("/dev/null") : log.string();
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+
+  const Clock::time_point start = Clock::now();
+  pid_t child = 0;
+  const int failed =
+      posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), variables.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) throw std::runtime_error(command[0] + ": " + std::strerror(failed));
+
+  int status = 0;
+  rusage usage{};
+  while (::wait4(child, &status, 0, &usage) < 0) {
+    if (errno != EINTR) throw std::runtime_error(std::string("wait: ") + std::strerror(errno));
+  }
+  Measurement result;
+  result.seconds = secondsSince(start);
+  result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+  result.peakKiB = static_cast<std::size_t>(usage.ru_maxrss);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::string said;
+    if (!log.empty()) {
+      std::ifstream in(log);
+      std::getline(in, said, '\0');
+    }
+    std::string line;
+    for (const std::string& word : command) line += (line.empty() ? "" : " ") + word;
+    throw std::runtime_error(line + " failed" + (said.empty() ? std::string() : ":\n" + said));
+  }
+  return result;
+}
+
+}  // namespace dovel::bench
