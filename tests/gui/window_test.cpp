@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -406,6 +407,9 @@ class WindowTest : public QObject {
       QCOMPARE(text->lineWrapMode(), QTextEdit::NoWrap);
       QCOMPARE(text->document()->documentMargin(), 8.0);
       QVERIFY(QFontInfo(text->font()).fixedPitch());
+      // A tab of the indented XML is four characters wide.
+      QCOMPARE(text->tabStopDistance(),
+               4 * QFontMetricsF(text->font()).horizontalAdvance(QLatin1Char(' ')));
     }
     session.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(session.window.get()));
