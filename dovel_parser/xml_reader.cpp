@@ -482,7 +482,7 @@ class XmlWalk final : public XmlEventHandler {
 
   void endElement(const char* name) override {
     finishText();
-    if (attributes_.name(name).kind == ownElement(levels_.back())) levels_.pop_back();
+    if (ownElement(levels_.back()) == attributes_.name(name).kind) levels_.pop_back();
   }
 
   void characterData(std::string_view text) override {
@@ -504,10 +504,12 @@ class XmlWalk final : public XmlEventHandler {
   // Which text content is being collected.
   enum class TextTarget : std::uint8_t { None, ProjectName, Date, Remarks };
 
-  static ElementKind ownElement(Level level) {
+  // The element whose end event ends the level; none for the root level, which runs to the end
+  // of the file.
+  static std::optional<ElementKind> ownElement(Level level) {
     switch (level) {
       case Level::Root:
-        break;  // runs to the end of the file
+        break;
       case Level::Individuals:
         return ElementKind::Individuals;
       case Level::Individual:
@@ -523,7 +525,7 @@ class XmlWalk final : public XmlEventHandler {
       case Level::Locations:
         return ElementKind::Locations;
     }
-    return ElementKind::Other;  // never ends a level: root never ends
+    return std::nullopt;
   }
 
   const Text& word(std::string_view name) const { return vocabulary().text(name); }
