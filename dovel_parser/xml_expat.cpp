@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/unicode.h"
@@ -38,8 +40,10 @@ class IcuEncoding {
   IcuEncoding& operator=(const IcuEncoding&) = delete;
   ~IcuEncoding() { ucnv_close(converter_); }
 
-  // The encoding, or null with the reason in `whyNot`.
-  static std::unique_ptr<IcuEncoding> open(const char* name, std::string& whyNot);
+  // The encoding, or null with the reason in `whyNot`. `refusal` receives the reason when a
+  // character turns up that the parser cannot take from a converter.
+  static std::unique_ptr<IcuEncoding> open(const char* name, std::string& whyNot,
+                                           std::string& refusal);
 
   void describe(XML_Encoding& info) const;
   int decodeSequence(const char* bytes);
@@ -47,13 +51,16 @@ class IcuEncoding {
  private:
   enum class Probe { Complete, Incomplete, Invalid };
 
-  explicit IcuEncoding(UConverter* converter) : converter_(converter) {}
+  IcuEncoding(UConverter* converter, std::string name, std::string& refusal)
+      : converter_(converter), name_(std::move(name)), refusal_(refusal) {}
   Probe probe(const unsigned char* bytes, int size, char32_t& codePoint);
   // The length of the sequences that begin with these bytes, 0 when it is not fixed.
   int sequenceLength(std::array<unsigned char, 4>& bytes, int known);
   bool build(std::string& whyNot);
 
   UConverter* converter_;
+  std::string name_;
+  std::string& refusal_;
   std::array<int, 256> map_{};
   std::array<std::uint8_t, 256> length_{};
 };
@@ -162,7 +169,8 @@ bool IcuEncoding::build(std::string& whyNot) {
   return true;
 }
 
-std::unique_ptr<IcuEncoding> IcuEncoding::open(const char* name, std::string& whyNot) {
+std::unique_ptr<IcuEncoding> IcuEncoding::open(const char* name, std::string& whyNot,
+                                               std::string& refusal) {
   UErrorCode status = U_ZERO_ERROR;
   UConverter* converter = ucnv_open(name, &status);
   if (U_FAILURE(status) || !converter) {
@@ -170,7 +178,7 @@ std::unique_ptr<IcuEncoding> IcuEncoding::open(const char* name, std::string& wh
     whyNot = "it is not a known encoding";
     return nullptr;
   }
-  std::unique_ptr<IcuEncoding> encoding(new IcuEncoding(converter));
+  std::unique_ptr<IcuEncoding> encoding(new IcuEncoding(converter, name, refusal));
   if (!encoding->build(whyNot)) return nullptr;
   return encoding;
 }
@@ -184,6 +192,16 @@ int IcuEncoding::decodeSequence(const char* bytes) {
   const int length = length_[unsignedBytes[0]];
   char32_t codePoint = 0;
   if (length < 2 || probe(unsignedBytes, length, codePoint) != Probe::Complete) return -1;
+  if (codePoint > 0xFFFF) {
+    // Expat takes only characters up to U+FFFF from a converter and calls this one an invalid
+    // token; say what really happened.
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(codePoint));
+    refusal_ = "the encoding " + unicode::quoteForMessage(name_) +
+               " cannot be read: the character " + number +
+               " lies beyond U+FFFF, which the parser takes only from files in UTF-8 or UTF-16 "
+               "declared by those names";
+  }
   return static_cast<int>(codePoint);
 }
 
@@ -276,7 +294,7 @@ struct ExpatParser::Callbacks {
     ExpatParser& parser = self(data);
     std::string whyNot;
     try {
-      std::unique_ptr<IcuEncoding> encoding = IcuEncoding::open(name, whyNot);
+      std::unique_ptr<IcuEncoding> encoding = IcuEncoding::open(name, whyNot, parser.refusal_);
       if (encoding) {
         encoding->describe(*info);
         info->convert = convertSequence;
@@ -332,6 +350,7 @@ void ExpatParser::failParse() {
     case XML_ERROR_NOT_STANDALONE:
     case XML_ERROR_EXTERNAL_ENTITY_HANDLING:
     case XML_ERROR_UNKNOWN_ENCODING:
+    case XML_ERROR_INVALID_TOKEN:  // a character beyond U+FFFF from a converter, see there
       if (!refusal_.empty()) throw XmlRefusedError(location() + ": " + refusal_);
       break;
     default:

@@ -801,6 +801,20 @@ TEST(XmlReaderEncodings, EncodingsThatCannotBeReadAreNamed) {
             std::string::npos);
 }
 
+TEST(XmlReaderEncodings, CharactersBeyondTheBasicPlaneThroughAConverterAreNamed) {
+  const fs::path path = kData / "encoding_utf8_alias_beyond_bmp.xml";
+  EXPECT_EQ(readFailure<XmlRefusedError>(path),
+            path.string() +
+                ":3:22: the encoding \"utf8\" cannot be read: the character U+1F438 lies beyond "
+                "U+FFFF, which the parser takes only from files in UTF-8 or UTF-16 declared by "
+                "those names");
+}
+
+TEST(XmlReaderEncodings, Utf8WithAByteOrderMark) {
+  const Map document = readText("\xEF\xBB\xBF<r><project_name>R\u00edo</project_name></r>");
+  EXPECT_EQ(show(*document.find("project_name")), "\"R\u00edo\"");
+}
+
 TEST(XmlReaderEncodings, BytesOutsideTheDeclaredEncodingAreMalformed) {
   const fs::path path = kData / "encoding_us-ascii_invalid.xml";
   EXPECT_EQ(readFailure<XmlSyntaxError>(path),
