@@ -922,6 +922,21 @@ class WindowTest : public QObject {
     QVERIFY(session.modelText("path_input").isNull());
   }
 
+  // ---- Closing ----
+
+  // The quit question carries the program's title; any answer but Yes keeps the window open.
+  void escapeAsksBeforeClosing() {
+    Session session;
+    session.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(session.window.get()));
+    QTest::keyClick(session.window.get(), Qt::Key_Escape);
+    QCOMPARE(session.boxes.shown.size(), 1);
+    QCOMPARE(session.boxes.shown.first().title, QStringLiteral("DovelParser"));
+    QCOMPARE(session.boxes.shown.first().text, QStringLiteral("Are you sure you want to quit?"));
+    QCOMPARE(session.boxes.shown.first().icon, QMessageBox::Question);
+    QVERIFY(session.window->isVisible());
+  }
+
   // ---- The look ----
 
   // Header and Footer are chosen by their class names; if the rules did not apply, both would
