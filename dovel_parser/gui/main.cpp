@@ -568,7 +568,7 @@ class QuitOnSignals {
     errno = saved;
   }
 
-  static inline volatile int writeEnd = -1;
+  static inline volatile std::sig_atomic_t writeEnd = -1;
   int sockets_[2] = {-1, -1};
   std::unique_ptr<QSocketNotifier> notifier_;
   struct sigaction previous_[std::size(kSignals)] = {};
