@@ -118,7 +118,7 @@ bool isNumericNonAscii(char32_t codePoint) noexcept {
          u_getIntPropertyValue(static_cast<UChar32>(codePoint), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-std::string_view trimWhiteSpace(std::string_view text) noexcept {
+std::string_view trimWhiteSpaceNonAscii(std::string_view text) noexcept {
   std::size_t begin = 0;
   while (begin < text.size()) {
     std::size_t next = begin;

@@ -55,8 +55,23 @@ inline bool isNumeric(char32_t codePoint) noexcept {
   return isNumericNonAscii(codePoint);
 }
 
-// The text without the Unicode white space at its start and end.
-std::string_view trimWhiteSpace(std::string_view text) noexcept;
+std::string_view trimWhiteSpaceNonAscii(std::string_view text) noexcept;
+
+// The text without the Unicode white space at its start and end. ASCII ends are trimmed inline;
+// only a text that then begins or ends with another character is decoded.
+inline std::string_view trimWhiteSpace(std::string_view text) noexcept {
+  const auto asciiSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && asciiSpace(text[begin])) ++begin;
+  while (end > begin && asciiSpace(text[end - 1])) --end;
+  text = text.substr(begin, end - begin);
+  if (!text.empty() && (static_cast<unsigned char>(text.front()) >= 0x80 ||
+                        static_cast<unsigned char>(text.back()) >= 0x80)) {
+    return trimWhiteSpaceNonAscii(text);
+  }
+  return text;
+}
 
 // The text quoted for an error message: in double quotes, cut after about `maxBytes` bytes at a
 // code point boundary (with "…" marking the cut) so a huge field does not make a huge message.

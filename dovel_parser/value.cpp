@@ -2,7 +2,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
+#include <mutex>
 #include <new>
 
 #include "dovel_parser/errors.h"
@@ -46,6 +46,14 @@ namespace {
 
 constexpr std::size_t kIndexFrom = 8;
 constexpr std::size_t kMaxEntries = 0xffffffffu - 1;
+
+// Lookups through a const map may bring its table up to date while other threads read the same
+// map; they take turns here. The table is rarely stale on such a path (once per map after it was
+// filled), so one lock for all maps costs nothing worth a lock per map.
+std::mutex& sharedIndexLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 }  // namespace
 
@@ -104,11 +112,50 @@ const Entry& Map::entryAt(std::size_t position) const noexcept {
   return rep_->entries()[position];
 }
 
-std::size_t Map::lookup(std::string_view key, std::size_t hash) const noexcept {
+bool Map::syncIndex(bool shared) const noexcept {
+  const std::uint32_t size = rep_->size;
+  if (size <= kIndexFrom) return false;
+  // Once every entry is in the table, nothing changes it until the map itself is changed.
+  if (rep_->indexed.load(std::memory_order_acquire) == size) return true;
+  if (!shared) return extendIndex();
+  const std::lock_guard<std::mutex> turn(sharedIndexLock());
+  if (rep_->indexed.load(std::memory_order_relaxed) == size) return true;
+  return extendIndex();
+}
+
+// Enters the entries appended since the table was last brought up to date, or builds a table of
+// twice the room once they would fill it past half. Without memory for a table, lookups scan.
+bool Map::extendIndex() const noexcept {
+  Rep& rep = *rep_;
+  std::uint32_t from = rep.indexed.load(std::memory_order_relaxed);
+  if (!rep.index || std::size_t{rep.size} * 2 > std::size_t{rep.indexMask} + 1) {
+    std::size_t slots = 16;
+    while (slots < std::size_t{rep.size} * 4) slots *= 2;
+    std::uint32_t* table = new (std::nothrow) std::uint32_t[slots]();
+    if (!table) return false;
+    delete[] rep.index;
+    rep.index = table;
+    rep.indexMask = static_cast<std::uint32_t>(slots - 1);
+    from = 0;
+  }
+  const Entry* entries = rep.entries();
+  for (std::uint32_t i = from; i < rep.size; ++i) {
+    // Null keys are never found through the table, so they need no slot.
+    const Text& key = entries[i].key;
+    if (key.isNull()) continue;
+    std::size_t slot = key.hash() & rep.indexMask;
+    while (rep.index[slot] != 0) slot = (slot + 1) & rep.indexMask;
+    rep.index[slot] = i + 1;
+  }
+  rep.indexed.store(rep.size, std::memory_order_release);
+  return true;
+}
+
+std::size_t Map::lookup(std::string_view key, std::size_t hash, bool shared) const noexcept {
   const std::size_t n = size();
   if (n == 0) return n;
   const Entry* entries = rep_->entries();
-  if (rep_->indexMask == 0) {
+  if (!syncIndex(shared)) {
     for (std::size_t i = 0; i < n; ++i) {
       const Text& candidate = entries[i].key;
       if (!candidate.isNull() && candidate.hash() == hash && candidate.view() == key) return i;
@@ -123,8 +170,8 @@ std::size_t Map::lookup(std::string_view key, std::size_t hash) const noexcept {
   }
 }
 
-std::size_t Map::lookup(const Text& key) const noexcept {
-  if (!key.isNull()) return lookup(key.view(), key.hash());
+std::size_t Map::lookup(const Text& key, bool shared) const noexcept {
+  if (!key.isNull()) return lookup(key.view(), key.hash(), shared);
   // The null key: records the XML reader found without their identity attribute. Rare, so a scan.
   const std::size_t n = size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -134,22 +181,22 @@ std::size_t Map::lookup(const Text& key) const noexcept {
 }
 
 Value* Map::find(const Text& key) noexcept {
-  const std::size_t position = lookup(key);
+  const std::size_t position = lookup(key, false);
   return position < size() ? &rep_->entries()[position].value : nullptr;
 }
 
 const Value* Map::find(const Text& key) const noexcept {
-  const std::size_t position = lookup(key);
+  const std::size_t position = lookup(key, true);
   return position < size() ? &rep_->entries()[position].value : nullptr;
 }
 
 Value* Map::find(std::string_view key) noexcept {
-  const std::size_t position = lookup(key, Text::hashOf(key));
+  const std::size_t position = lookup(key, Text::hashOf(key), false);
   return position < size() ? &rep_->entries()[position].value : nullptr;
 }
 
 const Value* Map::find(std::string_view key) const noexcept {
-  const std::size_t position = lookup(key, Text::hashOf(key));
+  const std::size_t position = lookup(key, Text::hashOf(key), true);
   return position < size() ? &rep_->entries()[position].value : nullptr;
 }
 
@@ -181,11 +228,6 @@ Value& Map::appendNew(Text key, Value value) {
   if (!rep_ || n == rep_->capacity) grow(n + 1);
   Entry* slot = new (rep_->entries() + n) Entry{std::move(key), std::move(value)};
   ++rep_->size;
-  if (rep_->indexMask != 0 && std::size_t{rep_->size} * 2 <= std::size_t{rep_->indexMask} + 1) {
-    indexEntry(n);
-  } else if (rep_->size > kIndexFrom) {
-    rebuildIndex();
-  }
   return slot->value;
 }
 
@@ -201,7 +243,7 @@ void Map::grow(std::size_t minimum) {
   if (capacity > kMaxEntries) capacity = kMaxEntries;
 
   void* block = ::operator new(sizeof(Rep) + capacity * sizeof(Entry));
-  Rep* grown = new (block) Rep{0, static_cast<std::uint32_t>(capacity), 0, nullptr};
+  Rep* grown = new (block) Rep(0, static_cast<std::uint32_t>(capacity));
   if (rep_) {
     Entry* from = rep_->entries();
     Entry* to = grown->entries();
@@ -209,8 +251,10 @@ void Map::grow(std::size_t minimum) {
       new (to + i) Entry{std::move(from[i].key), std::move(from[i].value)};
       from[i].~Entry();
     }
+    // Positions stay as they were, so the table moves over unchanged.
     grown->size = rep_->size;
     grown->indexMask = rep_->indexMask;
+    grown->indexed.store(rep_->indexed.load(std::memory_order_relaxed), std::memory_order_relaxed);
     grown->index = rep_->index;
     rep_->~Rep();
     ::operator delete(rep_);
@@ -218,28 +262,8 @@ void Map::grow(std::size_t minimum) {
   rep_ = grown;
 }
 
-void Map::indexEntry(std::size_t position) noexcept {
-  const Text& key = rep_->entries()[position].key;
-  std::size_t slot = key.hash() & rep_->indexMask;
-  while (rep_->index[slot] != 0) slot = (slot + 1) & rep_->indexMask;
-  rep_->index[slot] = static_cast<std::uint32_t>(position + 1);
-}
-
-void Map::rebuildIndex() {
-  std::size_t slots = 16;
-  while (slots < std::size_t{rep_->size} * 4) slots *= 2;
-  auto table = std::make_unique<std::uint32_t[]>(slots);  // zeroed
-  delete[] rep_->index;
-  rep_->index = table.release();
-  rep_->indexMask = static_cast<std::uint32_t>(slots - 1);
-  for (std::size_t i = 0; i < rep_->size; ++i) {
-    // Null keys are never found through the index, so they need no slot.
-    if (!rep_->entries()[i].key.isNull()) indexEntry(i);
-  }
-}
-
 bool Map::erase(std::string_view key) {
-  const std::size_t position = lookup(key, Text::hashOf(key));
+  const std::size_t position = lookup(key, Text::hashOf(key), false);
   const std::size_t n = size();
   if (position >= n) return false;
   Entry* entries = rep_->entries();
@@ -249,15 +273,11 @@ bool Map::erase(std::string_view key) {
   }
   entries[n - 1].~Entry();
   --rep_->size;
-  if (rep_->indexMask != 0) {
-    if (rep_->size > kIndexFrom) {
-      rebuildIndex();
-    } else {
-      delete[] rep_->index;
-      rep_->index = nullptr;
-      rep_->indexMask = 0;
-    }
-  }
+  // Positions after the erased entry have moved: the next lookup builds a new table.
+  delete[] rep_->index;
+  rep_->index = nullptr;
+  rep_->indexMask = 0;
+  rep_->indexed.store(0, std::memory_order_relaxed);
   return true;
 }
 

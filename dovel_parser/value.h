@@ -132,11 +132,15 @@ class Map {
 
  private:
   struct Rep;
-  std::size_t lookup(const Text& key) const noexcept;
-  std::size_t lookup(std::string_view key, std::size_t hash) const noexcept;
+  // The position of the key, or size() when it is absent. `shared`: called through a const
+  // path, where other threads may be reading the same map at the same time.
+  std::size_t lookup(const Text& key, bool shared) const noexcept;
+  std::size_t lookup(std::string_view key, std::size_t hash, bool shared) const noexcept;
+  // Brings the hash index up to date with the entries; false when there is none to use (a small
+  // map, or no memory for one), and the caller scans.
+  bool syncIndex(bool shared) const noexcept;
+  bool extendIndex() const noexcept;
   void grow(std::size_t minimum);
-  void indexEntry(std::size_t position) noexcept;
-  void rebuildIndex();
 
   Rep* rep_ = nullptr;
 };
@@ -199,11 +203,19 @@ struct Entry {
 
 // One block: the header, then the entries in order. Maps of more than a handful of entries also
 // keep an open-addressing table of positions (plus one; zero marks a free slot) for O(1) lookups.
+//
+// The table is brought up to date by the first lookup after entries were appended, not by every
+// append: a reader that appends to many maps in turn (each individual to one subset of every
+// dovelition) would otherwise touch a scattered table on every entry, and a map that is only
+// walked in order never needs one.
 struct Map::Rep {
+  Rep(std::uint32_t size, std::uint32_t capacity) noexcept : size(size), capacity(capacity) {}
+
   std::uint32_t size;
   std::uint32_t capacity;
-  std::uint32_t indexMask;  // slots - 1; zero while there is no index
-  std::uint32_t* index;
+  std::uint32_t indexMask = 0;            // slots - 1; zero while there is no table
+  std::atomic<std::uint32_t> indexed{0};  // the entries [0, indexed) are in the table
+  std::uint32_t* index = nullptr;
   Entry* entries() noexcept { return reinterpret_cast<Entry*>(this + 1); }
 };
 

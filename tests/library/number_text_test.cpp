@@ -304,6 +304,11 @@ TEST(Unicode, ClassifiesCharacters) {
   EXPECT_FALSE(unicode::isNumeric(U'x'));
   EXPECT_EQ(unicode::trimWhiteSpace("\u00a0 a b\t\u2029"), "a b");
   EXPECT_EQ(unicode::trimWhiteSpace(" \u3000 "), "");
+  // ASCII blanks around other white space, and other characters at the ends, which stay.
+  EXPECT_EQ(unicode::trimWhiteSpace(" \t\u2003a\u00a0\n "), "a");
+  EXPECT_EQ(unicode::trimWhiteSpace(" \u00e9t\u00e9\r\n"), "\u00e9t\u00e9");
+  EXPECT_EQ(unicode::trimWhiteSpace("\v\f x \u200b"), "x \u200b");
+  EXPECT_EQ(unicode::trimWhiteSpace(""), "");
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "dovel_parser/errors.h"
 
@@ -73,6 +75,65 @@ TEST(Map, LargeMapsFindEveryKeyInOrder) {
   }
   EXPECT_EQ(map.find("ind" + std::to_string(n)), nullptr);
   EXPECT_EQ(map.find(Text())->asInteger(), -1);
+}
+
+// "ind12" and the like, built by appending (GCC 12 warns wrongly about "ind" + std::to_string).
+std::string keyOf(const char* prefix, int number) {
+  std::string key(prefix);
+  key += std::to_string(number);
+  return key;
+}
+
+// A reader appends to many maps in turn without looking anything up; the first lookup afterwards
+// must still find every key, and so must lookups between later appends and after an erase.
+TEST(Map, MapsFilledByAppendingFindEveryKey) {
+  Map map;
+  const int n = 3000;
+  for (int i = 0; i < n; ++i) map.appendNew(Text(keyOf("ind", i)), i);
+  const Map& filled = map;
+  for (int i = 0; i < n; i += 3) ASSERT_EQ(filled.find(keyOf("ind", i))->asInteger(), i);
+  for (int i = n; i < 2 * n; ++i) {
+    map.appendNew(Text(keyOf("ind", i)), i);
+    if (i % 100 == 0) {
+      ASSERT_EQ(map.find(keyOf("ind", i - 50))->asInteger(), i - 50);
+    }
+  }
+  EXPECT_TRUE(map.erase("ind10"));
+  map.set("ind20", -20);
+  map.set("new", -1);
+  ASSERT_EQ(map.size(), std::size_t(2 * n));
+  EXPECT_EQ(map.find("ind10"), nullptr);
+  EXPECT_EQ(map.find("ind20")->asInteger(), -20);
+  EXPECT_EQ(map.entryAt(19).key, "ind20");
+  EXPECT_EQ(map.entryAt(map.size() - 1).key, "new");
+  for (int i = 11; i < 2 * n; ++i) {
+    if (i != 20) {
+      ASSERT_EQ(map.find(keyOf("ind", i))->asInteger(), i) << i;
+    }
+  }
+}
+
+// Lookups through a const map may run on several threads at once, also the first ones after the
+// map was filled.
+TEST(Map, ConstLookupsFromSeveralThreadsFindEveryKey) {
+  for (int round = 0; round < 20; ++round) {
+    Map map;
+    const int n = 2000;
+    for (int i = 0; i < n; ++i) map.appendNew(Text(keyOf("k", i)), i);
+    const Map& shared = map;
+    std::vector<int> found(4, 0);
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t) {
+      readers.emplace_back([&shared, &found, t] {
+        for (int i = t; i < n; i += 2) {
+          const Value* value = shared.find(keyOf("k", i));
+          if (value && value->asInteger() == i) ++found[t];
+        }
+      });
+    }
+    for (std::thread& reader : readers) reader.join();
+    for (int t = 0; t < 4; ++t) ASSERT_EQ(found[t], (n - t + 1) / 2) << "thread " << t;
+  }
 }
 
 TEST(Map, EraseKeepsTheOrderOfTheOthers) {
