@@ -79,7 +79,11 @@ void appendRealJson(std::string& out, double value) {
 void appendMap(std::string& out, const Map& map) {
   out += '{';
   bool first = true;
+  std::size_t position = 0;
   for (const Entry& entry : map) {
+    // The keys and records of a large study lie scattered in memory; ask for them early.
+    map.prefetchEntry(position + kPrefetchAhead);
+    ++position;
     if (!first) out += ", ";
     first = false;
     if (entry.key.isNull()) {

@@ -87,7 +87,11 @@ Map& Map::operator=(Map&& other) noexcept {
 Map::~Map() {
   if (!rep_) return;
   Entry* entries = rep_->entries();
-  for (std::uint32_t i = 0; i < rep_->size; ++i) entries[i].~Entry();
+  for (std::uint32_t i = 0; i < rep_->size; ++i) {
+    // Freeing a key or a record writes to it: start loading those a few entries ahead.
+    prefetchEntry(i + kPrefetchAhead);
+    entries[i].~Entry();
+  }
   delete[] rep_->index;
   rep_->~Rep();
   ::operator delete(rep_);

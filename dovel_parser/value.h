@@ -40,6 +40,11 @@ class Text {
   }
   std::string str() const { return std::string(view()); }
   std::size_t hash() const noexcept { return rep_ ? rep_->hash : 0; }
+  // Asks the processor to start loading the characters: a walk over many texts that lie scattered
+  // in memory (the ids of a large study) reads them without waiting for each in turn.
+  void prefetch() const noexcept {
+    if (rep_) __builtin_prefetch(rep_);
+  }
 
   static std::size_t hashOf(std::string_view text) noexcept {
     return std::hash<std::string_view>{}(text);
@@ -77,6 +82,10 @@ class Text {
 class Value;
 struct Entry;
 
+// How many entries ahead a walk over a large map asks for what the entries refer to: far enough
+// that a load from memory is done by the time the walk gets there.
+inline constexpr std::size_t kPrefetchAhead = 8;
+
 // An insertion-ordered map from text keys (null allowed) to values. Storing under a key already
 // present replaces the value in its place. Lookups are O(1) on average.
 class Map {
@@ -98,6 +107,13 @@ class Map {
   const Entry* end() const noexcept;
   Entry& entryAt(std::size_t position) noexcept;
   const Entry& entryAt(std::size_t position) const noexcept;
+  // Starts loading what the entry at `position` refers to (its key's characters, its value's text
+  // or map), when there is such an entry; a walk calls it some entries ahead of the one it reads.
+  void prefetchEntry(std::size_t position) const noexcept;
+  // Starts loading the map's first entries.
+  void prefetch() const noexcept {
+    if (rep_) __builtin_prefetch(rep_);
+  }
 
   // The value under the key, or nullptr. A string never finds the null key.
   Value* find(const Text& key) noexcept;
@@ -187,6 +203,14 @@ class Value {
   }
   const Map* mapOrNull() const noexcept { return std::get_if<Map>(&data_); }
   Map* mapOrNull() noexcept { return std::get_if<Map>(&data_); }
+  // Starts loading a text's characters or a map's first entries.
+  void prefetch() const noexcept {
+    if (const Text* text = std::get_if<Text>(&data_)) {
+      text->prefetch();
+    } else if (const Map* map = std::get_if<Map>(&data_)) {
+      map->prefetch();
+    }
+  }
 
   // Same kind and same content; reals compare by value with -0.0 apart from 0.0 and NaN equal
   // to NaN, so that "comes back equal" means what a reader of the written text would see.
@@ -221,6 +245,13 @@ struct Map::Rep {
 
 inline std::size_t Map::size() const noexcept {
   return rep_ ? rep_->size : 0;
+}
+
+inline void Map::prefetchEntry(std::size_t position) const noexcept {
+  if (!rep_ || position >= rep_->size) return;
+  const Entry& entry = rep_->entries()[position];
+  entry.key.prefetch();
+  entry.value.prefetch();
 }
 
 inline Value::Value(Text value) noexcept {
