@@ -360,6 +360,19 @@ void ExpatParser::failParse() {
   throw XmlSyntaxError(location() + ": " + (description ? description : "not well-formed"));
 }
 
+// UTF-16 is known by its byte-order mark or by the XML declaration it begins with. Expat would
+// also guess it from a bare "<" followed by a zero byte, which XML does not allow.
+void ExpatParser::refuseUnmarkedUtf16(std::string_view start) const {
+  using namespace std::string_view_literals;
+  const bool littleEndian = start.substr(0, 2) == "<\0"sv;
+  const bool bigEndian = start.substr(0, 2) == "\0<"sv;
+  if (!littleEndian && !bigEndian) return;
+  const std::string_view declaration = littleEndian ? "<\0?\0x\0m\0l\0"sv : "\0<\0?\0x\0m\0l"sv;
+  if (start.substr(0, declaration.size()) == declaration) return;
+  throw XmlSyntaxError(
+      fileName_ + ":1:1: a file in UTF-16 begins with a byte-order mark or an XML declaration");
+}
+
 void ExpatParser::parseFile(InputFile& file) {
   fileName_ = file.path().string();
   std::size_t chunk = kBaseChunk;
@@ -368,6 +381,7 @@ void ExpatParser::parseFile(InputFile& file) {
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(chunk));
     if (!buffer) failParse();
     const std::size_t got = file.read(static_cast<char*>(buffer), chunk);
+    if (fed == 0) refuseUnmarkedUtf16(std::string_view(static_cast<const char*>(buffer), got));
     const bool last = got == 0;
     if (XML_ParseBuffer(parser_, static_cast<int>(got), last) != XML_STATUS_OK) failParse();
     if (pending_) std::rethrow_exception(pending_);

@@ -76,6 +76,7 @@ class ExpatParser {
   struct Callbacks;
 
   void stopWith(std::exception_ptr error) noexcept;
+  void refuseUnmarkedUtf16(std::string_view start) const;
   [[noreturn]] void failParse();
 
   XML_Parser parser_ = nullptr;

@@ -815,6 +815,15 @@ TEST(XmlReaderEncodings, Utf8WithAByteOrderMark) {
   EXPECT_EQ(show(*document.find("project_name")), "\"R\u00edo\"");
 }
 
+TEST(XmlReaderEncodings, Utf16WithoutByteOrderMarkOrDeclarationIsNotXml) {
+  for (const char* file : {"encoding_utf-16le_unmarked.xml", "encoding_utf-16be_unmarked.xml"}) {
+    const fs::path path = kData / file;
+    EXPECT_EQ(readFailure<XmlSyntaxError>(path),
+              path.string() +
+                  ":1:1: a file in UTF-16 begins with a byte-order mark or an XML declaration");
+  }
+}
+
 TEST(XmlReaderEncodings, BytesOutsideTheDeclaredEncodingAreMalformed) {
   const fs::path path = kData / "encoding_us-ascii_invalid.xml";
   EXPECT_EQ(readFailure<XmlSyntaxError>(path),
