@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,45 +40,45 @@ void appendInteger(std::string& out, std::int64_t number) {
   out.append(digits.data(), result.ptr);
 }
 
-// Which subset of one dovelition first holds each individual, in the order of its subsets map, so
-// that every row finds its part in constant time instead of searching all subsets.
+// Where every individual stands in every dovelition: the first subset, in the order of the subsets
+// map, that holds it, and the score of its membership there. One column per dovelition and one row
+// per individual (in the order of the individuals map), filled by walking each dovelition's subsets
+// in order, so that the two blocks then write their rows without any search. Both blocks write a
+// part for every individual and dovelition, so the columns take space in proportion to the text.
 class FirstSubsets {
  public:
-  struct Hit {
-    const Text* id = nullptr;
-    std::uint32_t subset = 0;  // position in the subsets map
-    const Value* membership = nullptr;
-  };
-
-  void reserve(std::size_t members) {
-    std::size_t capacity = 16;
-    while (capacity < members * 2) capacity *= 2;
-    slots_.assign(capacity, Hit{});
-    mask_ = capacity - 1;
+  void reset(std::size_t dovelitions, std::size_t individuals) {
+    rows_ = individuals;
+    subsets_.assign(dovelitions * individuals, 0);
+    scores_.assign(dovelitions * individuals, nullptr);
   }
 
-  // Records the subset for the id unless an earlier subset holds it already.
-  void add(const Text& id, std::uint32_t subset, const Value& membership) {
-    std::size_t slot = id.hash() & mask_;
-    while (slots_[slot].id) {
-      if (*slots_[slot].id == id) return;
-      slot = (slot + 1) & mask_;
-    }
-    slots_[slot] = Hit{&id, subset, &membership};
+  std::size_t rows() const noexcept { return rows_; }
+
+  // Records the subset (its position in the subsets map) and the membership's score entry (null
+  // when it has none) unless an earlier subset holds the individual already.
+  void add(std::size_t dovelition, std::size_t row, std::uint32_t subset, const Value* score) {
+    const std::size_t at = dovelition * rows_ + row;
+    if (subsets_[at] != 0) return;
+    subsets_[at] = subset + 1;
+    scores_[at] = score;
   }
 
-  const Hit* find(const Text& id) const {
-    std::size_t slot = id.hash() & mask_;
-    while (slots_[slot].id) {
-      if (*slots_[slot].id == id) return &slots_[slot];
-      slot = (slot + 1) & mask_;
-    }
-    return nullptr;
+  // The subset's position in the subsets map, or nothing when no subset holds the individual.
+  std::optional<std::uint32_t> subset(std::size_t row, std::size_t dovelition) const noexcept {
+    const std::uint32_t held = subsets_[dovelition * rows_ + row];
+    if (held == 0) return std::nullopt;
+    return held - 1;
+  }
+  // The score entry of the membership, or null when it has none or no subset holds the individual.
+  const Value* score(std::size_t row, std::size_t dovelition) const noexcept {
+    return scores_[dovelition * rows_ + row];
   }
 
  private:
-  std::vector<Hit> slots_;
-  std::size_t mask_ = 0;
+  std::size_t rows_ = 0;
+  std::vector<std::uint32_t> subsets_;  // position plus one; zero: in no subset
+  std::vector<const Value*> scores_;
 };
 
 // What the writer needs of one dovelition, gathered and checked once.
@@ -87,7 +88,6 @@ struct DovelitionView {
   std::vector<const Map*> numericSubsets;  // in the order of the subsets map
   bool numericScored = false;              // some numeric subset has a score entry
   std::size_t numericMembers = 0;
-  FirstSubsets firstSubsets;
 };
 
 class MatricialWriter {
@@ -151,6 +151,11 @@ class MatricialWriter {
   void gatherDovelitions() {
     const Map& dovelitions = topLevelMap(keys::dovelitions);
     dovelitions_.resize(dovelitions.size());
+    // The rows are the individuals; a document without an individuals map fails later, where
+    // the individuals are gathered.
+    const Value* individuals = document_.find(keys::individuals);
+    rowsOf_ = individuals ? individuals->mapOrNull() : nullptr;
+    firstSubsets_.reset(dovelitions.size(), rowsOf_ ? rowsOf_->size() : 0);
     std::string expected;
     for (std::size_t d = 0; d < dovelitions.size(); ++d) {
       const Entry& entry = dovelitions.entryAt(d);
@@ -175,7 +180,6 @@ class MatricialWriter {
       failLayout(dovelitionName(d) + " has no subsets map");
     }
     view.subsets = &subsets->asMap();
-    std::size_t members = 0;
     for (std::size_t s = 0; s < view.subsets->size(); ++s) {
       const Entry& subset = view.subsets->entryAt(s);
       if (subset.key.isNull()) {
@@ -188,7 +192,6 @@ class MatricialWriter {
                    dovelitionName(d) + " has no individuals map");
       }
       const std::size_t held = individuals->asMap().size();
-      members += held;
       if (isNumericText(subset.key.view())) {
         view.numericSubsets.push_back(record);
         view.numericMembers += held;
@@ -201,11 +204,13 @@ class MatricialWriter {
                 "only such subsets");
     }
 
-    view.firstSubsets.reserve(members);
     for (std::size_t s = 0; s < view.subsets->size(); ++s) {
       const Entry& subset = view.subsets->entryAt(s);
       const Map& individuals = subset.value.asMap().find("individuals")->asMap();
-      for (const Entry& membership : individuals) {
+      for (std::size_t m = 0; m < individuals.size(); ++m) {
+        // The ids and records of a large study lie scattered in memory; ask for them early.
+        individuals.prefetchEntry(m + kPrefetchAhead);
+        const Entry& membership = individuals.entryAt(m);
         if (membership.key.isNull()) {
           failValue("subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
                     dovelitionName(d) + " holds a membership without an individual id");
@@ -216,14 +221,20 @@ class MatricialWriter {
                      " in subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
                      dovelitionName(d) + " is not a record");
         }
-        if (record->contains("score")) hasScores_ = true;
-        view.firstSubsets.add(membership.key, static_cast<std::uint32_t>(s), membership.value);
+        const Value* score = record->find("score");
+        if (score) hasScores_ = true;
+        // A member that is not among the individuals has no row in either block.
+        const std::size_t row = rowsOf_ ? rowsOf_->positionOf(membership.key) : 0;
+        if (row < firstSubsets_.rows()) {
+          firstSubsets_.add(d, row, static_cast<std::uint32_t>(s), score);
+        }
       }
     }
   }
 
   void gatherIndividuals() {
     individuals_ = &topLevelMap(keys::individuals);
+    // The rows were laid out along this very map.
     for (const Entry& individual : *individuals_) {
       if (individual.key.isNull()) failValue("an individual has no id (a null key)");
     }
@@ -232,7 +243,9 @@ class MatricialWriter {
   // ---- Values ----
 
   // A value in its text form: text unchanged, a real as number text, an integer in decimal.
-  void appendValue(const Value& value, std::string_view nullText, const std::string& what) {
+  // `what` names the value for a message, and is asked only when there is one to give.
+  template <typename Describe>
+  void appendValue(const Value& value, std::string_view nullText, const Describe& what) {
     switch (value.kind()) {
       case Kind::Null:
         out_ += nullText;
@@ -247,7 +260,7 @@ class MatricialWriter {
         appendInteger(out_, value.asInteger());
         return;
       default:
-        failValue(what + " is " + aKind(value.kind()) + ", which the form has no text for");
+        failValue(what() + " is " + aKind(value.kind()) + ", which the form has no text for");
     }
   }
 
@@ -260,7 +273,7 @@ class MatricialWriter {
     out_ += key;
     out_ += " = ";
     // A null project name or date (an empty element in an XML file) is written as empty text.
-    appendValue(*value, "", "the " + std::string(key));
+    appendValue(*value, "", [&] { return "the " + std::string(key); });
     out_ += ';';
   }
 
@@ -286,7 +299,7 @@ class MatricialWriter {
         out_ += ", ? / ";
       } else {
         out_ += ", ";
-        appendValue(*score, "?", "the score of " + dovelitionName(d));
+        appendValue(*score, "?", [&] { return "the score of " + dovelitionName(d); });
         out_ += "  / ";
       }
     }
@@ -319,7 +332,7 @@ class MatricialWriter {
         if (!score) {
           out_ += '?';
         } else {
-          appendValue(*score, "?", "a subset score of " + dovelitionName(d));
+          appendValue(*score, "?", [&] { return "a subset score of " + dovelitionName(d); });
         }
       }
     }
@@ -354,38 +367,52 @@ class MatricialWriter {
 
   void writeAssignments() {
     out_ += "\n\nindividual_assignment = ";
-    for (const Entry& individual : *individuals_) {
+    for (std::size_t row = 0; row < individuals_->size(); ++row) {
+      const Entry& individual = individuals_->entryAt(row);
       out_ += '\n';
       out_ += individual.key.view();
       out_ += " : ";
       for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
         if (d > 0) out_ += " / ";
-        const DovelitionView& view = dovelitions_[d];
-        const FirstSubsets::Hit* hit = view.firstSubsets.find(individual.key);
+        const std::optional<std::uint32_t> subset = firstSubsets_.subset(row, d);
         // "?" stands for an individual that no subset of the dovelition holds.
-        out_ += hit ? view.subsets->entryAt(hit->subset).key.view() : std::string_view("?");
+        out_ +=
+            subset ? dovelitions_[d].subsets->entryAt(*subset).key.view() : std::string_view("?");
       }
       flushIfFull();
     }
     out_ += " ;";
   }
 
+  // Asks for the score `ahead` parts after this one, in the order the block writes them: the
+  // membership records lie scattered in memory, and the score is then there when it is written.
+  void prefetchScore(std::size_t row, std::size_t dovelition, std::size_t ahead) const {
+    const std::size_t count = dovelitions_.size();
+    std::size_t next = dovelition + ahead;
+    row += next / count;
+    next %= count;
+    if (row >= firstSubsets_.rows()) return;
+    if (const Value* score = firstSubsets_.score(row, next)) __builtin_prefetch(score);
+  }
+
   void writeScores() {
     out_ += "\n\nindividual_scores = ";
-    for (const Entry& individual : *individuals_) {
+    for (std::size_t row = 0; row < individuals_->size(); ++row) {
+      const Entry& individual = individuals_->entryAt(row);
       out_ += '\n';
       out_ += individual.key.view();
       out_ += " : ";
       for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
         if (d > 0) out_ += " / ";
-        const FirstSubsets::Hit* hit = dovelitions_[d].firstSubsets.find(individual.key);
-        const Value* score = hit ? hit->membership->asMap().find("score") : nullptr;
+        prefetchScore(row, d, kPrefetchAhead);
+        const Value* score = firstSubsets_.score(row, d);
         if (!score) {
           out_ += '?';
         } else {
-          appendValue(*score, "?",
-                      "the score of " + unicode::quoteForMessage(individual.key.view()) + " in " +
-                          dovelitionName(d));
+          appendValue(*score, "?", [&] {
+            return "the score of " + unicode::quoteForMessage(individual.key.view()) + " in " +
+                   dovelitionName(d);
+          });
         }
       }
       flushIfFull();
@@ -398,6 +425,8 @@ class MatricialWriter {
   AtomicFileWriter* file_ = nullptr;
   std::string out_;
   std::vector<DovelitionView> dovelitions_;
+  FirstSubsets firstSubsets_;
+  const Map* rowsOf_ = nullptr;  // the individuals map, when the document has one
   const Map* individuals_ = nullptr;
   bool hasScores_ = false;
 };

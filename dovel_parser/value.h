@@ -124,6 +124,8 @@ class Map {
   Value* find(const std::string& key) noexcept { return find(std::string_view(key)); }
   const Value* find(const std::string& key) const noexcept { return find(std::string_view(key)); }
   const Value* find(const char* key) const noexcept { return find(std::string_view(key)); }
+  // The position of the key among the entries, or size() when it is absent.
+  std::size_t positionOf(const Text& key) const noexcept { return lookup(key, true); }
   bool contains(const Text& key) const noexcept { return find(key) != nullptr; }
   bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
   bool contains(const char* key) const noexcept { return find(key) != nullptr; }

@@ -113,6 +113,17 @@ TEST(Map, MapsFilledByAppendingFindEveryKey) {
   }
 }
 
+TEST(Map, PositionOfGivesTheEntrysPlace) {
+  Map map;
+  for (int i = 0; i < 20; ++i) map.appendNew(Text(keyOf("ind", i)), i);
+  map.appendNew(Text(), -1);
+  EXPECT_EQ(map.positionOf(Text("ind0")), 0u);
+  EXPECT_EQ(map.positionOf(Text("ind13")), 13u);
+  EXPECT_EQ(map.positionOf(Text()), 20u);
+  EXPECT_EQ(map.positionOf(Text("ind20")), map.size());
+  EXPECT_EQ(Map().positionOf(Text("a")), 0u);
+}
+
 // Lookups through a const map may run on several threads at once, also the first ones after the
 // map was filled.
 TEST(Map, ConstLookupsFromSeveralThreadsFindEveryKey) {
