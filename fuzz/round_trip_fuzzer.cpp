@@ -1,0 +1,240 @@
+// Load any bytes, write the dataset in both forms, read each written file back and write it again.
+//
+// Nothing may crash. For each form whose writer succeeds, the text must be a fixed point after one
+// cycle: the dataset read back from the written text is written as the same text again, provided
+// the dataset holds only what that form can carry. The Matricial form is positional and unquoted,
+// so a label with a separator in it or a name with a key of the form in it cannot survive; the XML
+// form renames four entry names on the way out. Those datasets only have to be written and read
+// without a crash.
+#include <array>
+#include <optional>
+
+#include "dovel_parser/dovel.h"
+#include "dovel_parser/matricial_reader.h"
+#include "dovel_parser/number_text.h"
+#include "dovel_parser/unicode.h"
+#include "dovel_parser/xml_reader.h"
+#include "fuzz/fuzz_support.h"
+
+namespace {
+
+using namespace dovel;
+
+enum class Form { Matricial, XML };
+
+const char* nameOf(Form form) {
+  return form == Form::Matricial ? "Matricial" : "XML";
+}
+
+// ---- What the Matricial form can carry ----
+
+// The keys of the form: a text holding one of them, in any letter case, would be found as a
+// statement or a block when the file is read back.
+constexpr std::array<std::string_view, 10> kMatricialKeys = {
+    "project_name",          "date",
+    "n_dovelitions",         "n_subsets",
+    "n_individuals",         "subset_score_type",
+    "dovelition_score_type", "individual_score_type",
+    "individual_assignment", "individual_scores"};
+
+// Keys are sought in the letter case of the line that gave them, and only lines with '=' give
+// keys; the writer's own statements give them in lower case.
+std::string asciiLower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+// A text that stands in a statement or a block line and reads back as itself: no line break, no
+// '=', no key of the form (in any letter case, to be safe), no
+// white space at either end (the reader trims), and none of the given separators.
+bool plainMatricialText(std::string_view text, std::string_view separators) {
+  if (text.find_first_of("\n\r=") != std::string_view::npos) return false;
+  if (text.find_first_of(separators) != std::string_view::npos) return false;
+  if (unicode::trimWhiteSpace(text) != text) return false;
+  const std::string lower = asciiLower(text);
+  for (const std::string_view key : kMatricialKeys) {
+    if (lower.find(key) != std::string::npos) return false;
+  }
+  return true;
+}
+
+bool isScore(const Value* value) {
+  return value == nullptr || value->isNull() || value->isReal();
+}
+
+bool matricialCanCarry(const Map& document) {
+  // project_name and date: statements with a value of at least one character up to the ';'.
+  for (const std::string_view key : {keys::projectName, keys::date}) {
+    const Value* value = document.find(key);
+    if (!value || !value->isText() || value->textView().empty()) return false;
+    const std::string_view text = value->textView();
+    if (!plainMatricialText(unicode::trimWhiteSpace(text), ";")) return false;
+    if (text.find_first_of("\n\r;") != std::string_view::npos) return false;
+  }
+
+  const Value* individualsValue = document.find(keys::individuals);
+  const Value* dovelitionsValue = document.find(keys::dovelitions);
+  if (!individualsValue || !individualsValue->isMap() || !dovelitionsValue ||
+      !dovelitionsValue->isMap()) {
+    return false;
+  }
+  const Map& individuals = individualsValue->asMap();
+  for (const Entry& individual : individuals) {
+    if (individual.key.isNull() || individual.key.view().empty()) return false;
+    if (!plainMatricialText(individual.key.view(), ":;")) return false;
+  }
+
+  std::size_t number = 0;
+  for (const Entry& dovelition : dovelitionsValue->asMap()) {
+    if (dovelition.key != std::to_string(++number)) return false;
+    const Map* record = dovelition.value.mapOrNull();
+    if (!record) return false;
+    const Value* label = record->find("label");
+    if (!label || !label->isText() || !plainMatricialText(label->textView(), "/,:;")) return false;
+    const Value* score = record->find("dovelitionScore");
+    // "?" with no score reads as a null score.
+    if (!isScore(score) || (!score && label->textView() == "?")) return false;
+    for (const char* type : {"subsetScoreType", "dovelitionScoreType", "individualScoreType"}) {
+      const Value* value = record->find(type);
+      if (value && !value->isNull() && !value->isText()) return false;
+      if (value && value->isText() && !plainMatricialText(value->textView(), "/;")) return false;
+    }
+
+    // Subsets "1" to c in this order, either all scored or none, each member once in this
+    // dovelition and known as an individual.
+    const Value* subsetsValue = record->find("subsets");
+    if (!subsetsValue || !subsetsValue->isMap()) return false;
+    const Map& subsets = subsetsValue->asMap();
+    if (subsets.empty() || subsets.size() > kMaxSubsetsPerDovelition) return false;
+    std::size_t subsetNumber = 0;
+    std::size_t scored = 0;
+    Map seen;
+    for (const Entry& subset : subsets) {
+      if (subset.key != std::to_string(++subsetNumber)) return false;
+      const Map* subsetRecord = subset.value.mapOrNull();
+      if (!subsetRecord) return false;
+      const Value* subsetScore = subsetRecord->find("score");
+      if (!isScore(subsetScore)) return false;
+      scored += subsetScore != nullptr;
+      const Value* members = subsetRecord->find("individuals");
+      if (!members || !members->isMap()) return false;
+      for (const Entry& member : members->asMap()) {
+        if (member.key.isNull() || !individuals.contains(member.key)) return false;
+        if (seen.contains(member.key)) return false;
+        seen.appendNew(member.key, Value());
+        const Map* membership = member.value.mapOrNull();
+        if (!membership || !isScore(membership->find("score"))) return false;
+      }
+    }
+    if (scored != 0 && scored != subsets.size()) return false;
+  }
+  return true;
+}
+
+// ---- What the XML form can carry ----
+
+// Entry names the XML writer renames: such an entry comes back under the other name, and typed.
+constexpr std::array<std::string_view, 4> kRenamedOnWrite = {
+    "dovelition_score", "dovelition_score_type", "individual_score_type", "subset_score_type"};
+
+bool recordNamesSurvive(const Map& record) {
+  for (const Entry& entry : record) {
+    for (const std::string_view renamed : kRenamedOnWrite) {
+      if (entry.key == renamed) return false;
+    }
+    if (const Map* nested = entry.value.mapOrNull()) {
+      if (!recordNamesSurvive(*nested)) return false;
+    }
+  }
+  return true;
+}
+
+bool xmlCanCarry(const Map& document) {
+  for (const std::string_view key : {keys::individuals, keys::dovelitions, keys::locations}) {
+    const Value* value = document.find(key);
+    if (value && value->isMap() && !recordNamesSurvive(value->asMap())) return false;
+  }
+  return true;
+}
+
+// ---- Writing and reading ----
+
+std::filesystem::path pathOf(Form form, int generation) {
+  return fuzz::scratchPath(std::string("generation") + std::to_string(generation) +
+                           (form == Form::Matricial ? ".dovel" : ".xml"));
+}
+
+// The text the form's writer makes of the dataset, or nothing when the writer refuses it.
+std::optional<std::string> write(const Dovel& dovel, Form form, int generation) {
+  const std::filesystem::path path = pathOf(form, generation);
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  try {
+    if (form == Form::Matricial) {
+      dovel.toMatricial(path);
+    } else {
+      dovel.toXML(path);
+    }
+  } catch (const dovel::Error& error) {
+    if (std::filesystem::exists(path)) {
+      fuzz::finding(std::string("a failed ") + nameOf(form) +
+                    " write left a file: " + error.what());
+    }
+    return std::nullopt;
+  }
+  return fuzz::getFile(path);
+}
+
+std::optional<Dovel> read(Form form, int generation, bool mustRead) {
+  const std::filesystem::path path = pathOf(form, generation);
+  try {
+    return form == Form::Matricial ? Dovel::fromMatricial(path) : Dovel::fromXML(path);
+  } catch (const dovel::Error& error) {
+    fuzz::checkReadFailure(error, path);
+    if (mustRead) {
+      fuzz::finding(std::string("the ") + nameOf(form) +
+                    " text the writer made does not read back: " + error.what());
+    }
+    return std::nullopt;
+  }
+}
+
+void roundTrip(const Dovel& dataset, Form form) {
+  const bool carried = form == Form::Matricial ? matricialCanCarry(dataset.dovelDict())
+                                               : xmlCanCarry(dataset.dovelDict());
+  const std::optional<std::string> first = write(dataset, form, 1);
+  if (!first) return;
+  const std::optional<Dovel> reread = read(form, 1, carried);
+  if (!reread) return;
+  const std::optional<std::string> second = write(*reread, form, 2);
+  if (!carried) return;
+  if (!second) {
+    fuzz::finding(std::string("the ") + nameOf(form) +
+                  " writer refuses the dataset read back from its own text");
+  }
+  if (*second != *first) {
+    fuzz::finding(std::string("the ") + nameOf(form) +
+                  " text changes after one cycle:\n--- first\n" + *first + "\n--- second\n" +
+                  *second);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::filesystem::path input = fuzz::scratchPath("input");
+  fuzz::putFile(input, data, size);
+  std::optional<Dovel> dataset;
+  try {
+    dataset = Dovel::fromPath(input);
+  } catch (const dovel::Error& error) {
+    fuzz::checkReadFailure(error, input);
+    return 0;
+  }
+  roundTrip(*dataset, Form::Matricial);
+  roundTrip(*dataset, Form::XML);
+  return 0;
+}
