@@ -56,10 +56,18 @@ std::string randomSuffix() {
 // ---- Reading ----
 
 InputFile::InputFile(const fs::path& path) : path_(path) {
-  descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor_ < 0) fileFailure(path, "cannot open the file", errno);
+  // A device is no data file and may never end (/dev/zero): it is refused before it is opened.
   struct stat status {};
-  if (::fstat(descriptor_, &status) != 0) {
+  if (::stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
+    throw FileError(describe(path) + ": cannot read the file: it is a device, not a file");
+  }
+  // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever if none comes; a pipe
+  // without a writer then reads as empty. Reads block again as usual.
+  descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (descriptor_ < 0) fileFailure(path, "cannot open the file", errno);
+  const int flags = ::fcntl(descriptor_, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor_, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+      ::fstat(descriptor_, &status) != 0) {
     const int error = errno;
     ::close(descriptor_);
     fileFailure(path, "cannot read the file", error);
@@ -67,6 +75,10 @@ InputFile::InputFile(const fs::path& path) : path_(path) {
   if (S_ISDIR(status.st_mode)) {
     ::close(descriptor_);
     fileFailure(path, "cannot read the file", EISDIR);
+  }
+  if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
+    ::close(descriptor_);
+    throw FileError(describe(path) + ": cannot read the file: it is a device, not a file");
   }
   if (S_ISREG(status.st_mode)) sizeHint_ = static_cast<std::size_t>(status.st_size);
 }

@@ -12,7 +12,8 @@
 namespace dovel {
 
 // A file opened for reading in large pieces. Raises FileError naming the file when it cannot be
-// opened or read, or when the path is a folder.
+// opened or read, or when the path is a folder or a device. A named pipe without a writer reads
+// as empty instead of waiting.
 class InputFile {
  public:
   explicit InputFile(const std::filesystem::path& path);
