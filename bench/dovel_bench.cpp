@@ -143,8 +143,9 @@ int measure(Arguments& arguments) {
   if (!isOperation(operation)) usage("no operation " + operation);
   std::vector<std::string> files;
   while (!arguments.done()) files.push_back(arguments.take());
-  std::cout << measureOperation(operation, files, repeat).text() << '\n';
-  return 0;
+  std::cout << measureOperation(operation, files, repeat).text() << std::endl;
+  // Freeing the study is no part of what was measured: end here, without waiting for it.
+  std::_Exit(0);
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ Measurement measureOperation(std::string_view operation, const std::vector<std::
                              int repeat) {
   repetitions = std::max(1, repeat);
   Measurement result;
-  // A study read is dropped after the timed span: freeing it is no part of reading it.
-  std::optional<Dovel> study;
+  // A study read is kept past the timed span: freeing it is no part of reading it.
+  static std::optional<Dovel> study;
   if (operation == "read-matricial") {
     const std::string& in = argument(files, 0, operation);
     result = timed([&] {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <climits>
 #include <optional>
+#include <stdexcept>
 #include <utility>
 
 #include "dovel_parser/dovel.h"
@@ -254,24 +255,54 @@ Value readScore(std::string_view piece) {
 
 // ---- Block entries ----------------------------------------------------------------------------
 
-bool BlockEntries::set(const BlockEntry& entry) {
-  const auto [position, added] = positions_.try_emplace(entry.name, entries_.size());
-  if (added) {
-    entries_.push_back(entry);
-  } else {
-    entries_[position->second] = entry;
+std::size_t BlockEntries::slotOf(std::string_view name, std::size_t hash) const noexcept {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t slot = hash & mask;
+  while (slots_[slot] != 0) {
+    const std::size_t position = slots_[slot] - 1;
+    if (hashes_[position] == hash && entries_[position].name == name) return slot;
+    slot = (slot + 1) & mask;
   }
-  return added;
+  return slot;
+}
+
+void BlockEntries::growSlots() {
+  std::size_t size = 64;
+  while (size < entries_.size() * 4) size *= 2;
+  slots_.assign(size, 0);
+  const std::size_t mask = size - 1;
+  for (std::size_t position = 0; position < entries_.size(); ++position) {
+    std::size_t slot = hashes_[position] & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = static_cast<std::uint32_t>(position + 1);
+  }
+}
+
+bool BlockEntries::set(const BlockEntry& entry) {
+  if ((entries_.size() + 1) * 2 > slots_.size()) growSlots();
+  if (entries_.size() >= UINT32_MAX - 1) throw std::length_error("too many block entries");
+  const std::size_t hash = std::hash<std::string_view>{}(entry.name);
+  const std::size_t slot = slotOf(entry.name, hash);
+  if (slots_[slot] != 0) {
+    entries_[slots_[slot] - 1] = entry;
+    return false;
+  }
+  slots_[slot] = static_cast<std::uint32_t>(entries_.size() + 1);
+  entries_.push_back(entry);
+  hashes_.push_back(hash);
+  return true;
 }
 
 const BlockEntry* BlockEntries::find(std::string_view name) const {
-  const auto position = positions_.find(name);
-  return position == positions_.end() ? nullptr : &entries_[position->second];
+  if (entries_.empty()) return nullptr;
+  const std::size_t slot = slotOf(name, std::hash<std::string_view>{}(name));
+  return slots_[slot] == 0 ? nullptr : &entries_[slots_[slot] - 1];
 }
 
 void BlockEntries::clear() noexcept {
   entries_.clear();
-  positions_.clear();
+  hashes_.clear();
+  slots_.clear();
 }
 
 // ---- What the per-dovelition statements give --------------------------------------------------
@@ -695,72 +726,142 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
 
 // Enters every individual of the assignment block in its subset of each dovelition, with its score
 // there when the file has an individual_scores block.
-void DovelParserMatricial::buildMemberships(bool scoresPresent) {
-  const Text& scoreKey = recordKeys().score;
-  const std::string dovelitions = decimal(dovelitionCount_);
-  for (std::size_t n = 0; n < individualAssignments_.size(); ++n) {
-    const BlockEntry& assignment = individualAssignments_[n];
-    const Text& id = individualIds_[n];
-    const auto name = [&] { return quote(assignment.name); };
-    Pieces parts(assignment.text, '/');
-    Pieces scoreParts;
-    const BlockEntry* scores = nullptr;
-    if (scoresPresent) {
-      scores = individualScores_.find(assignment.name);
-      if (!scores) fail(assignment.line, name() + " has no entry in the individual_scores block");
-      scoreParts = Pieces(scores->text, '/');
-    }
-    const auto nextScore = [&] {
-      std::string_view score;
-      if (!scoreParts.next(score)) {
-        fail(scores->line, name() + " has " + decimal(countPieces(scores->text, '/')) +
-                               " part(s) in individual_scores for " + dovelitions +
-                               " dovelition(s)");
-      }
-      return trim(score);
-    };
+// One individual's row of both blocks, read one dovelition after the other.
+struct DovelParserMatricial::Row {
+  const BlockEntry* assignment = nullptr;
+  const BlockEntry* scores = nullptr;  // null when the file has no individual_scores block
+  Pieces parts;
+  Pieces scoreParts;
+};
 
-    for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
-      std::string_view part;
-      if (!parts.next(part)) {
-        fail(assignment.line, name() + " has " + decimal(countPieces(assignment.text, '/')) +
-                                  " part(s) in individual_assignment for " + dovelitions +
-                                  " dovelition(s)");
-      }
-      part = trim(part);
-      const std::vector<Map*>& members = subsetMembers_[static_cast<std::size_t>(i - 1)];
-      const auto subsetCount = static_cast<std::int64_t>(members.size());
-      if (part == "?") {
-        // In no subset of this dovelition; then it has no score there either.
-        if (scoresPresent) {
-          const std::string_view score = nextScore();
-          if (score != "?") {
-            fail(scores->line, name() + " is in no subset of dovelition " + decimal(i) +
-                                   " (\"?\") but has the score " + quote(score) +
+DovelParserMatricial::Row DovelParserMatricial::startRow(std::size_t n, bool scoresPresent) const {
+  Row row;
+  row.assignment = &individualAssignments_[n];
+  row.parts = Pieces(row.assignment->text, '/');
+  if (scoresPresent) {
+    row.scores = individualScores_.find(row.assignment->name);
+    if (!row.scores) {
+      fail(row.assignment->line,
+           quote(row.assignment->name) + " has no entry in the individual_scores block");
+    }
+    row.scoreParts = Pieces(row.scores->text, '/');
+  }
+  return row;
+}
+
+// Reads the row's part (and score) of dovelition i: the subset's position among the dovelition's
+// subsets, or nothing for "?" (in no subset). The score goes to `score` when the file has scores.
+std::optional<std::size_t> DovelParserMatricial::nextPart(Row& row, std::int64_t i,
+                                                          Value& score) const {
+  const BlockEntry& assignment = *row.assignment;
+  const auto name = [&] { return quote(assignment.name); };
+  const auto nextScore = [&] {
+    std::string_view text;
+    if (!row.scoreParts.next(text)) {
+      fail(row.scores->line, name() + " has " + decimal(countPieces(row.scores->text, '/')) +
+                                 " part(s) in individual_scores for " + decimal(dovelitionCount_) +
+                                 " dovelition(s)");
+    }
+    return trim(text);
+  };
+
+  std::string_view part;
+  if (!row.parts.next(part)) {
+    fail(assignment.line, name() + " has " + decimal(countPieces(assignment.text, '/')) +
+                              " part(s) in individual_assignment for " + decimal(dovelitionCount_) +
+                              " dovelition(s)");
+  }
+  part = trim(part);
+  const auto subsetCount =
+      static_cast<std::int64_t>(subsetMembers_[static_cast<std::size_t>(i - 1)].size());
+  if (part == "?") {
+    // In no subset of this dovelition; then it has no score there either.
+    if (row.scores) {
+      const std::string_view text = nextScore();
+      if (text != "?") {
+        fail(row.scores->line, name() + " is in no subset of dovelition " + decimal(i) +
+                                   " (\"?\") but has the score " + quote(text) +
                                    " there; expected \"?\"");
-          }
-        }
-        continue;
       }
-      const auto number = subsetNumber(part, subsetCount);
-      if (!number) {
-        fail(assignment.line, name() + " is assigned to subset " + quote(part) + " of dovelition " +
-                                  decimal(i) + ", which has " +
-                                  (subsetCount == 0 ? std::string("no subsets")
-                                                    : "subsets 1 to " + decimal(subsetCount)));
+    }
+    return std::nullopt;
+  }
+  const auto number = subsetNumber(part, subsetCount);
+  if (!number) {
+    fail(assignment.line, name() + " is assigned to subset " + quote(part) + " of dovelition " +
+                              decimal(i) + ", which has " +
+                              (subsetCount == 0 ? std::string("no subsets")
+                                                : "subsets 1 to " + decimal(subsetCount)));
+  }
+  if (row.scores) {
+    const std::string_view text = nextScore();
+    try {
+      score = readScore(text);
+    } catch (const ValueError&) {
+      std::throw_with_nested(FormatError(
+          fileName_ + ":" + std::to_string(row.scores->line) + ": score " + quote(text) + " of " +
+          name() + " in dovelition " + decimal(i) + " is not a number (nor \"?\")"));
+    }
+  }
+  return static_cast<std::size_t>(*number - 1);
+}
+
+// Enters every individual of the assignment block in its subset of each dovelition, with its score
+// there when the file has an individual_scores block.
+//
+// The rows are read a band of dovelitions at a time: within a band every individual goes to one
+// subset of each of its dovelitions, and a band holds only so many subsets that the maps being
+// filled stay at hand, however many dovelitions the file has. Each subset still lists its members
+// in the order of the block.
+void DovelParserMatricial::buildMemberships(bool scoresPresent) {
+  try {
+    enterMemberships(scoresPresent);
+  } catch (const FormatError&) {
+    // Of several faults, the one to report is the first in the order of the block, individual by
+    // individual; the bands may have met a later one first.
+    checkMemberships(scoresPresent);
+    throw;
+  }
+}
+
+void DovelParserMatricial::enterMemberships(bool scoresPresent) {
+  constexpr std::size_t kSubsetsAtHand = 512;
+  const Text& scoreKey = recordKeys().score;
+  std::vector<Row> rows;
+  rows.reserve(individualAssignments_.size());
+  for (std::size_t n = 0; n < individualAssignments_.size(); ++n) {
+    rows.push_back(startRow(n, scoresPresent));
+  }
+  std::int64_t first = 1;
+  while (first <= dovelitionCount_) {
+    std::int64_t last = first;
+    std::size_t subsets = subsetMembers_[static_cast<std::size_t>(first - 1)].size();
+    while (last < dovelitionCount_ &&
+           subsets + subsetMembers_[static_cast<std::size_t>(last)].size() <= kSubsetsAtHand) {
+      subsets += subsetMembers_[static_cast<std::size_t>(last)].size();
+      ++last;
+    }
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      for (std::int64_t i = first; i <= last; ++i) {
+        Value score;
+        const std::optional<std::size_t> subset = nextPart(rows[n], i, score);
+        if (!subset) continue;
+        Map membership;
+        if (scoresPresent) membership.appendNew(scoreKey, std::move(score));
+        subsetMembers_[static_cast<std::size_t>(i - 1)][*subset]->appendNew(individualIds_[n],
+                                                                            std::move(membership));
       }
-      Map membership;
-      if (scoresPresent) {
-        const std::string_view score = nextScore();
-        try {
-          membership.appendNew(scoreKey, readScore(score));
-        } catch (const ValueError&) {
-          std::throw_with_nested(FormatError(
-              fileName_ + ":" + std::to_string(scores->line) + ": score " + quote(score) + " of " +
-              name() + " in dovelition " + decimal(i) + " is not a number (nor \"?\")"));
-        }
-      }
-      members[static_cast<std::size_t>(*number - 1)]->appendNew(id, std::move(membership));
+    }
+    first = last + 1;
+  }
+}
+
+void DovelParserMatricial::checkMemberships(bool scoresPresent) const {
+  for (std::size_t n = 0; n < individualAssignments_.size(); ++n) {
+    Row row = startRow(n, scoresPresent);
+    for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
+      Value score;
+      nextPart(row, i, score);
     }
   }
 }

@@ -11,9 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "dovel_parser/value.h"
@@ -43,8 +43,16 @@ class BlockEntries {
   void clear() noexcept;
 
  private:
+  // The slot of the name: where it is held, or the free slot where it belongs.
+  std::size_t slotOf(std::string_view name, std::size_t hash) const noexcept;
+  void growSlots();
+
   std::vector<BlockEntry> entries_;
-  std::unordered_map<std::string_view, std::size_t> positions_;
+  std::vector<std::size_t> hashes_;  // of each entry's name
+  // Open addressing over the entries: position plus one, zero for a free slot. A block of a
+  // hundred thousand individuals is looked up a hundred thousand times; a flat table keeps that
+  // to one probe in memory that is at hand, where a node per name would not.
+  std::vector<std::uint32_t> slots_;
 };
 
 // The most subsets one dovelition may declare. A subset costs memory even when it holds nobody, so
@@ -108,6 +116,12 @@ class DovelParserMatricial {
   Statements readStatements();
   void buildDovelitions(Statements& statements);
   void buildMemberships(bool scoresPresent);
+
+  struct Row;
+  Row startRow(std::size_t n, bool scoresPresent) const;
+  std::optional<std::size_t> nextPart(Row& row, std::int64_t dovelition, Value& score) const;
+  void enterMemberships(bool scoresPresent);
+  void checkMemberships(bool scoresPresent) const;
 
   [[noreturn]] void fail(std::size_t line, const std::string& what) const;
   [[noreturn]] void fail(const std::string& what) const;

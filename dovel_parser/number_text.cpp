@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "dovel_parser/errors.h"
@@ -205,7 +206,41 @@ std::string formatReal(double value) {
   return text;
 }
 
+// The usual score, a short plain decimal such as "0.734" or "-12.5" with at most 15 digits, read
+// at once: its digits and the power of ten are both held exactly by a double, so their quotient is
+// the correctly rounded value of the text, the same that the full reading gives. Anything else
+// (more digits, an exponent, a sign "+", underscores, white space, other scripts) is left to it.
+std::optional<double> readShortDecimal(std::string_view text) noexcept {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::size_t i = 0;
+  const std::size_t size = text.size();
+  const bool negative = size > 0 && text[0] == '-';
+  if (negative) ++i;
+  std::uint64_t digits = 0;
+  int count = 0;
+  const std::size_t integerStart = i;
+  for (; i < size && isAsciiDigit(text[i]); ++i, ++count) {
+    if (count == 15) return std::nullopt;
+    digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  if (i == integerStart) return std::nullopt;
+  int decimals = 0;
+  if (i < size && text[i] == '.') {
+    ++i;
+    for (; i < size && isAsciiDigit(text[i]); ++i, ++count, ++decimals) {
+      if (count == 15) return std::nullopt;
+      digits = digits * 10 + static_cast<std::uint64_t>(text[i] - '0');
+    }
+    if (decimals == 0) return std::nullopt;
+  }
+  if (i != size) return std::nullopt;
+  const double value = static_cast<double>(digits) / kPowersOfTen[decimals];
+  return negative ? -value : value;
+}
+
 double parseReal(std::string_view text) {
+  if (const std::optional<double> quick = readShortDecimal(text)) return *quick;
   AsciiBuffer buffer(text.size());
   bool ok = false;
   const std::string_view s = asciiNumberText(text, buffer, ok);

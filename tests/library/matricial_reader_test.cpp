@@ -803,5 +803,70 @@ TEST(MatricialRoundTrip, AGeneratedStudyReadsBackExactly) {
   expectRoundTrip(dovel);
 }
 
+// A file of many dovelitions is read a band of dovelitions at a time; every part must still reach
+// its own dovelition, subset and individual, and of several faults the first in the order of the
+// block is the one reported.
+std::string manyDovelitions(int dovelitions, int individuals, const std::string& faultyScore,
+                            const std::string& faultyPart) {
+  std::string labels, counts, assignments, scores;
+  for (int d = 1; d <= dovelitions; ++d) {
+    labels += (d > 1 ? " / dov " : "dov ") + std::to_string(d);
+    counts += (d > 1 ? " / 5" : "5");
+  }
+  for (int i = 0; i < individuals; ++i) {
+    std::string parts, scoreParts;
+    for (int d = 1; d <= dovelitions; ++d) {
+      std::string part = std::to_string(1 + (i * 7 + d) % 5);
+      std::string score = std::to_string((i + d) % 10) + ".5";
+      if (i == 1 && d == dovelitions - 1 && !faultyScore.empty()) score = faultyScore;
+      if (i == 2 && d == 1 && !faultyPart.empty()) part = faultyPart;
+      parts += (d > 1 ? " / " : "") + part;
+      scoreParts += (d > 1 ? " / " : "") + score;
+    }
+    const std::string end = i + 1 == individuals ? " ;\n" : "\n";
+    assignments += "ind" + std::to_string(i) + " : " + parts + end;
+    scores += "ind" + std::to_string(i) + " : " + scoreParts + end;
+  }
+  return lines({"begin dovel;", "project_name = p;", "date = d;",
+                "n_dovelitions = " + std::to_string(dovelitions) + " : " + labels + ";",
+                "n_subsets = " + counts + ";", "individual_assignment ="}) +
+         assignments + "individual_scores =\n" + scores + "end;";
+}
+
+TEST(MatricialReader, ManyDovelitionsReachTheirOwnSubsets) {
+  const int dovelitions = 400;  // 2000 subsets
+  const int individuals = 6;
+  Reading reading;
+  const Dovel dovel(reading.read(manyDovelitions(dovelitions, individuals, "", "")));
+  ASSERT_EQ(dovel.getDovelitions().size(), std::size_t(dovelitions));
+  for (int d = 1; d <= dovelitions; ++d) {
+    const Text label("dov " + std::to_string(d));
+    for (int s = 1; s <= 5; ++s) {
+      std::vector<Text> expected;
+      for (int i = 0; i < individuals; ++i) {
+        if (1 + (i * 7 + d) % 5 == s) expected.emplace_back("ind" + std::to_string(i));
+      }
+      ASSERT_EQ(dovel.getSubsetIndividuals(label, Text(std::to_string(s))), expected)
+          << "dovelition " << d << ", subset " << s;
+    }
+    for (int i = 0; i < individuals; ++i) {
+      const Text subset(std::to_string(1 + (i * 7 + d) % 5));
+      const Value score = dovel.getSubsetIndividualScore(label, subset, "ind" + std::to_string(i));
+      ASSERT_EQ(score, Value((i + d) % 10 + 0.5)) << "dovelition " << d << ", ind" << i;
+    }
+  }
+}
+
+TEST(MatricialReader, ManyDovelitionsReportTheFirstFaultOfTheBlock) {
+  Reading reading;
+  // ind1 has a bad score in the next-to-last dovelition, ind2 a bad subset in the first.
+  EXPECT_EQ(reading.failure(manyDovelitions(400, 4, "x", "9")),
+            "case.dovel:13: score \"x\" of \"ind1\" in dovelition 399 is not a number (nor "
+            "\"?\")");
+  EXPECT_EQ(reading.failure(manyDovelitions(400, 4, "", "9")),
+            "case.dovel:9: \"ind2\" is assigned to subset \"9\" of dovelition 1, which has "
+            "subsets 1 to 5");
+}
+
 }  // namespace
 }  // namespace dovel

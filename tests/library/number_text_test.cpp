@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -144,6 +145,28 @@ TEST(NumberText, ReadsRealsCorrectlyRounded) {
   EXPECT_EQ(parseReal("9007199254740993.0000000000000000000000000000001"), 9007199254740994.0);
   const std::string longDigits = "0." + std::string(300, '0') + "1";
   EXPECT_EQ(parseReal(longDigits), 1e-301);
+}
+
+// Short plain decimals, the usual scores, take a quicker way; it must give exactly what the full
+// reading gives, which the C library's correctly rounded strtod gives too.
+TEST(NumberText, ShortDecimalsReadAsTheCorrectlyRoundedValue) {
+  std::mt19937_64 random(20211224);
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    const int decimals = static_cast<int>(random() % (digits + 1));
+    std::string text = random() % 2 ? "-" : "";
+    for (int d = 0; d < digits; ++d) {
+      if (d == digits - decimals) text += d == 0 ? "0." : ".";
+      text += static_cast<char>('0' + random() % 10);
+    }
+    const double expected = std::strtod(text.c_str(), nullptr);
+    const double read = parseReal(text);
+    ASSERT_EQ(std::bit_cast<std::uint64_t>(read), std::bit_cast<std::uint64_t>(expected)) << text;
+  }
+  EXPECT_EQ(parseReal("0.1"), 0.1);
+  EXPECT_EQ(parseReal("999999999999999"), 999999999999999.0);
+  EXPECT_EQ(parseReal("0.000000000000001"), 1e-15);
+  EXPECT_EQ(parseReal("9007199254740993"), 9007199254740992.0);
 }
 
 TEST(NumberText, RefusesWhatIsNotAReal) {
