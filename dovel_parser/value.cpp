@@ -97,25 +97,6 @@ Map::~Map() {
   ::operator delete(rep_);
 }
 
-Entry* Map::begin() noexcept {
-  return rep_ ? rep_->entries() : nullptr;
-}
-Entry* Map::end() noexcept {
-  return rep_ ? rep_->entries() + rep_->size : nullptr;
-}
-const Entry* Map::begin() const noexcept {
-  return rep_ ? rep_->entries() : nullptr;
-}
-const Entry* Map::end() const noexcept {
-  return rep_ ? rep_->entries() + rep_->size : nullptr;
-}
-Entry& Map::entryAt(std::size_t position) noexcept {
-  return rep_->entries()[position];
-}
-const Entry& Map::entryAt(std::size_t position) const noexcept {
-  return rep_->entries()[position];
-}
-
 bool Map::syncIndex(bool shared) const noexcept {
   const std::uint32_t size = rep_->size;
   if (size <= kIndexFrom) return false;

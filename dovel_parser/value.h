@@ -126,6 +126,9 @@ class Map {
   const Value* find(const char* key) const noexcept { return find(std::string_view(key)); }
   // The position of the key among the entries, or size() when it is absent.
   std::size_t positionOf(const Text& key) const noexcept { return lookup(key, true); }
+  std::size_t positionOf(std::string_view key) const noexcept {
+    return lookup(key, Text::hashOf(key), true);
+  }
   bool contains(const Text& key) const noexcept { return find(key) != nullptr; }
   bool contains(std::string_view key) const noexcept { return find(key) != nullptr; }
   bool contains(const char* key) const noexcept { return find(key) != nullptr; }
@@ -247,6 +250,26 @@ struct Map::Rep {
 
 inline std::size_t Map::size() const noexcept {
   return rep_ ? rep_->size : 0;
+}
+
+// Walks and positions: inline, since the readers and writers take every entry of every map.
+inline Entry* Map::begin() noexcept {
+  return rep_ ? rep_->entries() : nullptr;
+}
+inline Entry* Map::end() noexcept {
+  return rep_ ? rep_->entries() + rep_->size : nullptr;
+}
+inline const Entry* Map::begin() const noexcept {
+  return rep_ ? rep_->entries() : nullptr;
+}
+inline const Entry* Map::end() const noexcept {
+  return rep_ ? rep_->entries() + rep_->size : nullptr;
+}
+inline Entry& Map::entryAt(std::size_t position) noexcept {
+  return rep_->entries()[position];
+}
+inline const Entry& Map::entryAt(std::size_t position) const noexcept {
+  return rep_->entries()[position];
 }
 
 inline void Map::prefetchEntry(std::size_t position) const noexcept {

@@ -3,6 +3,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -309,10 +311,19 @@ class AttributeReader {
 
   // The translated name (and its type and element kind) of a name as the parser reports it.
   const NameInfo& name(const char* reported) {
+    // A large file repeats a handful of names over and over: compare with the last few first.
+    for (const RecentName& recent : recent_) {
+      if (recent.info && std::strcmp(recent.text.c_str(), reported) == 0) return *recent.info;
+    }
     const std::string_view view(reported);
-    if (const auto known = names_.find(view); known != names_.end()) return known->second;
+    if (const auto known = names_.find(view); known != names_.end()) {
+      remember(known->first, known->second);
+      return known->second;
+    }
     if (names_.size() < kMaxCachedNames) {
-      return names_.emplace(std::string(view), describeName(view)).first->second;
+      const auto added = names_.emplace(std::string(view), describeName(view)).first;
+      remember(added->first, added->second);
+      return added->second;
     }
     uncached_ = describeName(view);
     return uncached_;
@@ -322,6 +333,14 @@ class AttributeReader {
   // attributes, with room for `extra` entries that the reader adds.
   std::pair<Text, Map> read(const char* const* attributes, const Text* identity,
                             std::size_t extra) {
+    return read(attributes, identity, extra,
+                [this](std::string_view text) { return intern(text); });
+  }
+
+  // The same, with the identity value's text turned into the key by `keyOf`.
+  template <typename KeyOf>
+  std::pair<Text, Map> read(const char* const* attributes, const Text* identity, std::size_t extra,
+                            const KeyOf& keyOf) {
     collect(attributes);
     Text key;
     std::size_t identityAt = found_.size();
@@ -329,7 +348,7 @@ class AttributeReader {
       for (std::size_t i = 0; i < found_.size(); ++i) {
         if (found_[i].name == *identity) {
           identityAt = i;
-          key = intern(found_[i].value);  // identity attributes are untyped: always text
+          key = keyOf(found_[i].value);  // identity attributes are untyped: always text
           break;
         }
       }
@@ -410,7 +429,20 @@ class AttributeReader {
     }
   }
 
+  struct RecentName {
+    std::string text;
+    const NameInfo* info = nullptr;
+  };
+
+  void remember(const std::string& text, const NameInfo& info) {
+    RecentName& slot = recent_[nextRecent_++ % recent_.size()];
+    slot.text = text;
+    slot.info = &info;
+  }
+
   const ExpatParser* parser_;
+  std::array<RecentName, 4> recent_;
+  std::size_t nextRecent_ = 0;
   std::unordered_map<std::string, NameInfo, StringHash, std::equal_to<>> names_;
   NameInfo uncached_;
   TextInterner texts_;
@@ -612,12 +644,67 @@ class XmlWalk final : public XmlEventHandler {
     record.set(word("individuals"), Map());
     Map& stored = subsets_->set(std::move(label), std::move(record)).asMap();
     members_ = &stored.find(word("individuals"))->asMap();
+    nextMember_ = 0;
+    prefetchedMember_ = 0;
+    membersInOrder_ = true;
+    if (++subsetSerial_ == 0) {
+      // Four billion subsets later the marks start again from nothing.
+      std::fill(memberOf_.begin(), memberOf_.end(), 0);
+      subsetSerial_ = 1;
+    }
     levels_.push_back(Level::Subset);
   }
 
   void parseSubsetIndividual(const char* const* attributes) {
-    auto [ref, record] = attributes_.read(attributes, ref_, 0);
+    memberPosition_ = kNoPosition;
+    auto [ref, record] = attributes_.read(
+        attributes, ref_, 0, [this](std::string_view text) { return memberKey(text); });
+    if (memberPosition_ != kNoPosition) {
+      // An individual met for the first time in this subset is a new entry of it: no search.
+      if (memberPosition_ >= memberOf_.size()) memberOf_.resize(individuals_->size(), 0);
+      std::uint32_t& mark = memberOf_[memberPosition_];
+      if (mark != subsetSerial_) {
+        mark = subsetSerial_;
+        members_->appendNew(std::move(ref), std::move(record));
+        return;
+      }
+    }
     members_->set(std::move(ref), std::move(record));
+  }
+
+  // The key of a membership: the id of the individual it names, shared with the individual's own
+  // entry. A subset usually lists its members in the order of the individuals, so the next few
+  // individuals after the last member are tried first; they were asked for in advance, where a
+  // search of the table of all texts would wait for scattered memory on every member.
+  Text memberKey(std::string_view ref) {
+    static constexpr std::size_t kLookAhead = 32;
+    const Map& individuals = *individuals_;
+    if (membersInOrder_) {
+      const std::size_t hash = Text::hashOf(ref);
+      const std::size_t end = std::min(individuals.size(), nextMember_ + kLookAhead);
+      for (std::size_t position = nextMember_; position < end; ++position) {
+        const Text& id = individuals.entryAt(position).key;
+        if (id.hash() == hash && id == ref) return memberFoundAt(position);
+      }
+    }
+    const std::size_t position = individuals.positionOf(ref);
+    if (position == individuals.size()) return attributes_.intern(ref);
+    // Members far apart or out of order: the table serves the rest of this subset.
+    membersInOrder_ = position >= nextMember_ && position < nextMember_ + 4 * kLookAhead;
+    return memberFoundAt(position);
+  }
+
+  Text memberFoundAt(std::size_t position) {
+    static constexpr std::size_t kAskAhead = 32;
+    const Map& individuals = *individuals_;
+    memberPosition_ = position;
+    nextMember_ = position + 1;
+    const std::size_t end = std::min(individuals.size(), nextMember_ + kAskAhead);
+    for (std::size_t ahead = std::max(prefetchedMember_, nextMember_); ahead < end; ++ahead) {
+      individuals.entryAt(ahead).key.prefetch();
+    }
+    prefetchedMember_ = std::max(prefetchedMember_, end);
+    return individuals.entryAt(position).key;
   }
 
   void parseLocations() {
@@ -663,6 +750,18 @@ class XmlWalk final : public XmlEventHandler {
   Map* dovelition_ = nullptr;
   Map* subsets_ = nullptr;
   Map* members_ = nullptr;
+
+  // Where the search for the next member of the subset starts among the individuals, how far
+  // their ids were asked for, and whether the members so far came in their order.
+  std::size_t nextMember_ = 0;
+  std::size_t prefetchedMember_ = 0;
+  bool membersInOrder_ = true;
+  // The individual the membership being read names, by position; and, for every individual, the
+  // serial number of the last subset that named it.
+  static constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
+  std::size_t memberPosition_ = kNoPosition;
+  std::vector<std::uint32_t> memberOf_;
+  std::uint32_t subsetSerial_ = 0;
 
   // Identity attribute names.
   const Text* id_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -515,6 +516,67 @@ TEST(XmlReader, RecordsAndTheEntriesTheReaderAdds) {
        "synonym='a; b'/></locations></r>",
        "location_synonyms", "{\"a\": \"L2\", \"b\": \"L1\", \" b\": \"L2\"}"},
   });
+}
+
+// Memberships usually follow the order of the individuals, which the reader uses to find their
+// ids; any other order, gaps, repeats and refs to no individual must read the same.
+TEST(XmlReader, MembershipsInAnyOrderNameTheirIndividuals) {
+  const auto id = [](int i) {
+    std::string text = "i";
+    text += std::to_string(i);
+    return text;
+  };
+  std::string xml = "<r><individuals>";
+  for (int i = 0; i < 400; ++i) xml += "<individual id='" + id(i) + "'/>";
+  xml += "</individuals><dovelitions><dovelition label='d'><subsets>";
+  const auto subset = [&](const std::string& label, const std::vector<std::string>& refs) {
+    xml += "<subset label='" + label + "'>";
+    for (std::size_t n = 0; n < refs.size(); ++n) {
+      xml += "<individual ref='" + refs[n] + "' n='" + std::to_string(n) + "'/>";
+    }
+    xml += "</subset>";
+  };
+  std::vector<std::string> ordered, gaps, reversed, mixed;
+  for (int i = 0; i < 400; i += 3) ordered.push_back(id(i));
+  for (int i = 5; i < 400; i += 97) gaps.push_back(id(i));
+  for (int i = 399; i >= 0; i -= 40) reversed.push_back(id(i));
+  mixed = {id(7), id(8), "nobody", id(9), id(8), id(3), id(200), id(201), id(7), "nobody"};
+  subset("ordered", ordered);
+  subset("gaps", gaps);
+  subset("reversed", reversed);
+  subset("mixed", mixed);
+  xml += "</subsets></dovelition></dovelitions></r>";
+
+  const Map document = readText(xml);
+  const Map& subsets = document.at("dovelitions").asMap().at("1").asMap().at("subsets").asMap();
+  // Each subset as "ref:n" in order; a repeated ref keeps its first place and takes the later n.
+  const auto members = [&](const std::string& label) {
+    std::string out;
+    for (const Entry& member : subsets.at(label).asMap().at("individuals").asMap()) {
+      out += member.key.str() + ":" + member.value.asMap().at("n").asText().str() + " ";
+    }
+    return out;
+  };
+  const auto expected = [](const std::vector<std::string>& refs) {
+    std::vector<std::pair<std::string, std::size_t>> kept;
+    for (std::size_t n = 0; n < refs.size(); ++n) {
+      auto at =
+          std::find_if(kept.begin(), kept.end(), [&](const auto& k) { return k.first == refs[n]; });
+      if (at == kept.end()) {
+        kept.emplace_back(refs[n], n);
+      } else {
+        at->second = n;
+      }
+    }
+    std::string out;
+    for (const auto& [ref, n] : kept) out += ref + ":" + std::to_string(n) + " ";
+    return out;
+  };
+  EXPECT_EQ(members("ordered"), expected(ordered));
+  EXPECT_EQ(members("gaps"), expected(gaps));
+  EXPECT_EQ(members("reversed"), expected(reversed));
+  EXPECT_EQ(members("mixed"), expected(mixed));
+  EXPECT_EQ(members("mixed"), "i7:8 i8:4 nobody:9 i9:3 i3:5 i200:6 i201:7 ");
 }
 
 TEST(XmlReader, RepeatedContainersEmptyWhatCameBefore) {
