@@ -1,5 +1,6 @@
 #include "dovel_parser/xml_writer.h"
 
+#include <array>
 #include <exception>
 #include <string>
 #include <utility>
@@ -157,19 +158,57 @@ const std::unordered_map<std::string_view, std::string_view>& DovelWriterXML::ke
   return table;
 }
 
+namespace {
+
+// The identity attributes, made once: every membership's element has a "ref".
+const Text& identityName(std::string_view key) {
+  static const std::array<Text, 5> kNames = {Text("ref"), Text("id"), Text("label"), Text("status"),
+                                             Text("locality")};
+  for (const Text& name : kNames) {
+    if (name == key) return name;
+  }
+  static thread_local Text other;
+  other = Text(key);
+  return other;
+}
+
+// How an entry name is written, for the names the last records had: a study repeats a handful of
+// names (score, locality, …) on every record.
+struct WrittenName {
+  Text entry;    // as the record has it
+  Text written;  // renamed by keyMap
+  AttributeName parts;
+};
+
+const WrittenName& writtenName(const Text& entry) {
+  static thread_local std::array<WrittenName, 8> recent;
+  static thread_local std::size_t next = 0;
+  for (const WrittenName& known : recent) {
+    if (!known.entry.isNull() && known.entry == entry) return known;
+  }
+  Text name = entry;
+  if (!name.isNull()) {
+    const auto renamed = DovelWriterXML::keyMap().find(name.view());
+    if (renamed != DovelWriterXML::keyMap().end()) name = Text(renamed->second);
+  }
+  const AttributeName parts = attributeName(name);  // refuses a name XML cannot carry
+  WrittenName& slot = recent[next++ % recent.size()];
+  slot = WrittenName{entry, std::move(name), parts};
+  return slot;
+}
+
+}  // namespace
+
 Map DovelWriterXML::formatData(const Map& data, std::string_view key, const Text& value) {
   Map attributes;
   attributes.reserve(1 + data.size());
-  attributes.appendNew(Text(key), Value(value));
+  attributes.appendNew(identityName(key), Value(value));
   bool namespaced = false;
   for (const Entry& entry : data) {
     if (entry.value.isNull()) continue;
-    Text name = entry.key;
-    if (!name.isNull()) {
-      const auto renamed = keyMap().find(name.view());
-      if (renamed != keyMap().end()) name = Text(renamed->second);
-    }
-    const AttributeName written = attributeName(name);
+    const WrittenName& known = writtenName(entry.key);
+    Text name = known.written;
+    const AttributeName written = known.parts;
     namespaced = namespaced || !written.namespaceUri.empty();
     Text text = attributeText(name, entry.value);
     attributes.set(std::move(name), Value(std::move(text)));
@@ -341,15 +380,19 @@ void DovelWriterXML::writeSubset(const Text& number, const Map& dovelition, cons
              emitter().startElement(
                  "subset", formatData(without_keys(record, {"individuals"}), "label", subset));
            });
-  for (const Entry& member : members) {
+  for (std::size_t position = 0; position < members.size(); ++position) {
+    // The ids and records of a large study lie scattered in memory; ask for them early.
+    members.prefetchEntry(position + kPrefetchAhead);
+    const Entry& member = members.entryAt(position);
     const auto describe = [&] {
       return "member " + (member.key.isNull() ? std::string("null") : quoted(member.key)) + " of " +
              name;
     };
     if (member.key.isNull()) failNullKey("a member of " + name, "ref");
-    const Map& membership = recordOf(member.value, describe());
+    const Map* membership = member.value.mapOrNull();
+    if (!membership) recordOf(member.value, describe());  // names the member in its error
     inRecord(describe, [&] {
-      emitter().startEndElement("individual", formatData(membership, "ref", member.key));
+      emitter().startEndElement("individual", formatData(*membership, "ref", member.key));
     });
   }
   emitter().endElement("subset");
