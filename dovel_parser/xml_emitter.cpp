@@ -112,8 +112,13 @@ void appendEscapedText(std::string& out, std::string_view text) {
 }
 
 void appendQuotedAttribute(std::string& out, std::string_view value) {
-  const bool hasDouble = value.find('"') != value.npos;
-  const bool hasApostrophe = value.find('\'') != value.npos;
+  // One pass over the value (usually a few characters) for both quote characters.
+  bool hasDouble = false;
+  bool hasApostrophe = false;
+  for (const char c : value) {
+    hasDouble = hasDouble || c == '"';
+    hasApostrophe = hasApostrophe || c == '\'';
+  }
   if (hasDouble && !hasApostrophe) {
     out += '\'';
     appendChecked(out, value, attributeReplacement);
