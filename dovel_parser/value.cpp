@@ -47,6 +47,16 @@ namespace {
 constexpr std::size_t kIndexFrom = 8;
 constexpr std::size_t kMaxEntries = 0xffffffffu - 1;
 
+// Blocks with room for more than this many entries hold the pointer to a table after them.
+bool hasIndexSlot(std::size_t capacity) noexcept {
+  return capacity > kIndexFrom;
+}
+
+std::size_t blockSize(std::size_t headerSize, std::size_t capacity) noexcept {
+  return headerSize + capacity * sizeof(Entry) +
+         (hasIndexSlot(capacity) ? sizeof(std::uint32_t*) : 0);
+}
+
 // Lookups through a const map may bring its table up to date while other threads read the same
 // map; they take turns here. The table is rarely stale on such a path (once per map after it was
 // filled), so one lock for all maps costs nothing worth a lock per map.
@@ -92,9 +102,13 @@ Map::~Map() {
     prefetchEntry(i + kPrefetchAhead);
     entries[i].~Entry();
   }
-  delete[] rep_->index;
+  if (hasIndexSlot(rep_->capacity)) delete[] indexOf(rep_);
   rep_->~Rep();
   ::operator delete(rep_);
+}
+
+std::uint32_t*& Map::indexOf(Rep* rep) noexcept {
+  return *reinterpret_cast<std::uint32_t**>(rep->entries() + rep->capacity);
 }
 
 bool Map::syncIndex(bool shared) const noexcept {
@@ -112,14 +126,15 @@ bool Map::syncIndex(bool shared) const noexcept {
 // twice the room once they would fill it past half. Without memory for a table, lookups scan.
 bool Map::extendIndex() const noexcept {
   Rep& rep = *rep_;
+  std::uint32_t*& index = indexOf(rep_);
   std::uint32_t from = rep.indexed.load(std::memory_order_relaxed);
-  if (!rep.index || std::size_t{rep.size} * 2 > std::size_t{rep.indexMask} + 1) {
+  if (!index || std::size_t{rep.size} * 2 > std::size_t{rep.indexMask} + 1) {
     std::size_t slots = 16;
     while (slots < std::size_t{rep.size} * 4) slots *= 2;
     std::uint32_t* table = new (std::nothrow) std::uint32_t[slots]();
     if (!table) return false;
-    delete[] rep.index;
-    rep.index = table;
+    delete[] index;
+    index = table;
     rep.indexMask = static_cast<std::uint32_t>(slots - 1);
     from = 0;
   }
@@ -129,8 +144,8 @@ bool Map::extendIndex() const noexcept {
     const Text& key = entries[i].key;
     if (key.isNull()) continue;
     std::size_t slot = key.hash() & rep.indexMask;
-    while (rep.index[slot] != 0) slot = (slot + 1) & rep.indexMask;
-    rep.index[slot] = i + 1;
+    while (index[slot] != 0) slot = (slot + 1) & rep.indexMask;
+    index[slot] = i + 1;
   }
   rep.indexed.store(rep.size, std::memory_order_release);
   return true;
@@ -147,8 +162,9 @@ std::size_t Map::lookup(std::string_view key, std::size_t hash, bool shared) con
     }
     return n;
   }
+  const std::uint32_t* index = indexOf(rep_);
   for (std::size_t slot = hash & rep_->indexMask;; slot = (slot + 1) & rep_->indexMask) {
-    const std::uint32_t held = rep_->index[slot];
+    const std::uint32_t held = index[slot];
     if (held == 0) return n;
     const Text& candidate = entries[held - 1].key;
     if (!candidate.isNull() && candidate.hash() == hash && candidate.view() == key) return held - 1;
@@ -227,8 +243,9 @@ void Map::grow(std::size_t minimum) {
   if (capacity < minimum) capacity = minimum;
   if (capacity > kMaxEntries) capacity = kMaxEntries;
 
-  void* block = ::operator new(sizeof(Rep) + capacity * sizeof(Entry));
+  void* block = ::operator new(blockSize(sizeof(Rep), capacity));
   Rep* grown = new (block) Rep(0, static_cast<std::uint32_t>(capacity));
+  if (hasIndexSlot(capacity)) indexOf(grown) = nullptr;
   if (rep_) {
     Entry* from = rep_->entries();
     Entry* to = grown->entries();
@@ -238,9 +255,13 @@ void Map::grow(std::size_t minimum) {
     }
     // Positions stay as they were, so the table moves over unchanged.
     grown->size = rep_->size;
-    grown->indexMask = rep_->indexMask;
-    grown->indexed.store(rep_->indexed.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    grown->index = rep_->index;
+    if (hasIndexSlot(rep_->capacity)) {
+      // The capacity only grows, so the new block has a slot for the table too.
+      grown->indexMask = rep_->indexMask;
+      grown->indexed.store(rep_->indexed.load(std::memory_order_relaxed),
+                           std::memory_order_relaxed);
+      indexOf(grown) = indexOf(rep_);
+    }
     rep_->~Rep();
     ::operator delete(rep_);
   }
@@ -259,8 +280,10 @@ bool Map::erase(std::string_view key) {
   entries[n - 1].~Entry();
   --rep_->size;
   // Positions after the erased entry have moved: the next lookup builds a new table.
-  delete[] rep_->index;
-  rep_->index = nullptr;
+  if (hasIndexSlot(rep_->capacity)) {
+    delete[] indexOf(rep_);
+    indexOf(rep_) = nullptr;
+  }
   rep_->indexMask = 0;
   rep_->indexed.store(0, std::memory_order_relaxed);
   return true;

@@ -162,6 +162,8 @@ class Map {
   bool syncIndex(bool shared) const noexcept;
   bool extendIndex() const noexcept;
   void grow(std::size_t minimum);
+  // The pointer to the table, after the entries; only in blocks with room for more than a handful.
+  static std::uint32_t*& indexOf(Rep* rep) noexcept;
 
   Rep* rep_ = nullptr;
 };
@@ -231,7 +233,9 @@ struct Entry {
 };
 
 // One block: the header, then the entries in order. Maps of more than a handful of entries also
-// keep an open-addressing table of positions (plus one; zero marks a free slot) for O(1) lookups.
+// keep an open-addressing table of positions (plus one; zero marks a free slot) for O(1) lookups;
+// the pointer to it stands after the entries, in blocks with room for more than a handful, so
+// that a small record (a membership with its score) is sixteen bytes of header and its entries.
 //
 // The table is brought up to date by the first lookup after entries were appended, not by every
 // append: a reader that appends to many maps in turn (each individual to one subset of every
@@ -244,7 +248,6 @@ struct Map::Rep {
   std::uint32_t capacity;
   std::uint32_t indexMask = 0;            // slots - 1; zero while there is no table
   std::atomic<std::uint32_t> indexed{0};  // the entries [0, indexed) are in the table
-  std::uint32_t* index = nullptr;
   Entry* entries() noexcept { return reinterpret_cast<Entry*>(this + 1); }
 };
 
