@@ -35,15 +35,16 @@ constexpr std::array<std::string_view, 3> scoreTypes = {
 // The keys of the records the reader builds. Made once, so that a million memberships share one
 // "score" text instead of holding a million copies.
 struct RecordKeys {
-  Text types{"types"};
-  Text label{"label"};
-  Text remarks{"remarks"};
-  std::array<Text, 3> scoreTypes{Text("subsetScoreType"), Text("dovelitionScoreType"),
-                                 Text("individualScoreType")};
-  Text dovelitionScore{"dovelitionScore"};
-  Text subsets{"subsets"};
-  Text score{"score"};
-  Text individuals{"individuals"};
+  Text types = Text::permanent("types");
+  Text label = Text::permanent("label");
+  Text remarks = Text::permanent("remarks");
+  std::array<Text, 3> scoreTypes{Text::permanent("subsetScoreType"),
+                                 Text::permanent("dovelitionScoreType"),
+                                 Text::permanent("individualScoreType")};
+  Text dovelitionScore = Text::permanent("dovelitionScore");
+  Text subsets = Text::permanent("subsets");
+  Text score = Text::permanent("score");
+  Text individuals = Text::permanent("individuals");
 };
 
 const RecordKeys& recordKeys() {

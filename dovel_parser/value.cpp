@@ -32,8 +32,21 @@ Text& Text::operator=(Text&& other) noexcept {
   return *this;
 }
 
+Text Text::permanent(std::string_view text) {
+  // Every permanent text stays listed here, so that it is plainly still in use at the end of the
+  // program for anyone who checks (a leak checker): the list itself is never freed either.
+  static std::mutex listed;
+  static auto* const all = new std::vector<Rep*>();
+  Text made(text);
+  made.rep_->refs.store(kPermanent, std::memory_order_relaxed);
+  const std::lock_guard<std::mutex> turn(listed);
+  all->push_back(made.rep_);
+  return made;
+}
+
 void Text::release() noexcept {
-  if (rep_ && rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+  if (rep_ && rep_->refs.load(std::memory_order_relaxed) != kPermanent &&
+      rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
     rep_->~Rep();
     ::operator delete(rep_);
   }

@@ -27,6 +27,11 @@ class Text {
   Text(std::string_view text);
   Text(const char* text) : Text(std::string_view(text)) {}
   Text(const std::string& text) : Text(std::string_view(text)) {}
+  // A text that is never freed, for the keys that every record of a study repeats ("score",
+  // "individuals", …): copying or dropping it touches no count, where every copy of another text
+  // is an atomic operation that has to wait for the processor's pending writes.
+  static Text permanent(std::string_view text);
+
   Text(const Text& other) noexcept : rep_(other.rep_) { retain(); }
   Text(Text&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
   Text& operator=(const Text& other) noexcept;
@@ -71,8 +76,13 @@ class Text {
     std::size_t hash;
     const char* chars() const noexcept { return reinterpret_cast<const char*>(this + 1); }
   };
+  // The count of a permanent text; never reached by counting.
+  static constexpr std::uint32_t kPermanent = 0xffffffffu;
+
   void retain() const noexcept {
-    if (rep_) rep_->refs.fetch_add(1, std::memory_order_relaxed);
+    if (rep_ && rep_->refs.load(std::memory_order_relaxed) != kPermanent) {
+      rep_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
   }
   void release() noexcept;
 

@@ -128,7 +128,7 @@ struct Vocabulary {
     for (std::size_t i = 0; i < std::size(kCanonical); ++i) {
       keyMap.push_back({kCanonical[i], {}});
       keyMapInverse.emplace(kLowerCase[i], kCanonical[i]);
-      texts.emplace(kCanonical[i], Text(kCanonical[i]));
+      texts.emplace(kCanonical[i], Text::permanent(kCanonical[i]));
     }
     const std::pair<std::string_view, std::vector<std::string_view>> kSynonyms[] = {
         {"decimalLatitude", {"latitude", "lat"}},
@@ -151,8 +151,8 @@ struct Vocabulary {
         {"dovelitionScore", ValueType::Real},
         {"score", ValueType::Real},
     };
-    texts.emplace("score", Text("score"));
-    texts.emplace("types", Text("types"));  // an entry the reader adds, not an XML name
+    texts.emplace("score", Text::permanent("score"));
+    texts.emplace("types", Text::permanent("types"));  // an entry the reader adds, not an XML name
     elements = {
         {"project_name", ElementKind::ProjectName},
         {"date", ElementKind::Date},

@@ -162,8 +162,9 @@ namespace {
 
 // The identity attributes, made once: every membership's element has a "ref".
 const Text& identityName(std::string_view key) {
-  static const std::array<Text, 5> kNames = {Text("ref"), Text("id"), Text("label"), Text("status"),
-                                             Text("locality")};
+  static const std::array<Text, 5> kNames = {Text::permanent("ref"), Text::permanent("id"),
+                                             Text::permanent("label"), Text::permanent("status"),
+                                             Text::permanent("locality")};
   for (const Text& name : kNames) {
     if (name == key) return name;
   }

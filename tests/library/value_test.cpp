@@ -147,6 +147,25 @@ TEST(Map, ConstLookupsFromSeveralThreadsFindEveryKey) {
   }
 }
 
+// A permanent text behaves like any other text; dropping every copy leaves it readable.
+TEST(Text, PermanentTextsAreTextsThatStay) {
+  const Text score = Text::permanent("score");
+  {
+    std::vector<Text> copies(1000, score);
+    Map record;
+    record.appendNew(copies.front(), 0.5);
+    EXPECT_EQ(record.find("score")->asReal(), 0.5);
+    EXPECT_TRUE(copies.back() == Text("score"));
+  }
+  EXPECT_EQ(score.view(), "score");
+  EXPECT_EQ(score.hash(), Text("score").hash());
+  Text assigned = Text("other");
+  assigned = score;
+  assigned = Text("again");
+  EXPECT_EQ(score.view(), "score");
+  EXPECT_EQ(assigned.view(), "again");
+}
+
 TEST(Map, EraseKeepsTheOrderOfTheOthers) {
   Map map;
   for (int i = 0; i < 12; ++i) map.set(Text("k" + std::to_string(i)), i);
