@@ -1,6 +1,8 @@
 #include "dovel_parser/value.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -117,7 +119,11 @@ Map::~Map() {
   }
   if (hasIndexSlot(rep_->capacity)) delete[] indexOf(rep_);
   rep_->~Rep();
-  ::operator delete(rep_);
+  std::free(rep_);
+}
+
+std::atomic_ref<std::uint32_t> Map::indexedOf(Rep& rep) noexcept {
+  return std::atomic_ref<std::uint32_t>(rep.indexed);
 }
 
 std::uint32_t*& Map::indexOf(Rep* rep) noexcept {
@@ -128,10 +134,10 @@ bool Map::syncIndex(bool shared) const noexcept {
   const std::uint32_t size = rep_->size;
   if (size <= kIndexFrom) return false;
   // Once every entry is in the table, nothing changes it until the map itself is changed.
-  if (rep_->indexed.load(std::memory_order_acquire) == size) return true;
+  if (indexedOf(*rep_).load(std::memory_order_acquire) == size) return true;
   if (!shared) return extendIndex();
   const std::lock_guard<std::mutex> turn(sharedIndexLock());
-  if (rep_->indexed.load(std::memory_order_relaxed) == size) return true;
+  if (indexedOf(*rep_).load(std::memory_order_relaxed) == size) return true;
   return extendIndex();
 }
 
@@ -140,7 +146,7 @@ bool Map::syncIndex(bool shared) const noexcept {
 bool Map::extendIndex() const noexcept {
   Rep& rep = *rep_;
   std::uint32_t*& index = indexOf(rep_);
-  std::uint32_t from = rep.indexed.load(std::memory_order_relaxed);
+  std::uint32_t from = indexedOf(rep).load(std::memory_order_relaxed);
   if (!index || std::size_t{rep.size} * 2 > std::size_t{rep.indexMask} + 1) {
     std::size_t slots = 16;
     while (slots < std::size_t{rep.size} * 4) slots *= 2;
@@ -160,7 +166,7 @@ bool Map::extendIndex() const noexcept {
     while (index[slot] != 0) slot = (slot + 1) & rep.indexMask;
     index[slot] = i + 1;
   }
-  rep.indexed.store(rep.size, std::memory_order_release);
+  indexedOf(rep).store(rep.size, std::memory_order_release);
   return true;
 }
 
@@ -256,28 +262,16 @@ void Map::grow(std::size_t minimum) {
   if (capacity < minimum) capacity = minimum;
   if (capacity > kMaxEntries) capacity = kMaxEntries;
 
-  void* block = ::operator new(blockSize(sizeof(Rep), capacity));
-  Rep* grown = new (block) Rep(0, static_cast<std::uint32_t>(capacity));
-  if (hasIndexSlot(capacity)) indexOf(grown) = nullptr;
-  if (rep_) {
-    Entry* from = rep_->entries();
-    Entry* to = grown->entries();
-    for (std::uint32_t i = 0; i < rep_->size; ++i) {
-      new (to + i) Entry{std::move(from[i].key), std::move(from[i].value)};
-      from[i].~Entry();
-    }
-    // Positions stay as they were, so the table moves over unchanged.
-    grown->size = rep_->size;
-    if (hasIndexSlot(rep_->capacity)) {
-      // The capacity only grows, so the new block has a slot for the table too.
-      grown->indexMask = rep_->indexMask;
-      grown->indexed.store(rep_->indexed.load(std::memory_order_relaxed),
-                           std::memory_order_relaxed);
-      indexOf(grown) = indexOf(rep_);
-    }
-    rep_->~Rep();
-    ::operator delete(rep_);
-  }
+  // A text and a map are each one pointer to a block of their own, and an entry holds nothing
+  // else: entries move by copying their bytes. So the allocator may extend the block where it
+  // stands, or move it whole, instead of the entries being moved one by one. Positions stay as
+  // they were, so the table carries over; its pointer moves to the end of the larger block.
+  std::uint32_t* const index = rep_ && hasIndexSlot(rep_->capacity) ? indexOf(rep_) : nullptr;
+  void* const block = std::realloc(rep_, blockSize(sizeof(Rep), capacity));
+  if (!block) throw std::bad_alloc();
+  Rep* const grown = rep_ ? static_cast<Rep*>(block) : new (block) Rep(0, 0);
+  grown->capacity = static_cast<std::uint32_t>(capacity);
+  if (hasIndexSlot(capacity)) indexOf(grown) = index;
   rep_ = grown;
 }
 
@@ -298,7 +292,7 @@ bool Map::erase(std::string_view key) {
     indexOf(rep_) = nullptr;
   }
   rep_->indexMask = 0;
-  rep_->indexed.store(0, std::memory_order_relaxed);
+  indexedOf(*rep_).store(0, std::memory_order_relaxed);
   return true;
 }
 

@@ -174,6 +174,7 @@ class Map {
   void grow(std::size_t minimum);
   // The pointer to the table, after the entries; only in blocks with room for more than a handful.
   static std::uint32_t*& indexOf(Rep* rep) noexcept;
+  static std::atomic_ref<std::uint32_t> indexedOf(Rep& rep) noexcept;
 
   Rep* rep_ = nullptr;
 };
@@ -256,8 +257,10 @@ struct Map::Rep {
 
   std::uint32_t size;
   std::uint32_t capacity;
-  std::uint32_t indexMask = 0;            // slots - 1; zero while there is no table
-  std::atomic<std::uint32_t> indexed{0};  // the entries [0, indexed) are in the table
+  std::uint32_t indexMask = 0;  // slots - 1; zero while there is no table
+  // The entries [0, indexed) are in the table. Read and written as an atomic (std::atomic_ref),
+  // since lookups through a const map on several threads may bring the table up to date.
+  std::uint32_t indexed = 0;
   Entry* entries() noexcept { return reinterpret_cast<Entry*>(this + 1); }
 };
 
