@@ -740,7 +740,10 @@ DovelParserMatricial::Row DovelParserMatricial::startRow(std::size_t n, bool sco
   row.assignment = &individualAssignments_[n];
   row.parts = Pieces(row.assignment->text, '/');
   if (scoresPresent) {
-    row.scores = individualScores_.find(row.assignment->name);
+    // The scores block usually lists the individuals in the order of the assignment block.
+    const bool inStep =
+        n < individualScores_.size() && individualScores_[n].name == row.assignment->name;
+    row.scores = inStep ? &individualScores_[n] : individualScores_.find(row.assignment->name);
     if (!row.scores) {
       fail(row.assignment->line,
            quote(row.assignment->name) + " has no entry in the individual_scores block");

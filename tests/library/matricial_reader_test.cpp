@@ -857,6 +857,17 @@ TEST(MatricialReader, ManyDovelitionsReachTheirOwnSubsets) {
   }
 }
 
+TEST(MatricialReader, ScoresInAnotherOrderThanTheAssignments) {
+  Reading reading;
+  const Map document =
+      reading.read(withProject("n_dovelitions = 1 : a;", "n_subsets = 2;",
+                               "individual_assignment =\nx : 1\ny : 2\nz : 1 ;\n"
+                               "individual_scores =\nw : 0.1\nz : 0.3\ny : 0.2\nx : 0.25 ;\n"));
+  EXPECT_EQ(render(document.at("dovelitions")),
+            "{1: {label: \"a\", remarks: null, subsets: {1: {individuals: {x: {score: 0.25}, z: "
+            "{score: 0.3}}}, 2: {individuals: {y: {score: 0.2}}}}}}");
+}
+
 TEST(MatricialReader, ManyDovelitionsReportTheFirstFaultOfTheBlock) {
   Reading reading;
   // ind1 has a bad score in the next-to-last dovelition, ind2 a bad subset in the first.
