@@ -31,10 +31,10 @@ struct Failure {
 
 struct HostileFile {
   std::string name;
-  Failure read;       // how reading fails
-  std::string json;   // or the JSON text of what it reads as
-  Failure matricial;  // how writing the dataset as Matricial text fails, when it reads
-  Failure xml;        // how writing it as XML fails, when it reads
+  Failure read{};       // how reading fails
+  std::string json{};   // or the JSON text of what it reads as
+  Failure matricial{};  // how writing the dataset as Matricial text fails, when it reads
+  Failure xml{};        // how writing it as XML fails, when it reads
 };
 
 void PrintTo(const HostileFile& file, std::ostream* out) {
@@ -299,7 +299,9 @@ TEST_P(HostileFiles, FailClearlyOrReadAndChangeNothingElse) {
     EXPECT_EQ(folderContent(folder.path()), before);
     return;
   }
-  if (!row.json.empty()) EXPECT_EQ(toJson(dataset->dovelDict()), row.json);
+  if (!row.json.empty()) {
+    EXPECT_EQ(toJson(dataset->dovelDict()), row.json);
+  }
 
   const auto matricialFailure = attempt([&] { dataset->toMatricial(matricial); });
   expectStep("write Matricial", matricialFailure, row.matricial, matricial);
@@ -310,8 +312,12 @@ TEST_P(HostileFiles, FailClearlyOrReadAndChangeNothingElse) {
   auto after = folderContent(folder.path());
   EXPECT_EQ(after.size(), before.size());
   EXPECT_EQ(after[row.name], before.at(row.name));
-  if (matricialFailure) EXPECT_EQ(after["converted.dovel"], before.at("converted.dovel"));
-  if (xmlFailure) EXPECT_EQ(after["converted.xml"], before.at("converted.xml"));
+  if (matricialFailure) {
+    EXPECT_EQ(after["converted.dovel"], before.at("converted.dovel"));
+  }
+  if (xmlFailure) {
+    EXPECT_EQ(after["converted.xml"], before.at("converted.xml"));
+  }
 }
 
 #ifdef DOVEL_CLI
@@ -333,7 +339,9 @@ TEST_P(HostileFiles, TheProgramReportsOnOneLine) {
     return;
   }
   EXPECT_EQ(json.status, 0) << json.err;
-  if (!row.json.empty()) EXPECT_EQ(json.out, row.json + "\n");
+  if (!row.json.empty()) {
+    EXPECT_EQ(json.out, row.json + "\n");
+  }
   EXPECT_EQ(xml.status, row.xml.expected() ? 1 : 0) << xml.err;
   if (row.xml.expected()) {
     EXPECT_EQ(xml.err.rfind("dovel: out.xml", 0), 0u) << xml.err;
