@@ -1,5 +1,6 @@
 #include "dovel_parser/matricial_writer.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdint>
@@ -207,9 +208,10 @@ class MatricialWriter {
     for (std::size_t s = 0; s < view.subsets->size(); ++s) {
       const Entry& subset = view.subsets->entryAt(s);
       const Map& individuals = subset.value.asMap().find("individuals")->asMap();
+      std::size_t nextRow = 0;
       for (std::size_t m = 0; m < individuals.size(); ++m) {
-        // The ids and records of a large study lie scattered in memory; ask for them early.
-        individuals.prefetchEntry(m + kPrefetchAhead);
+        // The records of a large study lie scattered in memory; ask for them early.
+        individuals.prefetchEntry(m + 4 * kPrefetchAhead);
         const Entry& membership = individuals.entryAt(m);
         if (membership.key.isNull()) {
           failValue("subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
@@ -224,12 +226,27 @@ class MatricialWriter {
         const Value* score = record->find("score");
         if (score) hasScores_ = true;
         // A member that is not among the individuals has no row in either block.
-        const std::size_t row = rowsOf_ ? rowsOf_->positionOf(membership.key) : 0;
+        const std::size_t row = rowOf(membership.key, nextRow);
         if (row < firstSubsets_.rows()) {
+          nextRow = row + 1;
           firstSubsets_.add(d, row, static_cast<std::uint32_t>(s), score);
         }
       }
     }
+  }
+
+  // The row of a member among the individuals, or rows() when it is none of them. A subset
+  // usually lists its members in the order of the individuals, sharing their ids: the few rows
+  // after the previous member are tried first, by identity of the shared id, which reads no
+  // characters; the table of the individuals serves the rest.
+  std::size_t rowOf(const Text& member, std::size_t from) const {
+    static constexpr std::size_t kLookAhead = 32;
+    if (!rowsOf_) return firstSubsets_.rows();
+    const std::size_t end = std::min(rowsOf_->size(), from + kLookAhead);
+    for (std::size_t row = from; row < end; ++row) {
+      if (rowsOf_->entryAt(row).key.sameAs(member)) return row;
+    }
+    return std::min(rowsOf_->positionOf(member), firstSubsets_.rows());
   }
 
   void gatherIndividuals() {

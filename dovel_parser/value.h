@@ -45,9 +45,14 @@ class Text {
   }
   std::string str() const { return std::string(view()); }
   std::size_t hash() const noexcept { return rep_ ? rep_->hash : 0; }
+  // True when both are the very same shared text, not only equal texts; compares no characters.
+  bool sameAs(const Text& other) const noexcept { return rep_ == other.rep_; }
   // Asks the processor to start loading the characters: a walk over many texts that lie scattered
   // in memory (the ids of a large study) reads them without waiting for each in turn.
-  void prefetch() const noexcept {
+  //
+  // The prefetching helpers are always inlined: GCC takes a function that only prefetches for one
+  // without any effect and drops the calls to it.
+  [[gnu::always_inline]] void prefetch() const noexcept {
     if (rep_) __builtin_prefetch(rep_);
   }
 
@@ -119,9 +124,9 @@ class Map {
   const Entry& entryAt(std::size_t position) const noexcept;
   // Starts loading what the entry at `position` refers to (its key's characters, its value's text
   // or map), when there is such an entry; a walk calls it some entries ahead of the one it reads.
-  void prefetchEntry(std::size_t position) const noexcept;
+  [[gnu::always_inline]] void prefetchEntry(std::size_t position) const noexcept;
   // Starts loading the map's first entries.
-  void prefetch() const noexcept {
+  [[gnu::always_inline]] void prefetch() const noexcept {
     if (rep_) __builtin_prefetch(rep_);
   }
 
@@ -222,7 +227,7 @@ class Value {
   const Map* mapOrNull() const noexcept { return std::get_if<Map>(&data_); }
   Map* mapOrNull() noexcept { return std::get_if<Map>(&data_); }
   // Starts loading a text's characters or a map's first entries.
-  void prefetch() const noexcept {
+  [[gnu::always_inline]] void prefetch() const noexcept {
     if (const Text* text = std::get_if<Text>(&data_)) {
       text->prefetch();
     } else if (const Map* map = std::get_if<Map>(&data_)) {
@@ -288,7 +293,7 @@ inline const Entry& Map::entryAt(std::size_t position) const noexcept {
   return rep_->entries()[position];
 }
 
-inline void Map::prefetchEntry(std::size_t position) const noexcept {
+[[gnu::always_inline]] inline void Map::prefetchEntry(std::size_t position) const noexcept {
   if (!rep_ || position >= rep_->size) return;
   const Entry& entry = rep_->entries()[position];
   entry.key.prefetch();
