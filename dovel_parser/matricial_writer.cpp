@@ -50,6 +50,11 @@ class FirstSubsets {
  public:
   void reset(std::size_t dovelitions, std::size_t individuals) {
     rows_ = individuals;
+    columns_ = dovelitions;
+    // The blocks write row after row. With more dovelitions than individuals the parts of one
+    // row are kept side by side; otherwise each dovelition's column is, which the walk over its
+    // subsets fills in order.
+    byRow_ = dovelitions > individuals;
     subsets_.assign(dovelitions * individuals, 0);
     scores_.assign(dovelitions * individuals, nullptr);
   }
@@ -59,7 +64,7 @@ class FirstSubsets {
   // Records the subset (its position in the subsets map) and the membership's score entry (null
   // when it has none) unless an earlier subset holds the individual already.
   void add(std::size_t dovelition, std::size_t row, std::uint32_t subset, const Value* score) {
-    const std::size_t at = dovelition * rows_ + row;
+    const std::size_t at = place(row, dovelition);
     if (subsets_[at] != 0) return;
     subsets_[at] = subset + 1;
     scores_[at] = score;
@@ -67,17 +72,23 @@ class FirstSubsets {
 
   // The subset's position in the subsets map, or nothing when no subset holds the individual.
   std::optional<std::uint32_t> subset(std::size_t row, std::size_t dovelition) const noexcept {
-    const std::uint32_t held = subsets_[dovelition * rows_ + row];
+    const std::uint32_t held = subsets_[place(row, dovelition)];
     if (held == 0) return std::nullopt;
     return held - 1;
   }
   // The score entry of the membership, or null when it has none or no subset holds the individual.
   const Value* score(std::size_t row, std::size_t dovelition) const noexcept {
-    return scores_[dovelition * rows_ + row];
+    return scores_[place(row, dovelition)];
   }
 
  private:
+  std::size_t place(std::size_t row, std::size_t dovelition) const noexcept {
+    return byRow_ ? row * columns_ + dovelition : dovelition * rows_ + row;
+  }
+
   std::size_t rows_ = 0;
+  std::size_t columns_ = 0;
+  bool byRow_ = false;
   std::vector<std::uint32_t> subsets_;  // position plus one; zero: in no subset
   std::vector<const Value*> scores_;
 };
@@ -210,8 +221,11 @@ class MatricialWriter {
       const Map& individuals = subset.value.asMap().find("individuals")->asMap();
       std::size_t nextRow = 0;
       for (std::size_t m = 0; m < individuals.size(); ++m) {
-        // The records of a large study lie scattered in memory; ask for them early.
-        individuals.prefetchEntry(m + 4 * kPrefetchAhead);
+        // The records of a large study lie scattered in memory; ask for them early. The ids are
+        // compared by identity, so they need not be read.
+        if (m + 4 * kPrefetchAhead < individuals.size()) {
+          individuals.entryAt(m + 4 * kPrefetchAhead).value.prefetch();
+        }
         const Entry& membership = individuals.entryAt(m);
         if (membership.key.isNull()) {
           failValue("subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
@@ -403,7 +417,9 @@ class MatricialWriter {
 
   // Asks for the score `ahead` parts after this one, in the order the block writes them: the
   // membership records lie scattered in memory, and the score is then there when it is written.
-  void prefetchScore(std::size_t row, std::size_t dovelition, std::size_t ahead) const {
+  // Always inlined: GCC drops a call to a function that only prefetches.
+  [[gnu::always_inline]] void prefetchScore(std::size_t row, std::size_t dovelition,
+                                            std::size_t ahead) const {
     const std::size_t count = dovelitions_.size();
     std::size_t next = dovelition + ahead;
     row += next / count;

@@ -4,8 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <system_error>
 
 #include "dovel_parser/errors.h"
@@ -189,7 +191,45 @@ long long leadingExponent(std::string_view s) noexcept {
 
 }  // namespace
 
+// The usual score, such as 0.734 or -12.5: a value that some decimal of at most 15 digits, with
+// the decimal exponent of plain notation, reads back as. Its fewest decimals are found by trying
+// the powers of ten; at so few digits no other decimal of as many digits reads back as the same
+// value, so this is the text the shortest rendering gives too. Anything else is left to it.
+bool appendShortDecimal(std::string& out, double value) {
+  static constexpr double kPowersOfTen[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-4 && magnitude < 1e15)) return false;  // also NaN
+  for (int decimals = 0; decimals <= 15; ++decimals) {
+    const double scaled = magnitude * kPowersOfTen[decimals];
+    if (scaled >= 1e15) return false;
+    const double digits = std::nearbyint(scaled);
+    if (digits / kPowersOfTen[decimals] != magnitude) continue;
+    std::array<char, 24> text;
+    auto written =
+        std::to_chars(text.data(), text.data() + text.size(), static_cast<std::uint64_t>(digits));
+    std::string_view all(text.data(), static_cast<std::size_t>(written.ptr - text.data()));
+    if (std::signbit(value)) out += '-';
+    const auto point = static_cast<std::size_t>(decimals);
+    if (all.size() <= point) {
+      out += "0.";
+      out.append(point - all.size(), '0');
+      out += all;
+    } else if (point == 0) {
+      out += all;
+      out += ".0";
+    } else {
+      out += all.substr(0, all.size() - point);
+      out += '.';
+      out += all.substr(all.size() - point);
+    }
+    return true;
+  }
+  return false;
+}
+
 void appendReal(std::string& out, double value) {
+  if (appendShortDecimal(out, value)) return;
   if (std::isnan(value)) {
     out += "nan";
   } else if (std::isinf(value)) {

@@ -125,10 +125,8 @@ class Map {
   // Starts loading what the entry at `position` refers to (its key's characters, its value's text
   // or map), when there is such an entry; a walk calls it some entries ahead of the one it reads.
   [[gnu::always_inline]] void prefetchEntry(std::size_t position) const noexcept;
-  // Starts loading the map's first entries.
-  [[gnu::always_inline]] void prefetch() const noexcept {
-    if (rep_) __builtin_prefetch(rep_);
-  }
+  // Starts loading the map's header and first entry, which may lie across two cache lines.
+  [[gnu::always_inline]] void prefetch() const noexcept;
 
   // The value under the key, or nullptr. A string never finds the null key.
   Value* find(const Text& key) noexcept;
@@ -291,6 +289,12 @@ inline Entry& Map::entryAt(std::size_t position) noexcept {
 }
 inline const Entry& Map::entryAt(std::size_t position) const noexcept {
   return rep_->entries()[position];
+}
+
+[[gnu::always_inline]] inline void Map::prefetch() const noexcept {
+  if (!rep_) return;
+  __builtin_prefetch(rep_);
+  __builtin_prefetch(reinterpret_cast<const char*>(rep_->entries() + 1) - 1);
 }
 
 [[gnu::always_inline]] inline void Map::prefetchEntry(std::size_t position) const noexcept {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -167,6 +168,37 @@ TEST(NumberText, ShortDecimalsReadAsTheCorrectlyRoundedValue) {
   EXPECT_EQ(parseReal("999999999999999"), 999999999999999.0);
   EXPECT_EQ(parseReal("0.000000000000001"), 1e-15);
   EXPECT_EQ(parseReal("9007199254740993"), 9007199254740992.0);
+}
+
+// Short plain decimals, the usual scores, are rendered a quicker way; the text must be the
+// shortest one that reads back, which the standard library's shortest fixed rendering gives too.
+TEST(NumberText, ShortDecimalsRenderAsTheShortestText) {
+  std::mt19937_64 random(20211225);
+  const auto shortestFixed = [](double value) {
+    char text[400];
+    const auto written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+    std::string fixed(text, written.ptr);
+    if (fixed.find('.') == std::string::npos) fixed += ".0";
+    return fixed;
+  };
+  for (int i = 0; i < 200000; ++i) {
+    const int digits = 1 + static_cast<int>(random() % 17);
+    const int decimals = static_cast<int>(random() % (digits + 5));
+    std::string text = random() % 2 ? "-" : "";
+    for (int d = 0; d < digits; ++d) text += static_cast<char>('0' + random() % 10);
+    text += "e-" + std::to_string(decimals);
+    const double value = std::strtod(text.c_str(), nullptr);
+    if (value == 0 || std::fabs(value) < 1e-4 || std::fabs(value) >= 1e15) continue;
+    ASSERT_EQ(formatReal(value), shortestFixed(value)) << text;
+  }
+  EXPECT_EQ(formatReal(0.734), "0.734");
+  EXPECT_EQ(formatReal(-12.5), "-12.5");
+  EXPECT_EQ(formatReal(100.0), "100.0");
+  EXPECT_EQ(formatReal(0.0001), "0.0001");
+  EXPECT_EQ(formatReal(0.00012), "0.00012");
+  EXPECT_EQ(formatReal(0.1 + 0.2), "0.30000000000000004");
+  EXPECT_EQ(formatReal(999999999999999.0), "999999999999999.0");
+  EXPECT_EQ(formatReal(-0.0), "-0.0");
 }
 
 TEST(NumberText, RefusesWhatIsNotAReal) {
