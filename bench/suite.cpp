@@ -356,35 +356,38 @@ void Suite::measureDesktop(const Family& family) {
                                       : family.memberships.back();
   try {
     const StudyFiles files = generate(family.shape(memberships));
-    Table table({"opened file", "open → panes filled (ms)", "of which the model's open (ms)",
-                 "library: read + both writes (ms)", "peak MiB"});
+    Table table({"opened file", "open → panes filled (ms)", "open → first paint (ms)",
+                 "model's open alone (ms)", "library: read + both writes (ms)", "peak MiB"});
     for (const Form form : {Form::Xml, Form::Matricial}) {
       const std::string input = (form == Form::Xml ? files.xml : files.matricial).string();
-      std::vector<double> panes, model, library, peaks;
+      std::vector<double> panes, paint, model, library, peaks;
       for (int run = 0; run < (options_.quick ? 1 : 3); ++run) {
         const fs::path log = work_ / "desktop.log";
         const Measurement whole =
             measureProgram({options_.desktop, input}, log, {"QT_QPA_PLATFORM=offscreen"});
         std::ifstream in(log);
-        double panesSeconds = -1, modelSeconds = -1, librarySeconds = -1;
+        double panesSeconds = -1, paintSeconds = -1, modelSeconds = -1, librarySeconds = -1;
         std::string word;
         while (in >> word) {
           if (word == "panes") in >> panesSeconds;
+          if (word == "paint") in >> paintSeconds;
           if (word == "model") in >> modelSeconds;
           if (word == "library") in >> librarySeconds;
         }
-        if (panesSeconds < 0 || modelSeconds < 0 || librarySeconds < 0) {
+        if (panesSeconds < 0 || paintSeconds < 0 || modelSeconds < 0 || librarySeconds < 0) {
           throw std::runtime_error("the desktop measurement printed no times");
         }
         panes.push_back(panesSeconds * 1000);
+        paint.push_back(paintSeconds * 1000);
         model.push_back(modelSeconds * 1000);
         library.push_back(librarySeconds * 1000);
         peaks.push_back(static_cast<double>(whole.peakKiB));
       }
       table.add({std::string(form == Form::Xml ? "XML" : "Matricial") + ", " +
                      powerOfTen(memberships) + " memberships",
-                 format("%.0f", median(panes)), format("%.0f", median(model)),
-                 format("%.0f", median(library)), mib(static_cast<std::size_t>(median(peaks)))});
+                 format("%.0f", median(panes)), format("%.0f", median(paint)),
+                 format("%.0f", median(model)), format("%.0f", median(library)),
+                 mib(static_cast<std::size_t>(median(peaks)))});
     }
     out_ << "\n### Desktop program, headless (" << family.name << ")\n\n";
     table.print(out_);
