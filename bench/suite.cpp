@@ -182,9 +182,9 @@ class Suite {
 
  private:
   std::vector<Family> families() const;
-  int runsFor(std::size_t memberships) const;
+  int runsFor() const;
   StudyFiles generate(const StudyShape& shape);
-  Measurement measureStep(const Step& step, const StudyFiles& files, std::size_t memberships);
+  Measurement measureStep(const Step& step, const StudyFiles& files);
   void measureFamily(const Family& family);
   void measureInfoMemory(const Family& family);
   void measureDesktop(const Family& family);
@@ -217,10 +217,9 @@ std::vector<Family> Suite::families() const {
           {"1,000 dovelitions, one label, × 5 subsets", 1'000, 5, true, {100'000, 1'000'000}}};
 }
 
-int Suite::runsFor(std::size_t memberships) const {
+int Suite::runsFor() const {
   if (options_.runs > 0) return options_.runs;
-  if (options_.quick) return 1;
-  return memberships >= 1'000'000 ? 3 : 5;
+  return options_.quick ? 1 : 5;
 }
 
 void Suite::failure(const std::string& what, const std::exception& error) {
@@ -240,7 +239,7 @@ StudyFiles Suite::generate(const StudyShape& shape) {
   return files;
 }
 
-Measurement Suite::measureStep(const Step& step, const StudyFiles& files, std::size_t memberships) {
+Measurement Suite::measureStep(const Step& step, const StudyFiles& files) {
   const std::string input = (step.input == Form::Xml ? files.xml : files.matricial).string();
   const std::string output =
       (work_ / (step.input == Form::Xml ? "written.dovel" : "written.xml")).string();
@@ -248,35 +247,25 @@ Measurement Suite::measureStep(const Step& step, const StudyFiles& files, std::s
       (work_ / (step.input == Form::Xml ? "written.xml" : "written.dovel")).string();
   const fs::path log = work_ / "step.log";
 
-  std::vector<double> seconds, processor, peaks;
-  Measurement last;
-  for (int run = 0; run < runsFor(memberships); ++run) {
-    if (step.operation.empty()) {
-      last = measureProgram({options_.cli, "convert", input, output}, log);
-      last.bytes = fs::file_size(input);
-    } else {
-      std::vector<std::string> command = {options_.self, "measure", step.operation, input};
-      if (step.writes) command.push_back(sameForm);
-      measureProgram(command, log);
-      std::ifstream in(log);
-      std::string line;
-      std::optional<Measurement> parsed;
-      while (std::getline(in, line)) {
-        if (auto reading = Measurement::parse(line)) parsed = reading;
-      }
-      if (!parsed) throw std::runtime_error("no measurement in the output of " + step.name);
-      last = *parsed;
+  Measurement result;
+  if (step.operation.empty()) {
+    result = measureProgram({options_.cli, "convert", input, output}, log);
+    result.bytes = fs::file_size(input);
+  } else {
+    std::vector<std::string> command = {options_.self, "measure", step.operation, input};
+    if (step.writes) command.push_back(sameForm);
+    measureProgram(command, log);
+    std::ifstream in(log);
+    std::string line;
+    std::optional<Measurement> parsed;
+    while (std::getline(in, line)) {
+      if (auto reading = Measurement::parse(line)) parsed = reading;
     }
-    seconds.push_back(last.seconds);
-    processor.push_back(last.cpuSeconds);
-    peaks.push_back(static_cast<double>(last.peakKiB));
+    if (!parsed) throw std::runtime_error("no measurement in the output of " + step.name);
+    result = *parsed;
   }
   fs::remove(output);
   fs::remove(sameForm);
-  Measurement result = last;
-  result.seconds = median(seconds);
-  result.cpuSeconds = median(processor);
-  result.peakKiB = static_cast<std::size_t>(median(peaks));
   return result;
 }
 
@@ -295,14 +284,39 @@ void Suite::measureFamily(const Family& family) {
          << mib(fs::file_size(files.matricial) / 1024) << " MiB, XML "
          << mib(fs::file_size(files.xml) / 1024) << " MiB\n";
     out_.flush();
+
+    // The runs take turns, one of every operation after the other, so that a slow spell of the
+    // machine falls on all of them alike and the ratios between them hold.
+    std::vector<const Step*> steps;
     for (const Step& step : kSteps) {
-      if (step.operation.empty() && options_.cli.empty()) continue;
-      Result result{family.name, memberships, step.name, {}, false};
-      try {
-        result.median = measureStep(step, files, memberships);
-      } catch (const std::exception& error) {
-        failure(step.name + " on " + shape.name(), error);
-        result.failed = true;
+      if (!step.operation.empty() || !options_.cli.empty()) steps.push_back(&step);
+    }
+    std::vector<std::vector<Measurement>> runs(steps.size());
+    std::vector<bool> failed(steps.size(), false);
+    for (int run = 0; run < runsFor(); ++run) {
+      for (std::size_t s = 0; s < steps.size(); ++s) {
+        if (failed[s]) continue;
+        try {
+          runs[s].push_back(measureStep(*steps[s], files));
+        } catch (const std::exception& error) {
+          failure(steps[s]->name + " on " + shape.name(), error);
+          failed[s] = true;
+        }
+      }
+    }
+    for (std::size_t s = 0; s < steps.size(); ++s) {
+      Result result{family.name, memberships, steps[s]->name, {}, failed[s]};
+      if (!failed[s]) {
+        std::vector<double> seconds, processor, peaks;
+        for (const Measurement& m : runs[s]) {
+          seconds.push_back(m.seconds);
+          processor.push_back(m.cpuSeconds);
+          peaks.push_back(static_cast<double>(m.peakKiB));
+        }
+        result.median = runs[s].back();
+        result.median.seconds = median(seconds);
+        result.median.cpuSeconds = median(processor);
+        result.median.peakKiB = static_cast<std::size_t>(median(peaks));
       }
       results_.push_back(result);
     }
@@ -538,9 +552,10 @@ int Suite::run() {
        << (options_.runs > 0 ? std::to_string(options_.runs)
            : options_.quick  ? std::string("1")
                              : std::string("5, 3 at 10⁶ memberships"))
-       << "; each in a process of its own; medians. Time is wall-clock; MB/s, ns/membership,\n"
-          "ratios and scaling come from the processor time, which on an idle machine is the same\n"
-          "and on a shared one leaves out the waits for a core.\n\n";
+       << "; each in a process of its own, the operations taking turns; medians.\n"
+          "Time is wall-clock; MB/s, ns/membership, ratios and scaling come from the processor\n"
+          "time, which on an idle machine is the same and on a shared one leaves out the waits\n"
+          "for a core.\n\n";
   out_.flush();
 
   const auto started = std::chrono::steady_clock::now();
