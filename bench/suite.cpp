@@ -551,7 +551,7 @@ int Suite::run() {
   out_ << "Runs per operation: "
        << (options_.runs > 0 ? std::to_string(options_.runs)
            : options_.quick  ? std::string("1")
-                             : std::string("5, 3 at 10⁶ memberships"))
+                             : std::string("5"))
        << "; each in a process of its own, the operations taking turns; medians.\n"
           "Time is wall-clock; MB/s, ns/membership, ratios and scaling come from the processor\n"
           "time, which on an idle machine is the same and on a shared one leaves out the waits\n"
