@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "dovel_parser/dovel.h"
@@ -239,11 +240,12 @@ class MatricialWriter {
         }
         const Value* score = record->find("score");
         if (score) hasScores_ = true;
-        // A member that is not among the individuals has no row in either block.
         const std::size_t row = rowOf(membership.key, nextRow);
         if (row < firstSubsets_.rows()) {
           nextRow = row + 1;
           firstSubsets_.add(d, row, static_cast<std::uint32_t>(s), score);
+        } else {
+          addStranger(membership.key, d, static_cast<std::uint32_t>(s), score);
         }
       }
     }
@@ -261,6 +263,19 @@ class MatricialWriter {
       if (rowsOf_->entryAt(row).key.sameAs(member)) return row;
     }
     return std::min(rowsOf_->positionOf(member), firstSubsets_.rows());
+  }
+
+  // A member that is not among the individuals gets a row of its own after theirs, in the order
+  // the dovelitions first name it, so that the file still holds the membership: the form knows an
+  // individual only by its rows. Such members are rare, so each keeps the few places it has.
+  void addStranger(const Text& id, std::size_t dovelition, std::uint32_t subset,
+                   const Value* score) {
+    const auto [found, added] = strangerRows_.try_emplace(id.view(), strangers_.size());
+    if (added) strangers_.push_back({id, {}});
+    std::vector<Place>& places = strangers_[found->second].places;
+    // The subsets of a dovelition are walked in order: the first that holds the member counts.
+    if (!places.empty() && places.back().dovelition == dovelition) return;
+    places.push_back({dovelition, subset, score});
   }
 
   void gatherIndividuals() {
@@ -396,19 +411,49 @@ class MatricialWriter {
 
   // ---- The blocks ----
 
+  // Starts the row of an individual in a block.
+  void startRow(std::string_view id) {
+    out_ += '\n';
+    out_ += id;
+    out_ += " : ";
+  }
+
+  // The label of a subset, or "?" for an individual that no subset of the dovelition holds.
+  std::string_view assignmentPart(std::size_t dovelition,
+                                  std::optional<std::uint32_t> subset) const {
+    if (!subset) return "?";
+    return dovelitions_[dovelition].subsets->entryAt(*subset).key.view();
+  }
+
+  // A membership score, or "?" when the membership has none or no subset holds the individual.
+  void appendScorePart(const Value* score, std::string_view id, std::size_t dovelition) {
+    if (!score) {
+      out_ += '?';
+      return;
+    }
+    appendValue(*score, "?", [&] {
+      return "the score of " + unicode::quoteForMessage(id) + " in " + dovelitionName(dovelition);
+    });
+  }
+
   void writeAssignments() {
     out_ += "\n\nindividual_assignment = ";
     for (std::size_t row = 0; row < individuals_->size(); ++row) {
-      const Entry& individual = individuals_->entryAt(row);
-      out_ += '\n';
-      out_ += individual.key.view();
-      out_ += " : ";
+      startRow(individuals_->entryAt(row).key.view());
       for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
         if (d > 0) out_ += " / ";
-        const std::optional<std::uint32_t> subset = firstSubsets_.subset(row, d);
-        // "?" stands for an individual that no subset of the dovelition holds.
-        out_ +=
-            subset ? dovelitions_[d].subsets->entryAt(*subset).key.view() : std::string_view("?");
+        out_ += assignmentPart(d, firstSubsets_.subset(row, d));
+      }
+      flushIfFull();
+    }
+    for (const Stranger& stranger : strangers_) {
+      startRow(stranger.id.view());
+      auto place = stranger.places.begin();
+      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+        if (d > 0) out_ += " / ";
+        const bool held = place != stranger.places.end() && place->dovelition == d;
+        out_ += assignmentPart(d, held ? std::optional(place->subset) : std::nullopt);
+        if (held) ++place;
       }
       flushIfFull();
     }
@@ -431,22 +476,23 @@ class MatricialWriter {
   void writeScores() {
     out_ += "\n\nindividual_scores = ";
     for (std::size_t row = 0; row < individuals_->size(); ++row) {
-      const Entry& individual = individuals_->entryAt(row);
-      out_ += '\n';
-      out_ += individual.key.view();
-      out_ += " : ";
+      const std::string_view id = individuals_->entryAt(row).key.view();
+      startRow(id);
       for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
         if (d > 0) out_ += " / ";
         prefetchScore(row, d, kPrefetchAhead);
-        const Value* score = firstSubsets_.score(row, d);
-        if (!score) {
-          out_ += '?';
-        } else {
-          appendValue(*score, "?", [&] {
-            return "the score of " + unicode::quoteForMessage(individual.key.view()) + " in " +
-                   dovelitionName(d);
-          });
-        }
+        appendScorePart(firstSubsets_.score(row, d), id, d);
+      }
+      flushIfFull();
+    }
+    for (const Stranger& stranger : strangers_) {
+      startRow(stranger.id.view());
+      auto place = stranger.places.begin();
+      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+        if (d > 0) out_ += " / ";
+        const bool held = place != stranger.places.end() && place->dovelition == d;
+        appendScorePart(held ? place->score : nullptr, stranger.id.view(), d);
+        if (held) ++place;
       }
       flushIfFull();
     }
@@ -462,6 +508,20 @@ class MatricialWriter {
   const Map* rowsOf_ = nullptr;  // the individuals map, when the document has one
   const Map* individuals_ = nullptr;
   bool hasScores_ = false;
+
+  // Where a member that is not among the individuals stands: one place per dovelition holding it,
+  // in the order of the dovelitions.
+  struct Place {
+    std::size_t dovelition;
+    std::uint32_t subset;
+    const Value* score;  // null when the membership has no score entry
+  };
+  struct Stranger {
+    Text id;
+    std::vector<Place> places;
+  };
+  std::vector<Stranger> strangers_;
+  std::unordered_map<std::string_view, std::size_t> strangerRows_;
 };
 
 }  // namespace

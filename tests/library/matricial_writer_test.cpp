@@ -273,14 +273,46 @@ TEST(MatricialWriter, WriteCases) {
        text({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 1 : d;",
              "", "n_individuals = 2;", "", "n_subsets = 2;", "", "individual_assignment = ",
              "x : 1 ;", "", "individual_scores = ", "x : 0.1 ;", "end;"})},
-      {"memberships that name no individual are counted but have no row",
+      {"members that are not among the individuals get rows after them, in the order the subsets "
+       "first name them",
        [](Dovel& dovel) {
-         oneDovelition(dovel);
-         dovel.addSubsetIndividual("d", "1", "stranger");
+         dovel.addIndividual("x");
+         dovel.addDovelition("a");
+         dovel.addDovelition("b");
+         dovel.addSubset("a", "1");
+         dovel.addSubset("a", "2");
+         dovel.addSubset("b", "1");
+         dovel.addSubsetIndividual("a", "1", "x");
+         dovel.addSubsetIndividual("a", "2", "late");
+         dovel.addSubsetIndividual("a", "1", "stranger", {{"score", 0.5}});
+         dovel.addSubsetIndividual("a", "2", "stranger", {{"score", 0.25}});
+         dovel.addSubsetIndividual("b", "1", "stranger");
+         dovel.addSubsetIndividual("b", "1", "only_in_b");
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 1 : d;",
-             "", "n_individuals = 2;", "", "n_subsets = 1;", "",
-             "individual_assignment = ", "x : 1 ;", "end;"})},
+       text({"begin dovel;",
+             "",
+             "project_name = ;",
+             "",
+             "date = ;",
+             "",
+             "n_dovelitions = 2 : a / b;",
+             "",
+             "n_individuals = 4 / 2;",
+             "",
+             "n_subsets = 2 / 1;",
+             "",
+             "individual_assignment = ",
+             "x : 1 / ?",
+             "stranger : 1 / 1",
+             "late : 2 / ?",
+             "only_in_b : ? / 1 ;",
+             "",
+             "individual_scores = ",
+             "x : ? / ?",
+             "stranger : 0.5 / ?",
+             "late : ? / ?",
+             "only_in_b : ? / ? ;",
+             "end;"})},
       {"a dovelition without label keeps an empty part in its place",
        [](Dovel& dovel) {
          dovel.addIndividual("x");
@@ -510,6 +542,27 @@ TEST(MatricialWriter, AFailedWriteLeavesTheEarlierFile) {
   const Dovel back = Dovel::fromMatricial(path);
   EXPECT_EQ(back.getSubsetIndividuals("d", "1").size(), 60000u);
   EXPECT_EQ(back.getSubsetIndividualScore("d", "1", "individual59999").asReal(), 0.125);
+}
+
+TEST(MatricialWriter, AMemberOutsideTheIndividualsKeepsItsMembershipsThroughTheForm) {
+  // XML may name members that its individuals list leaves out; the Matricial form then gives
+  // them rows, and reading the file back finds every membership and score.
+  TempFolder folder;
+  fs::path xml = folder / "in.xml";
+  {
+    std::ofstream out(xml, std::ios::binary);
+    out << "<root><individuals><individual id=\"x\"/></individuals><dovelitions>"
+           "<dovelition label=\"a\"><subsets><subset label=\"1\"><individual ref=\"x\" "
+           "score=\"1\"/>"
+           "</subset><subset label=\"2\"><individual ref=\"y\" score=\"0.5\"/></subset>"
+           "</subsets></dovelition></dovelitions></root>";
+  }
+  Dovel::fromXML(xml).toMatricial(folder / "out.dovel");
+  const Dovel back = Dovel::fromMatricial(folder / "out.dovel");
+  EXPECT_EQ(back.getSubsetIndividuals("a", "1"), std::vector<Text>{"x"});
+  EXPECT_EQ(back.getSubsetIndividuals("a", "2"), std::vector<Text>{"y"});
+  EXPECT_EQ(back.getSubsetIndividualScore("a", "2", "y").asReal(), 0.5);
+  EXPECT_EQ(back.getIndividuals(), (std::vector<Text>{"x", "y"}));
 }
 
 TEST(MatricialWriter, HasIndividualScoresLooksAtEveryMembership) {
