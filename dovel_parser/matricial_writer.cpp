@@ -436,6 +436,23 @@ class MatricialWriter {
     });
   }
 
+  // The rows of the members that are not among the individuals, in a block: `part(dovelition,
+  // place, id)` writes one part, given the member's place in the dovelition or null for none.
+  template <typename WritePart>
+  void writeStrangerRows(const WritePart& part) {
+    for (const Stranger& stranger : strangers_) {
+      startRow(stranger.id.view());
+      auto place = stranger.places.begin();
+      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+        if (d > 0) out_ += " / ";
+        const bool held = place != stranger.places.end() && place->dovelition == d;
+        part(d, held ? &*place : nullptr, stranger.id.view());
+        if (held) ++place;
+      }
+      flushIfFull();
+    }
+  }
+
   void writeAssignments() {
     out_ += "\n\nindividual_assignment = ";
     for (std::size_t row = 0; row < individuals_->size(); ++row) {
@@ -446,17 +463,9 @@ class MatricialWriter {
       }
       flushIfFull();
     }
-    for (const Stranger& stranger : strangers_) {
-      startRow(stranger.id.view());
-      auto place = stranger.places.begin();
-      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
-        if (d > 0) out_ += " / ";
-        const bool held = place != stranger.places.end() && place->dovelition == d;
-        out_ += assignmentPart(d, held ? std::optional(place->subset) : std::nullopt);
-        if (held) ++place;
-      }
-      flushIfFull();
-    }
+    writeStrangerRows([&](std::size_t d, const Place* place, std::string_view) {
+      out_ += assignmentPart(d, place ? std::optional(place->subset) : std::nullopt);
+    });
     out_ += " ;";
   }
 
@@ -485,17 +494,9 @@ class MatricialWriter {
       }
       flushIfFull();
     }
-    for (const Stranger& stranger : strangers_) {
-      startRow(stranger.id.view());
-      auto place = stranger.places.begin();
-      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
-        if (d > 0) out_ += " / ";
-        const bool held = place != stranger.places.end() && place->dovelition == d;
-        appendScorePart(held ? place->score : nullptr, stranger.id.view(), d);
-        if (held) ++place;
-      }
-      flushIfFull();
-    }
+    writeStrangerRows([&](std::size_t d, const Place* place, std::string_view id) {
+      appendScorePart(place ? place->score : nullptr, id, d);
+    });
     out_ += " ;";
   }
 

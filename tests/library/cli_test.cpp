@@ -1,9 +1,5 @@
 // End-to-end tests of the `dovel` program: each runs the built binary as a user would.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,58 +9,25 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/json.h"
+#include "tests/library/hostile_support.h"
 #include "tests/library/temp_folder.h"
-
-extern char** environ;
 
 namespace dovel {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
+using Outcome = hostile::ProcessOutcome;
 
-// Runs `dovel` with the arguments in the given folder, capturing both output streams in files.
+// Runs `dovel` with the arguments in the given folder, capturing both output streams.
 Outcome runDovel(const std::vector<std::string>& arguments, const fs::path& folder) {
-  TempFolder capture;
-  const fs::path outPath = capture / "out";
-  const fs::path errPath = capture / "err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
-  posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-  std::vector<std::string> words{DOVEL_CLI};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  Outcome outcome;
-  if (posix_spawn(&child, DOVEL_CLI, &actions, nullptr, argv.data(), environ) == 0) {
-    int status = 0;
-    waitpid(child, &status, 0);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  outcome.out = readWholeFile(outPath);
-  outcome.err = readWholeFile(errPath);
-  return outcome;
+  return hostile::runCli(arguments, folder);
 }
 
 const fs::path kExamples = DOVEL_EXAMPLES;
 
 std::size_t count(const std::string& text, const std::string& part) {
-  std::size_t found = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-    ++found;
-  return found;
+  return hostile::occurrences(text, part);
 }
 
 TEST(Cli, HelpAndVersion) {
