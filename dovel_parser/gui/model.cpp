@@ -3,14 +3,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "dovel_parser/errors.h"
+#include "dovel_parser/file_io.h"
 
 namespace gui {
 
@@ -18,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr qint64 kCopyChunk = 1 << 20;
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
 fs::path localPath(const QString& path) {
   return fs::path(QFile::encodeName(path).toStdString());
@@ -121,29 +122,15 @@ void copyFile(const QString& source, const QString& destination) {
     fileFailure(destination, "cannot write the file", "it is not a regular file");
   }
 
-  QFile input(source);
-  if (!input.open(QIODevice::ReadOnly)) {
-    fileFailure(source, "cannot open the file", text(input.errorString()));
+  // The same writer as the conversions: a temporary file beside the destination, flushed to disk
+  // and renamed over it, keeping a replaced file's permissions and a link's target.
+  dovel::InputFile input(localPath(source));
+  dovel::AtomicFileWriter output(localPath(destination));
+  std::string chunk(kCopyChunk, '\0');
+  while (const std::size_t got = input.read(chunk.data(), chunk.size())) {
+    output.write(std::string_view(chunk.data(), got));
   }
-  QSaveFile output(destination);
-  // Unbuffered: the chunks are large already, and a failing write then reports its own reason.
-  if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    fileFailure(destination, "cannot write the file", text(output.errorString()));
-  }
-  QByteArray chunk(kCopyChunk, Qt::Uninitialized);
-  for (;;) {
-    const qint64 got = input.read(chunk.data(), chunk.size());
-    if (got < 0) fileFailure(source, "cannot read the file", text(input.errorString()));
-    if (got == 0) break;
-    // A short write is no failure by itself; the next one tells why the file system stopped.
-    for (qint64 written = 0; written < got;) {
-      const qint64 step = output.write(chunk.constData() + written, got - written);
-      if (step <= 0) fileFailure(destination, "cannot write the file", text(output.errorString()));
-      written += step;
-    }
-  }
-  if (!output.commit())
-    fileFailure(destination, "cannot write the file", text(output.errorString()));
+  output.commit();
 }
 
 }  // namespace

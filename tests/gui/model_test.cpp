@@ -2,7 +2,6 @@
 // what failures leave behind.
 #include "dovel_parser/gui/model.h"
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QDir>
@@ -12,13 +11,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <cerrno>
-#include <csignal>
 #include <memory>
 #include <optional>
 
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/gui/app/globals.h"
+#include "tests/library/hostile_support.h"
 
 using gui::AppModel;
 using gui::DovelType;
@@ -176,28 +175,7 @@ class FailingWrites {
   static inline int calls_ = 0;
 };
 
-// Limits the size of any file this process writes, so that writes beyond it fail (EFBIG), as they
-// would on a full disk; this holds for every user, root included.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limited = old_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
+using dovel::hostile::FileSizeLimit;
 
 // Removes a file when the scope ends, also when a check ends it early.
 struct RemovedAtEnd {
@@ -705,7 +683,15 @@ class ModelTest : public QObject {
     QVERIFY(S_ISFIFO(pipe.st_mode));
   }
 
+  void failingWriteLeavesTheDestinationIntact_data() {
+    QTest::addColumn<bool>("partWay");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("over the file-size limit") << false << "too large";
+    QTest::newRow("the file system failing part way") << true << "Input/output error";
+  }
   void failingWriteLeavesTheDestinationIntact() {
+    QFETCH(bool, partWay);
+    QFETCH(QString, reason);
     QTemporaryDir source;
     AppModel model;
     OPEN(model, writeLargeStudy(source.path()));
@@ -717,11 +703,17 @@ class ModelTest : public QObject {
 
     QString message;
     {
-      const FileSizeLimit limit(4096);
+      std::optional<FileSizeLimit> limit;
+      std::optional<dovel::hostile::FailingWrites> failing;
+      if (partWay) {
+        failing.emplace(4096);
+      } else {
+        limit.emplace(4096);
+      }
       message = messageOf([&] { model.save(destination, DovelType::XML); });
     }
     QVERIFY2(message.startsWith(destination + ": "), qPrintable(message));
-    QVERIFY2(message.contains("too large"), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
     QCOMPARE(readBytes(destination), QByteArray("precious"));
     QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"many.xml"}));
     QCOMPARE(snapshot(model), before);
