@@ -104,7 +104,7 @@ bool matricialCanCarry(const Map& document) {
     }
 
     // Subsets "1" to c in this order, either all scored or none, each member once in this
-    // dovelition and known as an individual.
+    // dovelition.
     const Value* subsetsValue = record->find("subsets");
     if (!subsetsValue || !subsetsValue->isMap()) return false;
     const Map& subsets = subsetsValue->asMap();
@@ -122,7 +122,12 @@ bool matricialCanCarry(const Map& document) {
       const Value* members = subsetRecord->find("individuals");
       if (!members || !members->isMap()) return false;
       for (const Entry& member : members->asMap()) {
-        if (member.key.isNull() || !individuals.contains(member.key)) return false;
+        if (member.key.isNull()) return false;
+        // A member outside the individuals gets a row of its own, so its id must read back too.
+        if (!individuals.contains(member.key) &&
+            (member.key.view().empty() || !plainMatricialText(member.key.view(), ":;"))) {
+          return false;
+        }
         if (seen.contains(member.key)) return false;
         seen.appendNew(member.key, Value());
         const Map* membership = member.value.mapOrNull();
