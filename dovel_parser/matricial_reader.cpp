@@ -347,6 +347,11 @@ void DovelParserMatricial::fail(const std::string& what) const {
 void DovelParserMatricial::splitLines() {
   std::string_view text = text_;
   if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(3);
+  // The table of lines is made once at its size: grown by doubling, a file of short lines would
+  // briefly hold it twice over. Counting both line ends gives the size for LF, CRLF and CR files.
+  const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto returns = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+  lines_.reserve(std::max(feeds, returns) + 1);
 
   std::size_t line = 1;
   std::size_t lineStart = 0;
