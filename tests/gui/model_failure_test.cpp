@@ -13,9 +13,13 @@
 
 #include "dovel_parser/errors.h"
 #include "dovel_parser/gui/model.h"
+#include "tests/gui/model_support.h"
 #include "tests/library/hostile_support.h"
 
 using gui::AppModel;
+using model_support::folderContent;
+using model_support::readBytes;
+using model_support::writeBytes;
 
 namespace {
 
@@ -33,39 +37,9 @@ QByteArray largeStudy(int individuals, const QByteArray& prefix) {
   return text + ";\nend;";
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<cannot read " + path.toUtf8() + ">";
-  return file.readAll();
-}
-
 // Every property with its value, as text.
 QStringList snapshot(AppModel& model) {
-  QStringList values;
-  for (const QString& name : model._property_list()) {
-    const QVariant value = (*model.properties()[name]).value();
-    QString shown = value.isValid() ? value.toString() : QStringLiteral("null");
-    if (name == "dovel" && value.isValid()) {
-      shown = QString::number(reinterpret_cast<quintptr>(value.value<DovelPtr>().get()));
-    }
-    values.append(name + "=" + shown);
-  }
-  return values;
-}
-
-QMap<QString, QByteArray> folderContent(const QString& path) {
-  QMap<QString, QByteArray> content;
-  const QDir folder(path);
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-    content.insert(name, readBytes(folder.filePath(name)));
-  }
-  return content;
+  return model_support::snapshot(model, model._property_list());
 }
 
 // What the fault needs in force while the open runs.

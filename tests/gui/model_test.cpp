@@ -17,10 +17,14 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/gui/app/globals.h"
+#include "tests/gui/model_support.h"
 #include "tests/library/hostile_support.h"
 
 using gui::AppModel;
 using gui::DovelType;
+using model_support::folderContent;
+using model_support::readBytes;
+using model_support::writeBytes;
 
 Q_DECLARE_METATYPE(DovelType)
 
@@ -34,18 +38,6 @@ const QStringList kPropertyNames = {"path_input", "path_matricial", "path_xml", 
 
 QString data(const QString& name) {
   return kData + "/" + name;
-}
-
-QByteArray readBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return QByteArray("<cannot read " + path.toUtf8() + ">");
-  return file.readAll();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  QCOMPARE(file.write(bytes), bytes.size());
 }
 
 std::filesystem::path local(const QString& path) {
@@ -96,16 +88,7 @@ QByteArray libraryConversion(const QString& input, const DovelType& type) {
 
 // Every property of the model with its value, as text, for before-and-after comparisons.
 QStringList snapshot(AppModel& model) {
-  QStringList values;
-  for (const QString& name : kPropertyNames) {
-    const QVariant value = (*model.properties()[name]).value();
-    QString shown = value.isValid() ? value.toString() : QStringLiteral("null");
-    if (name == "dovel" && value.isValid()) {
-      shown = QString::number(reinterpret_cast<quintptr>(value.value<DovelPtr>().get()));
-    }
-    values.append(name + "=" + shown);
-  }
-  return values;
+  return model_support::snapshot(model, kPropertyNames);
 }
 
 QStringList withoutStatus(QStringList values) {
@@ -129,16 +112,6 @@ class ChangeLog {
   QObject context_;
   QStringList names_;
 };
-
-// The files in the model's temporary folder, with their content.
-QMap<QString, QByteArray> folderContent(const QString& path) {
-  QMap<QString, QByteArray> content;
-  const QDir folder(path);
-  for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden)) {
-    content.insert(name, readBytes(folder.filePath(name)));
-  }
-  return content;
-}
 
 QString messageOf(const std::function<void()>& action) {
   try {
