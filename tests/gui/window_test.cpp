@@ -32,9 +32,11 @@
 #include "dovel_parser/gui/app/skin.h"
 #include "dovel_parser/gui/main.h"
 #include "dovel_parser/gui/model.h"
+#include "tests/gui/model_support.h"
 
 using gui::AppModel;
 using gui::Main;
+using model_support::readBytes;
 
 namespace {
 
@@ -47,12 +49,6 @@ QString data(const QString& name) {
 
 QString example(const QString& name) {
   return kExamples + "/" + name;
-}
-
-QByteArray readBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return "<cannot read " + path.toUtf8() + ">";
-  return file.readAll();
 }
 
 QString readUtf8(const QString& path) {

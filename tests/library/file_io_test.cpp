@@ -20,11 +20,6 @@ void put(const fs::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
-std::size_t filesIn(const fs::path& folder) {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
-}
-
 TEST(InputFile, ReadsAndNamesTheFileOnFailure) {
   TempFolder folder;
   put(folder / "a.txt", "hello");

@@ -13,6 +13,7 @@
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/matricial_reader.h"
 #include "tests/library/temp_folder.h"
+#include "tests/library/text_lines.h"
 
 namespace dovel {
 namespace {
@@ -21,22 +22,10 @@ namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(DOVEL_TEST_DATA) / "matricial";
 
-// The lines joined by line feeds, without one after the last, as the writer ends its text.
-std::string text(std::initializer_list<std::string> lines) {
-  std::string out;
-  for (const std::string& line : lines) out += (out.empty() ? "" : "\n") + line;
-  return out;
-}
-
 std::string written(const Dovel& dovel) {
   TempFolder folder;
   dovel.toMatricial(folder / "out.dovel");
   return readWholeFile(folder / "out.dovel");
-}
-
-std::size_t filesIn(const fs::path& folder) {
-  return static_cast<std::size_t>(
-      std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 // The example of the frogs of the valley, built entry by entry.
@@ -111,26 +100,26 @@ TEST(MatricialWriter, WriteCases) {
          dovel.addIndividual("x");
          dovel.addIndividual("y");
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 0;", "",
-             "n_individuals = ;", "", "n_subsets = ;", "",
-             "individual_assignment = ", "x : ", "y :  ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 0;",
+                  "", "n_individuals = ;", "", "n_subsets = ;", "",
+                  "individual_assignment = ", "x : ", "y :  ;", "end;"})},
       {"no project_name and no date entries",
        [](Dovel& dovel) {
          dovel.dovelDict().erase("project_name");
          dovel.dovelDict().erase("date");
          oneDovelition(dovel);
        },
-       text({"begin dovel;", "", "n_dovelitions = 1 : d;", "", "n_individuals = 1;", "",
-             "n_subsets = 1;", "", "individual_assignment = ", "x : 1 ;", "end;"})},
+       joinLines({"begin dovel;", "", "n_dovelitions = 1 : d;", "", "n_individuals = 1;", "",
+                  "n_subsets = 1;", "", "individual_assignment = ", "x : 1 ;", "end;"})},
       {"a null project name and date are written as empty text; numbers as number text",
        [](Dovel& dovel) {
          dovel.dovelDict().set("project_name", Value());
          dovel.dovelDict().set("date", 2021);
          oneDovelition(dovel);
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = 2021;", "",
-             "n_dovelitions = 1 : d;", "", "n_individuals = 1;", "", "n_subsets = 1;", "",
-             "individual_assignment = ", "x : 1 ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = 2021;", "",
+                  "n_dovelitions = 1 : d;", "", "n_individuals = 1;", "", "n_subsets = 1;", "",
+                  "individual_assignment = ", "x : 1 ;", "end;"})},
       {"a score type on one dovelition of three; null and empty ones are ?",
        [](Dovel& dovel) {
          dovel.addIndividual("x");
@@ -142,10 +131,10 @@ TEST(MatricialWriter, WriteCases) {
            dovel.addSubsetIndividual(label, "1", "x");
          }
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
-             "n_dovelitions = 3 : a / b / c;", "", "n_individuals = 1 / 1 / 1;", "",
-             "n_subsets = 1 / 1 / 1;", "", "subset_score_type = ? / ptp / ?;", "",
-             "individual_assignment = ", "x : 1 / 1 / 1 ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
+                  "n_dovelitions = 3 : a / b / c;", "", "n_individuals = 1 / 1 / 1;", "",
+                  "n_subsets = 1 / 1 / 1;", "", "subset_score_type = ? / ptp / ?;", "",
+                  "individual_assignment = ", "x : 1 / 1 / 1 ;", "end;"})},
       {"the three score types in their order",
        [](Dovel& dovel) {
          oneDovelition(dovel);
@@ -154,27 +143,27 @@ TEST(MatricialWriter, WriteCases) {
          record.set("dovelitionScoreType", "d t");
          record.set("subsetScoreType", "s");
        },
-       text({"begin dovel;",
-             "",
-             "project_name = ;",
-             "",
-             "date = ;",
-             "",
-             "n_dovelitions = 1 : d;",
-             "",
-             "n_individuals = 1;",
-             "",
-             "n_subsets = 1;",
-             "",
-             "subset_score_type = s;",
-             "",
-             "dovelition_score_type = d t;",
-             "",
-             "individual_score_type = i;",
-             "",
-             "individual_assignment = ",
-             "x : 1 ;",
-             "end;"})},
+       joinLines({"begin dovel;",
+                  "",
+                  "project_name = ;",
+                  "",
+                  "date = ;",
+                  "",
+                  "n_dovelitions = 1 : d;",
+                  "",
+                  "n_individuals = 1;",
+                  "",
+                  "n_subsets = 1;",
+                  "",
+                  "subset_score_type = s;",
+                  "",
+                  "dovelition_score_type = d t;",
+                  "",
+                  "individual_score_type = i;",
+                  "",
+                  "individual_assignment = ",
+                  "x : 1 ;",
+                  "end;"})},
       {"scores of 0 are number text, null ones ?, and a scored last part keeps one blank",
        [](Dovel& dovel) {
          for (const char* id : {"x", "y"}) dovel.addIndividual(id);
@@ -192,26 +181,26 @@ TEST(MatricialWriter, WriteCases) {
          dovel.addSubsetIndividual("c", "1", "x", {{"score", 0.0001}});
          dovel.addSubsetIndividual("c", "1", "y", {{"score", 2}});
        },
-       text({"begin dovel;",
-             "",
-             "project_name = ;",
-             "",
-             "date = ;",
-             "",
-             "n_dovelitions = 3 : a, 0.0  / b, ? / c, 0.0 ;",
-             "",
-             "n_individuals = 2 / 2 / 2;",
-             "",
-             "n_subsets = 2: 0.0, ? / 1 / 1: -2.5;",
-             "",
-             "individual_assignment = ",
-             "x : 1 / 1 / 1",
-             "y : 2 / 1 / 1 ;",
-             "",
-             "individual_scores = ",
-             "x : 0.0 / ? / 0.0001",
-             "y : ? / 1e+16 / 2 ;",
-             "end;"})},
+       joinLines({"begin dovel;",
+                  "",
+                  "project_name = ;",
+                  "",
+                  "date = ;",
+                  "",
+                  "n_dovelitions = 3 : a, 0.0  / b, ? / c, 0.0 ;",
+                  "",
+                  "n_individuals = 2 / 2 / 2;",
+                  "",
+                  "n_subsets = 2: 0.0, ? / 1 / 1: -2.5;",
+                  "",
+                  "individual_assignment = ",
+                  "x : 1 / 1 / 1",
+                  "y : 2 / 1 / 1 ;",
+                  "",
+                  "individual_scores = ",
+                  "x : 0.0 / ? / 0.0001",
+                  "y : ? / 1e+16 / 2 ;",
+                  "end;"})},
       {"a dovelition score only on the last dovelition",
        [](Dovel& dovel) {
          dovel.addIndividual("x");
@@ -222,9 +211,9 @@ TEST(MatricialWriter, WriteCases) {
            dovel.addSubsetIndividual(label, "1", "x");
          }
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
-             "n_dovelitions = 2 : a / b, 0.3 ;", "", "n_individuals = 1 / 1;", "",
-             "n_subsets = 1 / 1;", "", "individual_assignment = ", "x : 1 / 1 ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
+                  "n_dovelitions = 2 : a / b, 0.3 ;", "", "n_individuals = 1 / 1;", "",
+                  "n_subsets = 1 / 1;", "", "individual_assignment = ", "x : 1 / 1 ;", "end;"})},
       {"only numeric subsets are counted and scored; the assignment names any subset",
        [](Dovel& dovel) {
          for (const char* id : {"x", "y", "z"}) dovel.addIndividual(id);
@@ -235,9 +224,9 @@ TEST(MatricialWriter, WriteCases) {
          dovel.addSubsetIndividual("d", "A", "y");
          dovel.addSubsetIndividual("d", "A", "z");
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 1 : d;",
-             "", "n_individuals = 1;", "", "n_subsets = 1: 0.5;", "",
-             "individual_assignment = ", "x : 1", "y : A", "z : A ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
+                  "n_dovelitions = 1 : d;", "", "n_individuals = 1;", "", "n_subsets = 1: 0.5;", "",
+                  "individual_assignment = ", "x : 1", "y : A", "z : A ;", "end;"})},
       {"numeric in the Unicode sense: other scripts' digits, superscripts, fractions, numerals",
        [](Dovel& dovel) {
          dovel.addIndividual("x");
@@ -247,9 +236,9 @@ TEST(MatricialWriter, WriteCases) {
          }
          dovel.addSubsetIndividual("d", "\u216B", "x");
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 1 : d;",
-             "", "n_individuals = 1;", "", "n_subsets = 5;", "",
-             "individual_assignment = ", "x : \u216B ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
+                  "n_dovelitions = 1 : d;", "", "n_individuals = 1;", "", "n_subsets = 5;", "",
+                  "individual_assignment = ", "x : \u216B ;", "end;"})},
       {"subsets labelled 2 and 1 keep their order",
        [](Dovel& dovel) {
          dovel.addIndividual("x");
@@ -258,9 +247,9 @@ TEST(MatricialWriter, WriteCases) {
          dovel.addSubset("d", "1", {{"score", 0.1}});
          dovel.addSubsetIndividual("d", "1", "x");
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 1 : d;",
-             "", "n_individuals = 1;", "", "n_subsets = 2: 0.2, 0.1;", "",
-             "individual_assignment = ", "x : 1 ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
+                  "n_dovelitions = 1 : d;", "", "n_individuals = 1;", "",
+                  "n_subsets = 2: 0.2, 0.1;", "", "individual_assignment = ", "x : 1 ;", "end;"})},
       {"an individual in two subsets: the first gives its part, both are counted",
        [](Dovel& dovel) {
          dovel.addIndividual("x");
@@ -270,9 +259,10 @@ TEST(MatricialWriter, WriteCases) {
          dovel.addSubsetIndividual("d", "2", "x", {{"score", 0.2}});
          dovel.addSubsetIndividual("d", "1", "x", {{"score", 0.1}});
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 1 : d;",
-             "", "n_individuals = 2;", "", "n_subsets = 2;", "", "individual_assignment = ",
-             "x : 1 ;", "", "individual_scores = ", "x : 0.1 ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
+                  "n_dovelitions = 1 : d;", "", "n_individuals = 2;", "", "n_subsets = 2;", "",
+                  "individual_assignment = ", "x : 1 ;", "", "individual_scores = ", "x : 0.1 ;",
+                  "end;"})},
       {"members that are not among the individuals get rows after them, in the order the subsets "
        "first name them",
        [](Dovel& dovel) {
@@ -289,30 +279,30 @@ TEST(MatricialWriter, WriteCases) {
          dovel.addSubsetIndividual("b", "1", "stranger");
          dovel.addSubsetIndividual("b", "1", "only_in_b");
        },
-       text({"begin dovel;",
-             "",
-             "project_name = ;",
-             "",
-             "date = ;",
-             "",
-             "n_dovelitions = 2 : a / b;",
-             "",
-             "n_individuals = 4 / 2;",
-             "",
-             "n_subsets = 2 / 1;",
-             "",
-             "individual_assignment = ",
-             "x : 1 / ?",
-             "stranger : 1 / 1",
-             "late : 2 / ?",
-             "only_in_b : ? / 1 ;",
-             "",
-             "individual_scores = ",
-             "x : ? / ?",
-             "stranger : 0.5 / ?",
-             "late : ? / ?",
-             "only_in_b : ? / ? ;",
-             "end;"})},
+       joinLines({"begin dovel;",
+                  "",
+                  "project_name = ;",
+                  "",
+                  "date = ;",
+                  "",
+                  "n_dovelitions = 2 : a / b;",
+                  "",
+                  "n_individuals = 4 / 2;",
+                  "",
+                  "n_subsets = 2 / 1;",
+                  "",
+                  "individual_assignment = ",
+                  "x : 1 / ?",
+                  "stranger : 1 / 1",
+                  "late : 2 / ?",
+                  "only_in_b : ? / 1 ;",
+                  "",
+                  "individual_scores = ",
+                  "x : ? / ?",
+                  "stranger : 0.5 / ?",
+                  "late : ? / ?",
+                  "only_in_b : ? / ? ;",
+                  "end;"})},
       {"a dovelition without label keeps an empty part in its place",
        [](Dovel& dovel) {
          dovel.addIndividual("x");
@@ -323,9 +313,10 @@ TEST(MatricialWriter, WriteCases) {
          }
          dovel.dovelDict().at("dovelitions").asMap().at("2").asMap().erase("label");
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
-             "n_dovelitions = 3 : a /  / c;", "", "n_individuals = 1 / 1 / 1;", "",
-             "n_subsets = 1 / 1 / 1;", "", "individual_assignment = ", "x : 1 / 1 / 1 ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
+                  "n_dovelitions = 3 : a /  / c;", "", "n_individuals = 1 / 1 / 1;", "",
+                  "n_subsets = 1 / 1 / 1;", "", "individual_assignment = ", "x : 1 / 1 / 1 ;",
+                  "end;"})},
       {"when some numeric subsets have a score, every one is listed",
        [](Dovel& dovel) {
          dovel.addIndividual("x");
@@ -336,9 +327,9 @@ TEST(MatricialWriter, WriteCases) {
          dovel.getDovelitionFromLabel("d")->at("subsets").asMap().at("2").asMap().set("score", 0.5);
          dovel.addSubsetIndividual("d", "3", "x");
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 1 : d;",
-             "", "n_individuals = 1;", "", "n_subsets = 3: ?, 0.5, ?;", "",
-             "individual_assignment = ", "x : 3 ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
+                  "n_dovelitions = 1 : d;", "", "n_individuals = 1;", "",
+                  "n_subsets = 3: ?, 0.5, ?;", "", "individual_assignment = ", "x : 3 ;", "end;"})},
       {"an individual that no subset of a dovelition holds gets ? in both blocks",
        [](Dovel& dovel) {
          for (const char* id : {"x", "y"}) dovel.addIndividual(id);
@@ -349,26 +340,26 @@ TEST(MatricialWriter, WriteCases) {
          dovel.addSubsetIndividual("a", "1", "x", {{"score", 0.5}});
          dovel.addSubsetIndividual("b", "1", "y", {{"score", 0.7}});
        },
-       text({"begin dovel;",
-             "",
-             "project_name = ;",
-             "",
-             "date = ;",
-             "",
-             "n_dovelitions = 2 : a / b;",
-             "",
-             "n_individuals = 1 / 1;",
-             "",
-             "n_subsets = 1 / 1;",
-             "",
-             "individual_assignment = ",
-             "x : 1 / ?",
-             "y : ? / 1 ;",
-             "",
-             "individual_scores = ",
-             "x : 0.5 / ?",
-             "y : ? / 0.7 ;",
-             "end;"})},
+       joinLines({"begin dovel;",
+                  "",
+                  "project_name = ;",
+                  "",
+                  "date = ;",
+                  "",
+                  "n_dovelitions = 2 : a / b;",
+                  "",
+                  "n_individuals = 1 / 1;",
+                  "",
+                  "n_subsets = 1 / 1;",
+                  "",
+                  "individual_assignment = ",
+                  "x : 1 / ?",
+                  "y : ? / 1 ;",
+                  "",
+                  "individual_scores = ",
+                  "x : 0.5 / ?",
+                  "y : ? / 0.7 ;",
+                  "end;"})},
       {"records' other entries, types, locations and remarks have no place in the form",
        [](Dovel& dovel) {
          dovel.addIndividual("x", {{"locality", "L1"}, {"voucher", "V 1"}});
@@ -378,9 +369,9 @@ TEST(MatricialWriter, WriteCases) {
          dovel.addSubsetIndividual("d", "1", "x", {{"note", "sure"}});
          dovel.addLocation("L1", {"L one"}, {{"decimalLatitude", 1.0}});
        },
-       text({"begin dovel;", "", "project_name = ;", "", "date = ;", "", "n_dovelitions = 1 : d;",
-             "", "n_individuals = 1;", "", "n_subsets = 1;", "",
-             "individual_assignment = ", "x : 1 ;", "end;"})},
+       joinLines({"begin dovel;", "", "project_name = ;", "", "date = ;", "",
+                  "n_dovelitions = 1 : d;", "", "n_individuals = 1;", "", "n_subsets = 1;", "",
+                  "individual_assignment = ", "x : 1 ;", "end;"})},
   };
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(c.name);

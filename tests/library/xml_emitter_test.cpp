@@ -6,19 +6,10 @@
 #include <string>
 
 #include "dovel_parser/errors.h"
+#include "tests/library/text_lines.h"
 
 namespace dovel {
 namespace {
-
-// The lines joined by line feeds, with no line feed at the end.
-std::string lines(std::initializer_list<std::string> parts) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += '\n';
-    text += part;
-  }
-  return text;
-}
 
 Map attributes(std::initializer_list<std::pair<const char*, const char*>> pairs) {
   Map map;
@@ -41,7 +32,7 @@ TEST(PrettyXmlGenerator, WorkedExample) {
   xml.endElement("subsets");
   xml.endElement("root");
   xml.endDocument();
-  EXPECT_EQ(out, lines({
+  EXPECT_EQ(out, joinLines({
                      "<?xml version=\"1.0\" ?>",
                      "<root>",
                      "\t<project_name>A &amp; B</project_name>",
@@ -73,7 +64,7 @@ TEST(PrettyXmlGenerator, IndentationFollowsTheLevel) {
   xml.endElement("a");
   EXPECT_EQ(xml.level(), 0);
   xml.endDocument();
-  EXPECT_EQ(out, lines({
+  EXPECT_EQ(out, joinLines({
                      "<?xml version=\"1.0\" ?>",
                      "<a>",
                      "  <b x=\"1\">",

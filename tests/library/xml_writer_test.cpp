@@ -14,6 +14,7 @@
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/xml_reader.h"
 #include "tests/library/temp_folder.h"
+#include "tests/library/text_lines.h"
 
 namespace dovel {
 namespace {
@@ -21,16 +22,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(DOVEL_TEST_DATA) / "xml";
-
-// The lines joined by line feeds, with no line feed at the end.
-std::string lines(std::initializer_list<std::string> parts) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += '\n';
-    text += part;
-  }
-  return text;
-}
 
 const std::string kDeclaration = "<?xml version=\"1.0\" ?>";
 
@@ -61,7 +52,7 @@ Dovel valleyFrogs() {
 TEST(XmlWriter, WorkedExample) {
   EXPECT_EQ(
       written(valleyFrogs()),
-      lines({
+      joinLines({
           kDeclaration,
           "<root>",
           "\t<project_name>Valley frogs</project_name>",
@@ -95,7 +86,7 @@ TEST(XmlWriter, WorkedExample) {
 
 TEST(XmlWriter, EmptyDataset) {
   EXPECT_EQ(written(Dovel()),
-            lines({kDeclaration, "<root>", "\t<individuals>", "\t</individuals>", "</root>"}));
+            joinLines({kDeclaration, "<root>", "\t<individuals>", "\t</individuals>", "</root>"}));
 }
 
 TEST(XmlWriter, TheReadWorkedExampleWritesTheSameElements) {
@@ -140,13 +131,13 @@ void checkCases(const std::vector<WriteCase>& cases) {
 
 // The lines of a dataset without project name, date, individuals and locations around `middle`.
 std::string withDovelitions(std::initializer_list<std::string> middle) {
-  std::string text = lines({kDeclaration, "<root>", "\t<individuals>", "\t</individuals>"});
+  std::string text = joinLines({kDeclaration, "<root>", "\t<individuals>", "\t</individuals>"});
   for (const std::string& line : middle) text += "\n" + line;
   return text + "\n</root>";
 }
 
 std::string withIndividuals(std::initializer_list<std::string> individuals) {
-  std::string text = lines({kDeclaration, "<root>", "\t<individuals>"});
+  std::string text = joinLines({kDeclaration, "<root>", "\t<individuals>"});
   for (const std::string& line : individuals) text += "\n\t\t" + line;
   return text + "\n\t</individuals>\n</root>";
 }
@@ -552,7 +543,7 @@ TEST(XmlWriterFailures, AFailedWriteLeavesTheEarlierFile) {
   bad.addIndividual("A3", {{"note", "\x01"}});  // the last individual: much is written before
   EXPECT_THROW(DovelWriterXML().toPath(bad, path), ValueError);
   EXPECT_EQ(readWholeFile(path), "precious");
-  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+  EXPECT_EQ(filesIn(folder.path()), 1u);
 
   DovelWriterXML writer;
   writer.toPath(valleyFrogs(), path);
