@@ -116,8 +116,10 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     : target_(target), finalPath_(followLinks(target)) {
   struct stat existing {};
   const bool exists = ::stat(finalPath_.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) fileFailure(target_, "cannot write the file", EISDIR);
   if (exists && !S_ISREG(existing.st_mode)) {
-    fileFailure(target_, "cannot write the file", S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
+    // A device or a pipe: a replacement would take its place in the file system.
+    throw FileError(describe(target_) + ": cannot write the file: it is not a regular file");
   }
 
   const fs::path folder = finalPath_.has_parent_path() ? finalPath_.parent_path() : fs::path(".");

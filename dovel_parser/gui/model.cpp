@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -27,11 +26,6 @@ fs::path localPath(const QString& path) {
 
 std::string text(const QString& value) {
   return value.toStdString();
-}
-
-[[noreturn]] void fileFailure(const QString& path, const std::string& what,
-                              const std::string& reason) {
-  throw dovel::FileError(text(path) + ": " + what + ": " + reason);
 }
 
 // Moves the freshly written files over the converted files of the same name, all or nothing: a
@@ -113,17 +107,9 @@ class FreshFiles {
 
 // Copies a file so that the destination is replaced only by a complete copy.
 void copyFile(const QString& source, const QString& destination) {
-  std::error_code error;
-  const fs::file_status existing = fs::status(localPath(destination), error);
-  if (fs::is_directory(existing))
-    fileFailure(destination, "cannot write the file", dovel::systemMessage(EISDIR));
-  if (fs::exists(existing) && !fs::is_regular_file(existing)) {
-    // A device or a pipe: a replacement would take its place in the file system.
-    fileFailure(destination, "cannot write the file", "it is not a regular file");
-  }
-
   // The same writer as the conversions: a temporary file beside the destination, flushed to disk
-  // and renamed over it, keeping a replaced file's permissions and a link's target.
+  // and renamed over it, keeping a replaced file's permissions and a link's target, and refusing
+  // a destination that is a folder, a pipe or a device.
   dovel::InputFile input(localPath(source));
   dovel::AtomicFileWriter output(localPath(destination));
   std::string chunk(kCopyChunk, '\0');
