@@ -18,7 +18,7 @@ std::string quoted(const Text& text) {
 
 // The label of a dovelition record: absent, or the stored value.
 const Value* labelOf(const Map& dovelition) {
-  return dovelition.find("label");
+  return dovelition.find(keys::label);
 }
 
 bool labelMatches(const Value& stored, const Text& label) {
@@ -43,13 +43,13 @@ const Map& recordOf(const Entry& entry, const char* what) {
 }
 
 const Map& subsetsOf(const Map& dovelition) {
-  const Value* subsets = dovelition.find("subsets");
+  const Value* subsets = dovelition.find(keys::subsets);
   if (!subsets) throw LookupError("dovelition has no \"subsets\" entry");
   return subsets->asMap();
 }
 
 const Map& membersOf(const Map& subset) {
-  const Value* members = subset.find("individuals");
+  const Value* members = subset.find(keys::individuals);
   if (!members) throw LookupError("subset has no \"individuals\" entry");
   return members->asMap();
 }
@@ -63,17 +63,6 @@ Map recordFrom(const Extras& extras) {
 
 void storeExtras(Map& record, const Extras& extras) {
   for (const auto& [name, value] : extras) record.set(name, value);
-}
-
-// The snake_case names that addDovelition stores in camelCase.
-Text dovelitionEntryName(const Text& name) {
-  const std::string_view view = name.view();
-  if (name.isNull()) return name;
-  if (view == "dovelition_score") return Text("dovelitionScore");
-  if (view == "dovelition_score_type") return Text("dovelitionScoreType");
-  if (view == "individual_score_type") return Text("individualScoreType");
-  if (view == "subset_score_type") return Text("subsetScoreType");
-  return name;
 }
 
 // A coordinate counts as set unless it is null, the number zero or empty text.
@@ -93,7 +82,7 @@ bool coordinateSet(const Value* value) {
   }
 }
 
-Value valueOr(const Map& record, std::string_view key) {
+Value valueOr(const Map& record, const Text& key) {
   const Value* value = record.find(key);
   return value ? *value : Value();
 }
@@ -149,14 +138,14 @@ const Map& Dovel::subsetOf(const Map& dovelition, const Text& label, const Text&
 void Dovel::addIndividual(const Text& id, const Extras& extras) {
   Map record;
   record.reserve(1 + extras.size());
-  record.appendNew(Text("types"), Map());
+  record.appendNew(Text(keys::types), Map());
   storeExtras(record, extras);
   topLevel(keys::individuals).set(id, std::move(record));
 }
 
 void Dovel::addIndividualType(const Text& individual, const Text& status, const Extras& extras) {
   const Map& record = individualRecord(individual, "addIndividualType");
-  Map& types = const_cast<Map&>(record).at("types").asMap();
+  Map& types = const_cast<Map&>(record).at(keys::types).asMap();
   types.set(status, recordFrom(extras));
 }
 
@@ -165,7 +154,7 @@ void Dovel::addDovelition(const Text& label, const Text& remarks, const Extras& 
   bool earlierScored = false;
   for (const Entry& earlier : dovelitions) {
     const Map* record = earlier.value.mapOrNull();
-    if (record && record->contains("dovelitionScore")) {
+    if (record && record->contains(keys::dovelitionScore)) {
       earlierScored = true;
       break;
     }
@@ -173,11 +162,11 @@ void Dovel::addDovelition(const Text& label, const Text& remarks, const Extras& 
 
   Map record;
   record.reserve(4 + extras.size());
-  record.appendNew(Text("subsets"), Map());
-  record.appendNew(Text("label"), Value(label));
-  record.appendNew(Text("remarks"), Value(remarks));
-  if (earlierScored) record.appendNew(Text("dovelitionScore"), Value());
-  for (const auto& [name, value] : extras) record.set(dovelitionEntryName(name), value);
+  record.appendNew(Text(keys::subsets), Map());
+  record.appendNew(Text(keys::label), Value(label));
+  record.appendNew(Text(keys::remarks), Value(remarks));
+  if (earlierScored) record.appendNew(Text(keys::dovelitionScore), Value());
+  for (const auto& [name, value] : extras) record.set(documentName(name), value);
 
   dovelitions.set(Text(std::to_string(dovelitions.size() + 1)), std::move(record));
 }
@@ -186,7 +175,7 @@ void Dovel::addSubset(const Text& dovelition, const Text& subsetLabel, const Ext
   for (Entry& entry : topLevel(keys::dovelitions)) {
     Map* record = entry.value.mapOrNull();
     if (!record) continue;
-    Value* subsetsValue = record->find("subsets");
+    Value* subsetsValue = record->find(keys::subsets);
     if (!subsetsValue || !subsetsValue->isMap()) continue;
     const Value* label = labelOf(*record);
     if (label && !labelMatches(*label, dovelition)) continue;
@@ -195,15 +184,15 @@ void Dovel::addSubset(const Text& dovelition, const Text& subsetLabel, const Ext
     bool otherScored = false;
     for (const Entry& other : subsets) {
       const Map* otherRecord = other.value.mapOrNull();
-      if (!(other.key == subsetLabel) && otherRecord && otherRecord->contains("score")) {
+      if (!(other.key == subsetLabel) && otherRecord && otherRecord->contains(keys::score)) {
         otherScored = true;
         break;
       }
     }
     Map subset;
     subset.reserve(2 + extras.size());
-    if (otherScored) subset.appendNew(Text("score"), Value());
-    subset.appendNew(Text("individuals"), Map());
+    if (otherScored) subset.appendNew(Text(keys::score), Value());
+    subset.appendNew(Text(keys::individuals), Map());
     storeExtras(subset, extras);
     subsets.set(subsetLabel, std::move(subset));
   }
@@ -244,16 +233,16 @@ std::vector<Text> Dovel::getIndividuals() const {
 Map Dovel::getIndividualData(const Text& id) const {
   const Value* record = topLevel(keys::individuals).find(id);
   if (!record) return Map();
-  return without_keys(record->asMap(), {"types"});
+  return without_keys(record->asMap(), {keys::types});
 }
 
 std::optional<LatLon> Dovel::getIndividualLatLon(const Text& id) const {
   const Map& individual = individualRecord(id, "getIndividualLatLon");
-  const Value* latitude = individual.find("decimalLatitude");
-  const Value* longitude = individual.find("decimalLongitude");
+  const Value* latitude = individual.find(keys::decimalLatitude);
+  const Value* longitude = individual.find(keys::decimalLongitude);
   if (coordinateSet(latitude) && coordinateSet(longitude)) return LatLon(*latitude, *longitude);
 
-  const Value* locality = individual.find("locality");
+  const Value* locality = individual.find(keys::locality);
   if (!coordinateSet(locality)) return std::nullopt;
 
   Text place = locality->isText() ? locality->asText() : Text();
@@ -267,17 +256,17 @@ std::optional<LatLon> Dovel::getIndividualLatLon(const Text& id) const {
                       quoted(id) + " is not among the locations");
   }
   const Map& record = location->asMap();
-  return LatLon(valueOr(record, "decimalLatitude"), valueOr(record, "decimalLongitude"));
+  return LatLon(valueOr(record, keys::decimalLatitude), valueOr(record, keys::decimalLongitude));
 }
 
 std::vector<Text> Dovel::getIndividualTypes(const Text& id) const {
-  return keysOf(individualRecord(id, "getIndividualTypes").at("types").asMap());
+  return keysOf(individualRecord(id, "getIndividualTypes").at(keys::types).asMap());
 }
 
 const Map& Dovel::getIndividualTypeData(const Text& id, const Text& type) const {
   const Value* individual = topLevel(keys::individuals).find(id);
   if (!individual) return kEmptyMap;
-  const Value* types = individual->asMap().find("types");
+  const Value* types = individual->asMap().find(keys::types);
   const Value* record = types ? types->asMap().find(type) : nullptr;
   return record ? record->asMap() : kEmptyMap;
 }
@@ -310,8 +299,8 @@ Map Dovel::getDovelitionData(const Text& label) const {
     if (!labelMatches(requiredLabel(entry, "getDovelitionData"), label)) continue;
     for (const Entry& item : recordOf(entry, "dovelition")) {
       const std::string_view name = item.key.view();
-      if (!item.key.isNull() &&
-          (name == "subsets" || name == "concordances" || name == "label" || name == "remarks")) {
+      if (!item.key.isNull() && (name == keys::subsets || name == keys::concordances ||
+                                 name == keys::label || name == keys::remarks)) {
         continue;
       }
       merged.set(item.key, item.value);
@@ -323,7 +312,7 @@ Map Dovel::getDovelitionData(const Text& label) const {
 Value Dovel::getDovelitionRemarks(const Text& label) const {
   for (const Entry& entry : topLevel(keys::dovelitions)) {
     if (labelMatches(requiredLabel(entry, "getDovelitionRemarks"), label)) {
-      return valueOr(recordOf(entry, "dovelition"), "remarks");
+      return valueOr(recordOf(entry, "dovelition"), keys::remarks);
     }
   }
   return Value();
@@ -360,7 +349,7 @@ Map Dovel::getSubsetData(const Text& dovelition, const Text& subset) const {
     const Value* record = subsetsOf(recordOf(entry, "dovelition")).find(subset);
     if (!record) continue;
     for (const Entry& item : record->asMap()) {
-      if (!item.key.isNull() && item.key.view() == "individuals") continue;
+      if (!item.key.isNull() && item.key.view() == keys::individuals) continue;
       merged.set(item.key, item.value);
     }
   }
@@ -384,12 +373,12 @@ const Map& Dovel::getSubsetIndividualData(const Text& dovelition, const Text& su
 }
 
 Value Dovel::getDovelitionScore(const Text& dovelitionLabel) const {
-  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScore"), "dovelitionScore");
+  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScore"), keys::dovelitionScore);
 }
 
 Value Dovel::getSubsetScore(const Text& dovelition, const Text& subset) const {
   const Map& record = dovelitionFor(dovelition, "getSubsetScore");
-  return valueOr(subsetOf(record, dovelition, subset, "getSubsetScore"), "score");
+  return valueOr(subsetOf(record, dovelition, subset, "getSubsetScore"), keys::score);
 }
 
 Value Dovel::getSubsetIndividualScore(const Text& dovelition, const Text& subset,
@@ -401,19 +390,21 @@ Value Dovel::getSubsetIndividualScore(const Text& dovelition, const Text& subset
     throw LookupError("getSubsetIndividualScore: subset " + quoted(subset) + " of dovelition " +
                       quoted(dovelition) + " has no member " + quoted(individual));
   }
-  return valueOr(membership->asMap(), "score");
+  return valueOr(membership->asMap(), keys::score);
 }
 
 Value Dovel::getDovelitionScoreType(const Text& dovelitionLabel) const {
-  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScoreType"), "dovelitionScoreType");
+  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScoreType"),
+                 keys::dovelitionScoreType);
 }
 
 Value Dovel::getSubsetScoreType(const Text& dovelition) const {
-  return valueOr(dovelitionFor(dovelition, "getSubsetScoreType"), "subsetScoreType");
+  return valueOr(dovelitionFor(dovelition, "getSubsetScoreType"), keys::subsetScoreType);
 }
 
 Value Dovel::getSubsetIndividualScoreType(const Text& dovelition) const {
-  return valueOr(dovelitionFor(dovelition, "getSubsetIndividualScoreType"), "individualScoreType");
+  return valueOr(dovelitionFor(dovelition, "getSubsetIndividualScoreType"),
+                 keys::individualScoreType);
 }
 
 const Map* Dovel::getDovelitionFromLabel(const Text& dovelitionLabel) const {

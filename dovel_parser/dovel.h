@@ -10,19 +10,10 @@
 #include <vector>
 
 #include "dovel_parser/date_text.h"
+#include "dovel_parser/layout.h"
 #include "dovel_parser/value.h"
 
 namespace dovel {
-
-// The six top-level keys of a document, in the order a new dataset creates them.
-namespace keys {
-inline constexpr std::string_view projectName = "project_name";
-inline constexpr std::string_view date = "date";
-inline constexpr std::string_view individuals = "individuals";
-inline constexpr std::string_view dovelitions = "dovelitions";
-inline constexpr std::string_view locations = "locations";
-inline constexpr std::string_view locationSynonyms = "location_synonyms";
-}  // namespace keys
 
 using LatLon = std::pair<Value, Value>;
 

@@ -28,23 +28,22 @@ constexpr std::string_view nSubsets = "n_subsets";
 constexpr std::string_view individualAssignment = "individual_assignment";
 constexpr std::string_view individualScores = "individual_scores";
 // The three score-type statements, in the order their entries stand in a dovelition record.
-constexpr std::array<std::string_view, 3> scoreTypes = {
-    "subset_score_type", "dovelition_score_type", "individual_score_type"};
+const std::array<std::string_view, 3> scoreTypes = {
+    kScoreTypeRenames[0].formName, kScoreTypeRenames[1].formName, kScoreTypeRenames[2].formName};
 }  // namespace statement
 
 // The keys of the records the reader builds. Made once, so that a million memberships share one
 // "score" text instead of holding a million copies.
 struct RecordKeys {
-  Text types = Text::permanent("types");
-  Text label = Text::permanent("label");
-  Text remarks = Text::permanent("remarks");
-  std::array<Text, 3> scoreTypes{Text::permanent("subsetScoreType"),
-                                 Text::permanent("dovelitionScoreType"),
-                                 Text::permanent("individualScoreType")};
-  Text dovelitionScore = Text::permanent("dovelitionScore");
-  Text subsets = Text::permanent("subsets");
-  Text score = Text::permanent("score");
-  Text individuals = Text::permanent("individuals");
+  Text types = keys::types;
+  Text label = keys::label;
+  Text remarks = keys::remarks;
+  std::array<Text, 3> scoreTypes{kScoreTypeRenames[0].key, kScoreTypeRenames[1].key,
+                                 kScoreTypeRenames[2].key};
+  Text dovelitionScore = keys::dovelitionScore;
+  Text subsets = keys::subsets;
+  Text score = keys::score;
+  Text individuals = keys::individuals;
 };
 
 const RecordKeys& recordKeys() {

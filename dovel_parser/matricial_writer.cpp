@@ -20,13 +20,6 @@ namespace dovel {
 
 namespace {
 
-// The three score-type statements with the dovelition entries they come from, in written order.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kScoreTypes = {{
-    {"subset_score_type", "subsetScoreType"},
-    {"dovelition_score_type", "dovelitionScoreType"},
-    {"individual_score_type", "individualScoreType"},
-}};
-
 // The text is handed to the file in pieces of about this size.
 constexpr std::size_t kChunk = std::size_t{1} << 20;
 
@@ -121,7 +114,8 @@ class MatricialWriter {
     writeDovelitionList();
     writeIndividualCounts();
     writeSubsetCounts();
-    for (const auto& [statement, entry] : kScoreTypes) writeScoreTypes(statement, entry);
+    for (const Rename& scoreType : kScoreTypeRenames)
+      writeScoreTypes(scoreType.formName, scoreType.key);
     writeAssignments();
     if (hasScores_) writeScores();
     out_ += "\nend;";
@@ -146,7 +140,7 @@ class MatricialWriter {
 
   std::string dovelitionName(std::size_t position) const {
     std::string name = "dovelition " + std::to_string(position + 1);
-    const Value* label = dovelitions_[position].record->find("label");
+    const Value* label = dovelitions_[position].record->find(keys::label);
     if (label && label->isText()) name += " (" + unicode::quoteForMessage(label->textView()) + ")";
     return name;
   }
@@ -188,7 +182,7 @@ class MatricialWriter {
   }
 
   void gatherSubsets(std::size_t d, DovelitionView& view) {
-    const Value* subsets = view.record->find("subsets");
+    const Value* subsets = view.record->find(keys::subsets);
     if (!subsets || !subsets->isMap()) {
       failLayout(dovelitionName(d) + " has no subsets map");
     }
@@ -199,7 +193,7 @@ class MatricialWriter {
         failValue("a subset of " + dovelitionName(d) + " has no label (a null key)");
       }
       const Map* record = subset.value.mapOrNull();
-      const Value* individuals = record ? record->find("individuals") : nullptr;
+      const Value* individuals = record ? record->find(keys::individuals) : nullptr;
       if (!individuals || !individuals->isMap()) {
         failLayout("subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
                    dovelitionName(d) + " has no individuals map");
@@ -208,7 +202,7 @@ class MatricialWriter {
       if (isNumericText(subset.key.view())) {
         view.numericSubsets.push_back(record);
         view.numericMembers += held;
-        if (record->contains("score")) view.numericScored = true;
+        if (record->contains(keys::score)) view.numericScored = true;
       }
     }
     if (view.numericSubsets.empty()) {
@@ -219,7 +213,7 @@ class MatricialWriter {
 
     for (std::size_t s = 0; s < view.subsets->size(); ++s) {
       const Entry& subset = view.subsets->entryAt(s);
-      const Map& individuals = subset.value.asMap().find("individuals")->asMap();
+      const Map& individuals = subset.value.asMap().find(keys::individuals)->asMap();
       std::size_t nextRow = 0;
       for (std::size_t m = 0; m < individuals.size(); ++m) {
         // The records of a large study lie scattered in memory; ask for them early. The ids are
@@ -238,7 +232,7 @@ class MatricialWriter {
                      " in subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
                      dovelitionName(d) + " is not a record");
         }
-        const Value* score = record->find("score");
+        const Value* score = record->find(keys::score);
         if (score) hasScores_ = true;
         const std::size_t row = rowOf(membership.key, nextRow);
         if (row < firstSubsets_.rows()) {
@@ -331,14 +325,14 @@ class MatricialWriter {
       const Map& record = *dovelitions_[d].record;
       // A dovelition without a label keeps an empty part in its place, so that the labels after
       // it stay with their own dovelitions.
-      if (const Value* label = record.find("label"); label && !label->isNull()) {
+      if (const Value* label = record.find(keys::label); label && !label->isNull()) {
         if (!label->isText()) {
           failValue("the label of dovelition " + std::to_string(d + 1) + " is " +
                     aKind(label->kind()) + ", not text");
         }
         out_ += label->textView();
       }
-      const Value* score = record.find("dovelitionScore");
+      const Value* score = record.find(keys::dovelitionScore);
       if (!score) {
         out_ += " / ";
       } else if (score->isNull()) {
@@ -374,7 +368,7 @@ class MatricialWriter {
       out_ += ": ";
       for (std::size_t s = 0; s < view.numericSubsets.size(); ++s) {
         if (s > 0) out_ += ", ";
-        const Value* score = view.numericSubsets[s]->find("score");
+        const Value* score = view.numericSubsets[s]->find(keys::score);
         if (!score) {
           out_ += '?';
         } else {
@@ -385,7 +379,7 @@ class MatricialWriter {
     out_ += ';';
   }
 
-  void writeScoreTypes(std::string_view statement, std::string_view entry) {
+  void writeScoreTypes(std::string_view statement, const Text& entry) {
     bool present = false;
     for (const DovelitionView& view : dovelitions_)
       present = present || view.record->contains(entry);
@@ -397,8 +391,8 @@ class MatricialWriter {
       if (d > 0) out_ += " / ";
       const Value* type = dovelitions_[d].record->find(entry);
       if (type && !type->isNull() && !type->isText()) {
-        failValue("the " + std::string(entry) + " of " + dovelitionName(d) + " is " +
-                  aKind(type->kind()) + ", not text");
+        failValue("the " + entry.str() + " of " + dovelitionName(d) + " is " + aKind(type->kind()) +
+                  ", not text");
       }
       if (!type || type->textView().empty()) {
         out_ += '?';
@@ -532,15 +526,15 @@ bool has_individual_scores(const Map& dovelDict) {
   if (!dovelitions || !dovelitions->isMap()) return false;
   for (const Entry& dovelition : dovelitions->asMap()) {
     const Map* record = dovelition.value.mapOrNull();
-    const Value* subsets = record ? record->find("subsets") : nullptr;
+    const Value* subsets = record ? record->find(keys::subsets) : nullptr;
     if (!subsets || !subsets->isMap()) continue;
     for (const Entry& subset : subsets->asMap()) {
       const Map* subsetRecord = subset.value.mapOrNull();
-      const Value* individuals = subsetRecord ? subsetRecord->find("individuals") : nullptr;
+      const Value* individuals = subsetRecord ? subsetRecord->find(keys::individuals) : nullptr;
       if (!individuals || !individuals->isMap()) continue;
       for (const Entry& membership : individuals->asMap()) {
         const Map* membershipRecord = membership.value.mapOrNull();
-        if (membershipRecord && membershipRecord->contains("score")) return true;
+        if (membershipRecord && membershipRecord->contains(keys::score)) return true;
       }
     }
   }

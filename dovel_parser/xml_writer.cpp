@@ -47,7 +47,7 @@ void inRecord(Describe describe, Write write) {
 // "dovelition 2 ("morph")": dovelitions are told apart by their number.
 std::string dovelitionName(const Text& number, const Map& dovelition) {
   std::string name = "dovelition " + number.str();
-  const Value* label = dovelition.find("label");
+  const Value* label = dovelition.find(keys::label);
   if (label && label->isText()) name += " (" + quoted(label->asText()) + ")";
   return name;
 }
@@ -149,12 +149,12 @@ Map withNamespacePrefixes(const Map& attributes) {
 }  // namespace
 
 const std::unordered_map<std::string_view, std::string_view>& DovelWriterXML::keyMap() {
-  static const std::unordered_map<std::string_view, std::string_view> table = {
-      {"dovelition_score", "dovelitionScore"},
-      {"dovelition_score_type", "dovelitionScoreType"},
-      {"individual_score_type", "individualScoreType"},
-      {"subset_score_type", "subsetScoreType"},
-  };
+  static const std::unordered_map<std::string_view, std::string_view> table = [] {
+    std::unordered_map<std::string_view, std::string_view> renames;
+    for (const Rename& rename : kScoreTypeRenames) renames.emplace(rename.formName, rename.key);
+    renames.emplace(formNames::dovelitionScore, keys::dovelitionScore);
+    return renames;
+  }();
   return table;
 }
 
@@ -162,11 +162,9 @@ namespace {
 
 // The identity attributes, made once: every membership's element has a "ref".
 const Text& identityName(std::string_view key) {
-  static const std::array<Text, 5> kNames = {Text::permanent("ref"), Text::permanent("id"),
-                                             Text::permanent("label"), Text::permanent("status"),
-                                             Text::permanent("locality")};
-  for (const Text& name : kNames) {
-    if (name == key) return name;
+  for (const Key* name :
+       {&xmlNames::ref, &xmlNames::id, &xmlNames::label, &xmlNames::status, &xmlNames::locality}) {
+    if (*name == key) return *name;
   }
   static thread_local Text other;
   other = Text(key);
@@ -187,11 +185,7 @@ const WrittenName& writtenName(const Text& entry) {
   for (const WrittenName& known : recent) {
     if (!known.entry.isNull() && known.entry == entry) return known;
   }
-  Text name = entry;
-  if (!name.isNull()) {
-    const auto renamed = DovelWriterXML::keyMap().find(name.view());
-    if (renamed != DovelWriterXML::keyMap().end()) name = Text(renamed->second);
-  }
+  Text name = documentName(entry);
   const AttributeName parts = attributeName(name);  // refuses a name XML cannot carry
   WrittenName& slot = recent[next++ % recent.size()];
   slot = WrittenName{entry, std::move(name), parts};
@@ -252,12 +246,12 @@ void DovelWriterXML::toPath(const Dovel& dovel, const fs::path& path) {
 }
 
 void DovelWriterXML::writeRoot() {
-  emitter().startElement("root");
+  emitter().startElement(xmlNames::root);
   writeProjectInfo();
   writeIndividuals();
   writeDovelitions();
   writeLocations();
-  emitter().endElement("root");
+  emitter().endElement(xmlNames::root);
 }
 
 void DovelWriterXML::writeProjectInfo() {
@@ -266,32 +260,33 @@ void DovelWriterXML::writeProjectInfo() {
   // it then writes no such element.
   const Value* projectName = document.find(keys::projectName);
   if (nonEmptyText(projectName)) {
-    inRecord([] { return std::string("the project name"); },
-             [&] { emitter().startEndElement("project_name", Map(), projectName->textView()); });
+    inRecord(
+        [] { return std::string("the project name"); },
+        [&] { emitter().startEndElement(xmlNames::projectName, Map(), projectName->textView()); });
   }
   if (!document.contains(keys::date)) return;
   std::optional<DateTime> date;
   inRecord([] { return std::string("the date"); }, [&] { date = data().date(); });
-  if (date) emitter().startEndElement("date", Map(), formatDateText(*date));
+  if (date) emitter().startEndElement(xmlNames::date, Map(), formatDateText(*date));
 }
 
 void DovelWriterXML::writeIndividuals() {
-  emitter().startElement("individuals");
+  emitter().startElement(xmlNames::individuals);
   for (const Text& id : data().getIndividuals()) writeIndividual(id);
-  emitter().endElement("individuals");
+  emitter().endElement(xmlNames::individuals);
 }
 
 void DovelWriterXML::writeIndividual(const Text& id) {
   const std::string record = "individual " + (id.isNull() ? std::string("null") : quoted(id));
-  if (id.isNull()) failNullKey("an individual", "id");
+  if (id.isNull()) failNullKey("an individual", xmlNames::id);
   const std::vector<Text> types = data().getIndividualTypes(id);
   inRecord([&] { return record; },
            [&] {
-             const Map attributes = formatData(data().getIndividualData(id), "id", id);
+             const Map attributes = formatData(data().getIndividualData(id), xmlNames::id, id);
              if (types.empty()) {
-               emitter().startEndElement("individual", attributes);
+               emitter().startEndElement(xmlNames::individual, attributes);
              } else {
-               emitter().startElement("individual", attributes);
+               emitter().startElement(xmlNames::individual, attributes);
              }
            });
   if (types.empty()) return;
@@ -299,13 +294,13 @@ void DovelWriterXML::writeIndividual(const Text& id) {
     const auto describe = [&] {
       return "type " + (status.isNull() ? std::string("null") : quoted(status)) + " of " + record;
     };
-    if (status.isNull()) failNullKey("a type of " + record, "status");
+    if (status.isNull()) failNullKey("a type of " + record, xmlNames::status);
     inRecord(describe, [&] {
-      emitter().startEndElement(
-          "type", formatData(data().getIndividualTypeData(id, status), "status", status));
+      emitter().startEndElement(xmlNames::type, formatData(data().getIndividualTypeData(id, status),
+                                                           xmlNames::status, status));
     });
   }
-  emitter().endElement("individual");
+  emitter().endElement(xmlNames::individual);
 }
 
 void DovelWriterXML::writeDovelitions() {
@@ -315,22 +310,22 @@ void DovelWriterXML::writeDovelitions() {
   bool anyLabel = false;
   for (const Entry& entry : dovelitions) {
     const Map* record = entry.value.mapOrNull();
-    if (record && nonEmptyText(record->find("label"))) {
+    if (record && nonEmptyText(record->find(keys::label))) {
       anyLabel = true;
       break;
     }
   }
   if (!anyLabel) return;
-  emitter().startElement("dovelitions");
+  emitter().startElement(xmlNames::dovelitions);
   for (const Entry& entry : dovelitions) {
     writeDovelition(entry.key, recordOf(entry.value, "dovelition " + entry.key.str()));
   }
-  emitter().endElement("dovelitions");
+  emitter().endElement(xmlNames::dovelitions);
 }
 
 void DovelWriterXML::writeDovelition(const Text& number, const Map& dovelition) {
   const std::string record = dovelitionName(number, dovelition);
-  const Value* label = dovelition.find("label");
+  const Value* label = dovelition.find(keys::label);
   if (!label) {
     throw LookupError(record + " has no label; every dovelition is written with its label");
   }
@@ -341,45 +336,48 @@ void DovelWriterXML::writeDovelition(const Text& number, const Map& dovelition) 
   inRecord([&] { return record; },
            [&] {
              const Map attributes = formatData(
-                 without_keys(dovelition, {"subsets", "concordances", "label", "remarks"}), "label",
-                 label->asText());
-             emitter().startElement("dovelition", attributes);
+                 without_keys(dovelition,
+                              {keys::subsets, keys::concordances, keys::label, keys::remarks}),
+                 xmlNames::label, label->asText());
+             emitter().startElement(xmlNames::dovelition, attributes);
            });
-  const Value* remarks = dovelition.find("remarks");
+  const Value* remarks = dovelition.find(keys::remarks);
   if (nonEmptyText(remarks)) {
     inRecord([&] { return "the remarks of " + record; },
-             [&] { emitter().startEndElement("remarks", Map(), remarks->textView()); });
+             [&] { emitter().startEndElement(xmlNames::remarks, Map(), remarks->textView()); });
   }
   writeSubsets(number, dovelition);
   writeConcordances(dovelition);
-  emitter().endElement("dovelition");
+  emitter().endElement(xmlNames::dovelition);
 }
 
 void DovelWriterXML::writeSubsets(const Text& number, const Map& dovelition) {
-  const Map& subsets = entryMap(dovelition, "subsets", dovelitionName(number, dovelition));
+  const Map& subsets = entryMap(dovelition, keys::subsets, dovelitionName(number, dovelition));
   bool anyLabel = false;
   for (const Entry& subset : subsets) anyLabel = anyLabel || nonEmptyText(subset.key);
   if (!anyLabel) return;
-  emitter().startElement("subsets");
+  emitter().startElement(xmlNames::subsets);
   for (const Entry& subset : subsets) {
     const std::string record = "subset " +
                                (subset.key.isNull() ? std::string("null") : quoted(subset.key)) +
                                " of " + dovelitionName(number, dovelition);
     writeSubset(number, dovelition, subset.key, recordOf(subset.value, record));
   }
-  emitter().endElement("subsets");
+  emitter().endElement(xmlNames::subsets);
 }
 
 void DovelWriterXML::writeSubset(const Text& number, const Map& dovelition, const Text& subset,
                                  const Map& record) {
   const std::string name = "subset " + (subset.isNull() ? std::string("null") : quoted(subset)) +
                            " of " + dovelitionName(number, dovelition);
-  if (subset.isNull()) failNullKey("a subset of " + dovelitionName(number, dovelition), "label");
-  const Map& members = entryMap(record, "individuals", name);
+  if (subset.isNull())
+    failNullKey("a subset of " + dovelitionName(number, dovelition), xmlNames::label);
+  const Map& members = entryMap(record, keys::individuals, name);
   inRecord([&] { return name; },
            [&] {
              emitter().startElement(
-                 "subset", formatData(without_keys(record, {"individuals"}), "label", subset));
+                 xmlNames::subset,
+                 formatData(without_keys(record, {keys::individuals}), xmlNames::label, subset));
            });
   for (std::size_t position = 0; position < members.size(); ++position) {
     // The ids and records of a large study lie scattered in memory; ask for them early.
@@ -389,14 +387,15 @@ void DovelWriterXML::writeSubset(const Text& number, const Map& dovelition, cons
       return "member " + (member.key.isNull() ? std::string("null") : quoted(member.key)) + " of " +
              name;
     };
-    if (member.key.isNull()) failNullKey("a member of " + name, "ref");
+    if (member.key.isNull()) failNullKey("a member of " + name, xmlNames::ref);
     const Map* membership = member.value.mapOrNull();
     if (!membership) recordOf(member.value, describe());  // names the member in its error
     inRecord(describe, [&] {
-      emitter().startEndElement("individual", formatData(*membership, "ref", member.key));
+      emitter().startEndElement(xmlNames::individual,
+                                formatData(*membership, xmlNames::ref, member.key));
     });
   }
-  emitter().endElement("subset");
+  emitter().endElement(xmlNames::subset);
 }
 
 void DovelWriterXML::writeConcordances(const Map&) {
@@ -408,17 +407,18 @@ void DovelWriterXML::writeLocations() {
   bool anyLocality = false;
   for (const Text& locality : localities) anyLocality = anyLocality || nonEmptyText(locality);
   if (!anyLocality) return;
-  emitter().startElement("locations");
+  emitter().startElement(xmlNames::locations);
   for (const Text& locality : localities) writeLocation(locality);
-  emitter().endElement("locations");
+  emitter().endElement(xmlNames::locations);
 }
 
 void DovelWriterXML::writeLocation(const Text& locality) {
-  if (locality.isNull()) failNullKey("a location", "locality");
+  if (locality.isNull()) failNullKey("a location", xmlNames::locality);
   inRecord([&] { return "location " + quoted(locality); },
            [&] {
              emitter().startEndElement(
-                 "coordinates", formatData(data().getLocationData(locality), "locality", locality));
+                 xmlNames::coordinates,
+                 formatData(data().getLocationData(locality), xmlNames::locality, locality));
            });
 }
 

@@ -161,25 +161,26 @@ int runInfo(const std::vector<std::string>& arguments) {
   const dovel::Map& document = dataset.dovelDict();
 
   std::cout << plain[0] << ": " << (xml ? "XML" : "Matricial") << '\n';
-  if (const dovel::Value* name = document.find("project_name"); name && name->isText()) {
+  if (const dovel::Value* name = document.find(dovel::keys::projectName); name && name->isText()) {
     std::cout << "project: " << name->textView() << '\n';
   }
-  if (const dovel::Value* date = document.find("date"); date && date->isText()) {
+  if (const dovel::Value* date = document.find(dovel::keys::date); date && date->isText()) {
     std::cout << "date: " << date->textView() << '\n';
   }
-  std::cout << "individuals: " << document.at("individuals").asMap().size() << '\n';
-  const dovel::Map& dovelitions = document.at("dovelitions").asMap();
+  std::cout << "individuals: " << document.at(dovel::keys::individuals).asMap().size() << '\n';
+  const dovel::Map& dovelitions = document.at(dovel::keys::dovelitions).asMap();
   std::cout << "dovelitions: " << dovelitions.size() << '\n';
   for (const dovel::Entry& entry : dovelitions) {
     const dovel::Map* record = entry.value.mapOrNull();
     if (!record) continue;
-    const dovel::Value* label = record->find("label");
-    const dovel::Value* subsets = record->find("subsets");
+    const dovel::Value* label = record->find(dovel::keys::label);
+    const dovel::Value* subsets = record->find(dovel::keys::subsets);
     std::size_t memberships = 0;
     if (subsets && subsets->isMap()) {
       for (const dovel::Entry& subset : subsets->asMap()) {
         const dovel::Map* subsetRecord = subset.value.mapOrNull();
-        const dovel::Value* members = subsetRecord ? subsetRecord->find("individuals") : nullptr;
+        const dovel::Value* members =
+            subsetRecord ? subsetRecord->find(dovel::keys::individuals) : nullptr;
         if (members && members->isMap()) memberships += members->asMap().size();
       }
     }
@@ -188,7 +189,8 @@ int runInfo(const std::vector<std::string>& arguments) {
               << (subsets && subsets->isMap() ? subsets->asMap().size() : 0) << " subsets, "
               << memberships << " memberships\n";
   }
-  if (const dovel::Value* locations = document.find("locations"); locations && locations->isMap()) {
+  if (const dovel::Value* locations = document.find(dovel::keys::locations);
+      locations && locations->isMap()) {
     std::cout << "locations: " << locations->asMap().size() << '\n';
   }
   return 0;

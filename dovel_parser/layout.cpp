@@ -1,0 +1,79 @@
+#include "dovel_parser/layout.h"
+
+namespace dovel {
+
+// The keys are made before the static objects of every other unit (a lower priority runs first),
+// so that a table made at start-up elsewhere never finds one still empty.
+#define DOVEL_KEY(name, text)                          \
+  __attribute__((init_priority(200))) const Key name { \
+    text                                               \
+  }
+
+namespace keys {
+DOVEL_KEY(projectName, "project_name");
+DOVEL_KEY(date, "date");
+DOVEL_KEY(individuals, "individuals");
+DOVEL_KEY(dovelitions, "dovelitions");
+DOVEL_KEY(locations, "locations");
+DOVEL_KEY(locationSynonyms, "location_synonyms");
+
+DOVEL_KEY(types, "types");
+
+DOVEL_KEY(subsets, "subsets");
+DOVEL_KEY(label, "label");
+DOVEL_KEY(remarks, "remarks");
+DOVEL_KEY(concordances, "concordances");
+DOVEL_KEY(dovelitionScore, "dovelitionScore");
+DOVEL_KEY(dovelitionScoreType, "dovelitionScoreType");
+DOVEL_KEY(subsetScoreType, "subsetScoreType");
+DOVEL_KEY(individualScoreType, "individualScoreType");
+DOVEL_KEY(subsetScoreSource, "subsetScoreSource");
+DOVEL_KEY(individualScoreSource, "individualScoreSource");
+
+DOVEL_KEY(score, "score");
+
+DOVEL_KEY(locality, "locality");
+DOVEL_KEY(decimalLatitude, "decimalLatitude");
+DOVEL_KEY(decimalLongitude, "decimalLongitude");
+DOVEL_KEY(elevation, "elevation");
+DOVEL_KEY(measurementAccuracy, "measurementAccuracy");
+DOVEL_KEY(elevationAccuracy, "elevationAccuracy");
+DOVEL_KEY(synonyms, "synonyms");
+
+DOVEL_KEY(nameBearingStatus, "nameBearingStatus");
+DOVEL_KEY(namePublishedInYear, "namePublishedInYear");
+DOVEL_KEY(scientificNameAuthorship, "scientificNameAuthorship");
+DOVEL_KEY(originalNameUsage, "originalNameUsage");
+DOVEL_KEY(verbatimTypeLocality, "verbatimTypeLocality");
+}  // namespace keys
+
+namespace xmlNames {
+DOVEL_KEY(root, "root");
+DOVEL_KEY(individual, "individual");
+DOVEL_KEY(type, "type");
+DOVEL_KEY(dovelition, "dovelition");
+DOVEL_KEY(subset, "subset");
+DOVEL_KEY(coordinates, "coordinates");
+DOVEL_KEY(id, "id");
+DOVEL_KEY(status, "status");
+DOVEL_KEY(ref, "ref");
+}  // namespace xmlNames
+
+namespace formNames {
+DOVEL_KEY(subsetScoreType, "subset_score_type");
+DOVEL_KEY(dovelitionScoreType, "dovelition_score_type");
+DOVEL_KEY(individualScoreType, "individual_score_type");
+DOVEL_KEY(dovelitionScore, "dovelition_score");
+}  // namespace formNames
+
+#undef DOVEL_KEY
+
+const Text& documentName(const Text& name) noexcept {
+  for (const Rename& rename : kScoreTypeRenames) {
+    if (name == rename.formName) return rename.key;
+  }
+  if (name == formNames::dovelitionScore) return keys::dovelitionScore;
+  return name;
+}
+
+}  // namespace dovel
