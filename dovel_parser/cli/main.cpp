@@ -1,18 +1,24 @@
 // The `dovel` command line: JSON text, conversion, the batch conversion of the
 // examples, and a summary of a file, over the dataset library.
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <initializer_list>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "dovel_parser/check.h"
 #include "dovel_parser/commands.h"
+#include "dovel_parser/compare.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_entry.h"
+#include "dovel_parser/file_io.h"
+#include "dovel_parser/table.h"
 
 namespace {
 
@@ -37,6 +43,14 @@ constexpr std::string_view kUsage =
     "./demo, both forms\n"
     "  info FILE                         tell the kind of FILE and what its "
     "dataset holds\n"
+    "  check FILE [--json]               report what is inconsistent in the "
+    "study of FILE\n"
+    "  table FILE [--to tsv|csv|json]    print the study as one table, a row "
+    "per individual and\n"
+    "        [--scores] [--attributes]   a column per dovelition\n"
+    "        [-o OUT]\n"
+    "  compare FILE [--to text|tsv|json] tell how far the partitions of FILE "
+    "agree\n"
     "\n"
     "options:\n"
     "  -h, --help                        show this help (after a command: that "
@@ -74,6 +88,69 @@ constexpr std::string_view kInfoHelp =
     "Tells the detected kind of FILE and what its dataset holds: individuals, "
     "dovelitions with\n"
     "their subset counts, and locations.\n";
+
+constexpr std::string_view kCheckHelp =
+    "usage: dovel check FILE [--to text|json] [--json]\n"
+    "\n"
+    "Reports what is inconsistent in the study of FILE (either form), one finding a line:\n"
+    "\n"
+    "  FILE:LINE[:COLUMN]: SEVERITY: RECORD: what is wrong\n"
+    "\n"
+    "where LINE is the line of the record in FILE (and COLUMN, for XML, the column of its\n"
+    "element), then one summary line with the count of each severity. An error is a\n"
+    "contradiction in the data (a member that is not among the individuals, an individual in\n"
+    "two subsets of one dovelition, a locality that names no location, coordinates out of\n"
+    "range); a warning is a likely mistake (an individual that a dovelition leaves out, an\n"
+    "empty subset, two dovelitions with one label, a count that disagrees with the rows); a\n"
+    "note is a remark (a score type without scores). A clean study prints the summary line\n"
+    "alone.\n"
+    "\n"
+    "options:\n"
+    "  --to text|json      the form of the report: the lines above (the default), or JSON\n"
+    "  --json              the same as --to json\n"
+    "\n"
+    "Exits 0 when there is no error finding, 1 when there is one or FILE cannot be read.\n";
+
+constexpr std::string_view kTableHelp =
+    "usage: dovel table FILE [--to tsv|csv|json] [--scores] [--attributes] [-o OUT]\n"
+    "\n"
+    "Prints the study of FILE (either form) as one table for spreadsheets, R and pandas: one\n"
+    "row per individual in document order, the first column its id, then one column per\n"
+    "dovelition, headed by its label (followed by its number in parentheses where labels\n"
+    "repeat), holding the label of the individual's subset. A cell is empty where the\n"
+    "dovelition does not place the individual, and lists every subset, separated by \";\",\n"
+    "where it places it in more than one. Members that the individuals leave out get rows\n"
+    "after them. Text is written as UTF-8.\n"
+    "\n"
+    "options:\n"
+    "  --to tsv|csv|json   the form: TSV, the default (a tab, line break or backslash in a\n"
+    "                      cell is written \\t, \\n, \\r or \\\\); CSV quoted as RFC 4180\n"
+    "                      says (CRLF line ends); or JSON (columns, then rows of values)\n"
+    "  --json              the same as --to json\n"
+    "  --scores            beside each dovelition, a column with the membership's score\n"
+    "  --attributes        the individuals' own attributes (locality, voucher, ...) as\n"
+    "                      further columns, in the order they are first met\n"
+    "  -o OUT              write to OUT instead of standard output; OUT is replaced only\n"
+    "                      when the whole table was written\n";
+
+constexpr std::string_view kCompareHelp =
+    "usage: dovel compare FILE [--to text|tsv|json] [--json]\n"
+    "\n"
+    "Tells how far the partitions of FILE (either form) agree. For every pair of\n"
+    "dovelitions, over the individuals that both place (one that a dovelition places in\n"
+    "several subsets counts in the first):\n"
+    "  - the adjusted Rand index (Hubert and Arabie): 1 for identical partitions, about 0\n"
+    "    for agreement by chance, below 0 for less;\n"
+    "  - the match ratio: twice the identical subsets over the sum of both subset counts;\n"
+    "  - the number of identical subsets (holding exactly the same individuals);\n"
+    "  - the number of individuals compared.\n"
+    "Then, for each dovelition, the mean of the index and of the ratio over the others:\n"
+    "the lowest marks the method that stands apart.\n"
+    "\n"
+    "options:\n"
+    "  --to text|tsv|json  aligned matrices with the labels, for people (the default); one\n"
+    "                      TSV row per pair of dovelitions; or JSON\n"
+    "  --json              the same as --to json\n";
 
 // A mistake in the call itself: exit status 2.
 struct UsageError {
@@ -196,6 +273,115 @@ int runInfo(const std::vector<std::string>& arguments) {
   return 0;
 }
 
+// The arguments of a tool on a dataset: plain ones, switches and options with a value.
+struct ToolArguments {
+  std::vector<std::string> plain;
+  std::vector<std::string> switches;
+  std::optional<std::string> to;
+  std::optional<std::string> out;
+
+  bool has(std::string_view name) const {
+    for (const std::string& given : switches) {
+      if (given == name) return true;
+    }
+    return false;
+  }
+};
+
+ToolArguments toolArguments(const std::vector<std::string>& arguments,
+                            std::initializer_list<std::string_view> switches, bool takesOut) {
+  ToolArguments parsed;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto valueOf = [&](std::string_view option) {
+      if (i + 1 == arguments.size()) throw UsageError{std::string(option) + " needs a value"};
+      return arguments[++i];
+    };
+    if (argument == "--to") {
+      parsed.to = valueOf("--to");
+    } else if (argument.rfind("--to=", 0) == 0) {
+      parsed.to = argument.substr(5);
+    } else if (argument == "--json") {
+      parsed.to = "json";
+    } else if (takesOut && (argument == "-o" || argument == "--output")) {
+      parsed.out = valueOf(argument);
+    } else if (takesOut && argument.rfind("--output=", 0) == 0) {
+      parsed.out = argument.substr(9);
+    } else if (std::find(switches.begin(), switches.end(), argument) != switches.end()) {
+      parsed.switches.push_back(argument);
+    } else if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
+      throw UsageError{"unknown option \"" + argument + "\""};
+    } else {
+      parsed.plain.push_back(argument);
+    }
+  }
+  return parsed;
+}
+
+// The value of --to among the allowed forms, or the first of them when none was given.
+std::string formChoice(const ToolArguments& arguments,
+                       std::initializer_list<std::string_view> forms) {
+  if (!arguments.to) return std::string(*forms.begin());
+  for (const std::string_view form : forms) {
+    if (*arguments.to == form) return *arguments.to;
+  }
+  std::string choices;
+  for (const std::string_view form : forms) {
+    choices += (choices.empty() ? "" : ", ") + std::string(form);
+  }
+  throw UsageError{"unknown form \"" + *arguments.to + "\" for --to: use " + choices};
+}
+
+int runCheck(const std::vector<std::string>& arguments) {
+  const ToolArguments parsed = toolArguments(arguments, {}, false);
+  expectCount(parsed.plain, 1, "check takes one FILE");
+  const std::string form = formChoice(parsed, {"text", "json"});
+  const dovel::CheckReport report = dovel::checkFile(parsed.plain[0]);
+  if (form == "json") {
+    std::cout << dovel::checkJson(report) << '\n';
+  } else {
+    std::cout << dovel::checkText(report);
+  }
+  return report.errors() > 0 ? 1 : 0;
+}
+
+int runTable(const std::vector<std::string>& arguments) {
+  const ToolArguments parsed = toolArguments(arguments, {"--scores", "--attributes"}, true);
+  expectCount(parsed.plain, 1, "table takes one FILE");
+  const std::string formName = formChoice(parsed, {"tsv", "csv", "json"});
+  const dovel::TableForm form = formName == "csv"    ? dovel::TableForm::Csv
+                                : formName == "json" ? dovel::TableForm::Json
+                                                     : dovel::TableForm::Tsv;
+  dovel::TableOptions options;
+  options.scores = parsed.has("--scores");
+  options.attributes = parsed.has("--attributes");
+  const dovel::Dovel dataset = dovel::Dovel::fromPath(parsed.plain[0]);
+  std::string table = dovel::renderTable(dataset.dovelDict(), options, form);
+  if (form == dovel::TableForm::Json) table += '\n';
+  if (parsed.out) {
+    dovel::writeFileAtomically(*parsed.out, table);
+  } else {
+    std::cout << table;
+  }
+  return 0;
+}
+
+int runCompare(const std::vector<std::string>& arguments) {
+  const ToolArguments parsed = toolArguments(arguments, {}, false);
+  expectCount(parsed.plain, 1, "compare takes one FILE");
+  const std::string form = formChoice(parsed, {"text", "tsv", "json"});
+  const dovel::Dovel dataset = dovel::Dovel::fromPath(parsed.plain[0]);
+  const dovel::Comparison comparison = dovel::comparePartitions(dataset.dovelDict());
+  if (form == "json") {
+    std::cout << dovel::compareJson(comparison) << '\n';
+  } else if (form == "tsv") {
+    std::cout << dovel::compareTsv(comparison);
+  } else {
+    std::cout << dovel::compareText(comparison);
+  }
+  return 0;
+}
+
 int run(const std::vector<std::string>& arguments) {
   if (arguments.empty()) throw UsageError{"no command given"};
   const std::string& command = arguments[0];
@@ -215,10 +401,11 @@ int run(const std::vector<std::string>& arguments) {
     std::string_view help;
     int (*run)(const std::vector<std::string>&);
   };
-  static constexpr Command kCommands[] = {{"json", kJsonHelp, runJson},
-                                          {"convert", kConvertHelp, runConvert},
-                                          {"demo", kDemoHelp, runDemo},
-                                          {"info", kInfoHelp, runInfo}};
+  static constexpr Command kCommands[] = {
+      {"json", kJsonHelp, runJson},         {"convert", kConvertHelp, runConvert},
+      {"demo", kDemoHelp, runDemo},         {"info", kInfoHelp, runInfo},
+      {"check", kCheckHelp, runCheck},      {"table", kTableHelp, runTable},
+      {"compare", kCompareHelp, runCompare}};
   for (const Command& candidate : kCommands) {
     if (candidate.name != command) continue;
     if (help) {

@@ -1,0 +1,522 @@
+#include "dovel_parser/check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+#include "dovel_parser/dovel.h"
+#include "dovel_parser/errors.h"
+#include "dovel_parser/json.h"
+#include "dovel_parser/number_text.h"
+#include "dovel_parser/unicode.h"
+
+namespace dovel {
+namespace {
+
+constexpr std::string_view kLabel = "label";
+constexpr std::string_view kSubsets = "subsets";
+constexpr std::string_view kMembers = "individuals";
+constexpr std::string_view kScore = "score";
+constexpr std::string_view kDovelitionScore = "dovelitionScore";
+constexpr std::string_view kDovelitionScoreType = "dovelitionScoreType";
+constexpr std::string_view kSubsetScoreType = "subsetScoreType";
+constexpr std::string_view kIndividualScoreType = "individualScoreType";
+constexpr std::string_view kLocality = "locality";
+constexpr std::string_view kLatitude = "decimalLatitude";
+constexpr std::string_view kLongitude = "decimalLongitude";
+constexpr std::string_view kSynonyms = "synonyms";
+
+const Map kEmpty;
+
+std::string quoted(const Text& text) {
+  return unicode::quoteForMessage(text.view());
+}
+
+std::string plural(std::size_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+const Map& mapOr(const Map& record, std::string_view key) {
+  const Value* value = record.find(key);
+  const Map* map = value ? value->mapOrNull() : nullptr;
+  return map ? *map : kEmpty;
+}
+
+// A value counts as given when it is there and is neither null nor empty text.
+bool given(const Value* value) {
+  return value && !value->isNull() && !(value->isText() && value->textView().empty());
+}
+
+// The text of a value that names something (a score type, a locality), or nothing.
+const Text* nameOf(const Value* value) {
+  return value && value->isText() ? &value->asText() : nullptr;
+}
+
+// Walks a study once and collects its findings.
+class Checker {
+ public:
+  explicit Checker(const CheckInput& input)
+      : input_(input),
+        document_(*input.document),
+        individuals_(mapOr(document_, keys::individuals)),
+        dovelitions_(mapOr(document_, keys::dovelitions)),
+        locations_(mapOr(document_, keys::locations)),
+        synonyms_(mapOr(document_, keys::locationSynonyms)) {}
+
+  std::vector<Finding> run() {
+    checkDovelitions();
+    checkIndividuals();
+    checkLocations();
+    if (input_.declarations) checkDeclarations(*input_.declarations);
+    std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
+      return a.place.line != b.place.line ? a.place.line < b.place.line
+                                          : a.place.column < b.place.column;
+    });
+    return std::move(findings_);
+  }
+
+ private:
+  // ---- Records and places ----
+
+  SourcePlace placeOf(const RecordRef& record) const {
+    return input_.locate ? input_.locate(record) : SourcePlace{};
+  }
+  static RecordRef individualRef(std::size_t position) {
+    RecordRef ref{RecordRef::Kind::Individual};
+    ref.individual = position;
+    return ref;
+  }
+  static RecordRef dovelitionRef(std::size_t dovelition) {
+    RecordRef ref{RecordRef::Kind::Dovelition};
+    ref.dovelition = dovelition;
+    return ref;
+  }
+  static RecordRef subsetRef(std::size_t dovelition, std::size_t subset) {
+    RecordRef ref{RecordRef::Kind::Subset};
+    ref.dovelition = dovelition;
+    ref.subset = subset;
+    return ref;
+  }
+  static RecordRef membershipRef(std::size_t dovelition, std::size_t subset, std::size_t member) {
+    RecordRef ref{RecordRef::Kind::Membership};
+    ref.dovelition = dovelition;
+    ref.subset = subset;
+    ref.member = member;
+    return ref;
+  }
+  static RecordRef locationRef(std::size_t location) {
+    RecordRef ref{RecordRef::Kind::Location};
+    ref.location = location;
+    return ref;
+  }
+
+  std::string dovelitionName(std::size_t position) const {
+    const Entry& entry = dovelitions_.entryAt(position);
+    std::string name = "dovelition " + std::string(entry.key.view());
+    const Map* record = entry.value.mapOrNull();
+    if (const Text* label = record ? nameOf(record->find(kLabel)) : nullptr) {
+      name += " " + quoted(*label);
+    }
+    return name;
+  }
+  std::string subsetName(std::size_t dovelition, const Text& subset) const {
+    return "subset " + quoted(subset) + " of " + dovelitionName(dovelition);
+  }
+  std::string membershipName(std::size_t dovelition, const Text& subset, const Text& member) const {
+    return "membership of " + quoted(member) + " in " + subsetName(dovelition, subset);
+  }
+  static std::string individualName(const Text& id) {
+    return id.isNull() ? "individual without id" : "individual " + quoted(id);
+  }
+  static std::string locationName(const Text& locality) {
+    return locality.isNull() ? "location without locality" : "location " + quoted(locality);
+  }
+
+  void report(Severity severity, const RecordRef& where, std::string code, std::string record,
+              std::string message) {
+    findings_.push_back(
+        {severity, placeOf(where), std::move(code), std::move(record), std::move(message)});
+  }
+  void reportAt(Severity severity, std::uint64_t line, std::string code, std::string record,
+                std::string message) {
+    findings_.push_back(
+        {severity, SourcePlace{line, 0}, std::move(code), std::move(record), std::move(message)});
+  }
+
+  // ---- Scores ----
+
+  // A score that is a number but neither finite nor a real one can compare: not a number or an
+  // infinity.
+  void checkScore(const Value* score, const RecordRef& where, const std::string& record,
+                  std::string_view what) {
+    if (score && score->isReal() && !std::isfinite(score->asReal())) {
+      report(Severity::Warning, where, "score-not-finite", record,
+             std::string(what) + " " + formatReal(score->asReal()) + " is not a finite number");
+    }
+  }
+
+  // A score type declared without any score of its kind, or scores of a kind without a type.
+  void checkScoreType(const Map& dovelition, std::string_view typeKey, bool scored,
+                      std::size_t position, std::string_view kind) {
+    const Value* type = dovelition.find(typeKey);
+    const RecordRef where = dovelitionRef(position);
+    if (given(type) && !scored) {
+      report(Severity::Note, where, "score-type-without-scores", dovelitionName(position),
+             "declares the " + std::string(kind) + " score type " +
+                 unicode::quoteForMessage(type->isText() ? type->textView() : "") + " but has no " +
+                 std::string(kind) + " score");
+    } else if (!given(type) && scored) {
+      report(Severity::Note, where, "scores-without-type", dovelitionName(position),
+             "has " + std::string(kind) + " scores but no " + std::string(kind) + " score type");
+    }
+  }
+
+  // ---- Dovelitions, subsets, memberships ----
+
+  void checkDovelitions() {
+    std::unordered_map<std::string_view, std::size_t> firstWithLabel;
+    // Per individual, the subset position where the current dovelition first places it.
+    std::vector<std::uint32_t> placedIn(individuals_.size());
+    for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+      const Map* dovelition = dovelitions_.entryAt(d).value.mapOrNull();
+      if (!dovelition) continue;
+      const RecordRef where = dovelitionRef(d);
+      if (const Text* label = nameOf(dovelition->find(kLabel))) {
+        const auto [first, added] = firstWithLabel.try_emplace(label->view(), d);
+        if (!added) {
+          report(Severity::Warning, where, "shared-label", dovelitionName(d),
+                 "shares its label with " + dovelitionName(first->second) +
+                     ", and queries by label reach only the first");
+        }
+      } else {
+        report(Severity::Error, where, "no-label", dovelitionName(d), "has no label");
+      }
+      checkScore(dovelition->find(kDovelitionScore), where, dovelitionName(d), "dovelition score");
+      checkScoreType(*dovelition, kDovelitionScoreType, given(dovelition->find(kDovelitionScore)),
+                     d, "dovelition");
+
+      const Map& subsets = mapOr(*dovelition, kSubsets);
+      if (subsets.empty()) {
+        report(Severity::Warning, where, "no-subsets", dovelitionName(d), "has no subsets");
+        checkScoreType(*dovelition, kSubsetScoreType, false, d, "subset");
+        checkScoreType(*dovelition, kIndividualScoreType, false, d, "individual");
+        continue;
+      }
+      std::fill(placedIn.begin(), placedIn.end(), kUnset);
+      bool subsetScored = false;
+      bool memberScored = false;
+      for (std::size_t s = 0; s < subsets.size(); ++s) {
+        const Entry& subset = subsets.entryAt(s);
+        const Map* subsetRecord = subset.value.mapOrNull();
+        if (!subsetRecord) continue;
+        subsetScored |= given(subsetRecord->find(kScore));
+        checkScore(subsetRecord->find(kScore), subsetRef(d, s), subsetName(d, subset.key),
+                   "subset score");
+        const Map& members = mapOr(*subsetRecord, kMembers);
+        if (members.empty()) {
+          report(Severity::Warning, subsetRef(d, s), "empty-subset", subsetName(d, subset.key),
+                 "is declared but holds no individual");
+        }
+        for (std::size_t m = 0; m < members.size(); ++m) {
+          const Entry& member = members.entryAt(m);
+          const Map* membership = member.value.mapOrNull();
+          const Value* score = membership ? membership->find(kScore) : nullptr;
+          memberScored |= given(score);
+          if (score && score->isReal() && !std::isfinite(score->asReal())) {
+            checkScore(score, membershipRef(d, s, m), membershipName(d, subset.key, member.key),
+                       "score");
+          }
+          const std::size_t individual = individuals_.positionOf(member.key);
+          if (individual == individuals_.size()) {
+            report(Severity::Error, membershipRef(d, s, m), "unknown-member",
+                   membershipName(d, subset.key, member.key),
+                   quoted(member.key) + " is not among the individuals");
+          } else if (placedIn[individual] != kUnset) {
+            report(Severity::Error, membershipRef(d, s, m), "placed-twice",
+                   membershipName(d, subset.key, member.key),
+                   "the dovelition also places it in subset " +
+                       quoted(subsets.entryAt(placedIn[individual]).key));
+          } else {
+            placedIn[individual] = static_cast<std::uint32_t>(s);
+          }
+        }
+      }
+      checkScoreType(*dovelition, kSubsetScoreType, subsetScored, d, "subset");
+      checkScoreType(*dovelition, kIndividualScoreType, memberScored, d, "individual");
+      for (std::size_t i = 0; i < placedIn.size(); ++i) {
+        if (placedIn[i] == kUnset) {
+          report(Severity::Warning, individualRef(i), "unplaced",
+                 individualName(individuals_.entryAt(i).key),
+                 "is in no subset of " + dovelitionName(d));
+        }
+      }
+    }
+  }
+
+  // ---- Localities and coordinates ----
+
+  // Checks the pair of coordinates of an individual or a location.
+  void checkCoordinates(const Map& record, const RecordRef& where, const std::string& name) {
+    const Value* latitude = record.find(kLatitude);
+    const Value* longitude = record.find(kLongitude);
+    const bool hasLatitude = given(latitude);
+    const bool hasLongitude = given(longitude);
+    if (hasLatitude != hasLongitude) {
+      report(Severity::Warning, where, "half-coordinates", name,
+             hasLatitude ? "has a latitude but no longitude" : "has a longitude but no latitude");
+    }
+    if (hasLatitude) checkCoordinate(*latitude, 90, "latitude", where, name);
+    if (hasLongitude) checkCoordinate(*longitude, 180, "longitude", where, name);
+  }
+
+  void checkCoordinate(const Value& value, double limit, std::string_view what,
+                       const RecordRef& where, const std::string& name) {
+    double number = 0;
+    std::string written;
+    if (value.isReal()) {
+      number = value.asReal();
+      written = formatReal(number);
+    } else if (value.isInteger()) {
+      number = static_cast<double>(value.asInteger());
+      written = std::to_string(value.asInteger());
+    } else if (value.isText()) {
+      written = unicode::quoteForMessage(value.textView());
+      try {
+        number = parseReal(value.textView());
+      } catch (const ValueError&) {
+        report(Severity::Error, where, "coordinate-not-number", name,
+               std::string(what) + " " + written + " is not a number");
+        return;
+      }
+    } else {
+      return;
+    }
+    if (!(number >= -limit && number <= limit)) {
+      const std::string bound = limit == 90 ? "90" : "180";
+      report(Severity::Error, where, "coordinate-out-of-range", name,
+             std::string(what) + " " + written + " is outside -" + bound + " to " + bound);
+    }
+  }
+
+  void checkIndividuals() {
+    for (std::size_t i = 0; i < individuals_.size(); ++i) {
+      const Entry& individual = individuals_.entryAt(i);
+      const Map* record = individual.value.mapOrNull();
+      if (!record) continue;
+      const std::string name = individualName(individual.key);
+      const Text* locality = nameOf(record->find(kLocality));
+      if (locality && !locality->view().empty() && !locations_.contains(*locality) &&
+          !synonyms_.contains(*locality)) {
+        report(Severity::Error, individualRef(i), "unknown-locality", name,
+               "locality " + quoted(*locality) + " is neither a location nor a synonym of one");
+      }
+      checkCoordinates(*record, individualRef(i), name);
+    }
+  }
+
+  void checkLocations() {
+    // The first location whose synonyms name each synonym.
+    std::unordered_map<std::string_view, std::size_t> namedBy;
+    for (std::size_t l = 0; l < locations_.size(); ++l) {
+      const Entry& location = locations_.entryAt(l);
+      const Map* record = location.value.mapOrNull();
+      if (!record) continue;
+      const std::string name = locationName(location.key);
+      checkCoordinates(*record, locationRef(l), name);
+      const Text* synonyms = nameOf(record->find(kSynonyms));
+      if (!synonyms) continue;
+      std::string_view rest = synonyms->view();
+      while (!rest.empty()) {
+        const std::size_t cut = std::min(rest.find(';'), rest.size());
+        const std::string_view synonym = rest.substr(0, cut);
+        rest.remove_prefix(std::min(cut + 1, rest.size()));
+        if (synonym.empty()) continue;
+        const auto [first, added] = namedBy.try_emplace(synonym, l);
+        if (!added && first->second != l) {
+          report(Severity::Error, locationRef(l), "synonym-of-two-locations", name,
+                 "synonym " + unicode::quoteForMessage(synonym) + " also names " +
+                     locationName(locations_.entryAt(first->second).key));
+        }
+        if (locations_.contains(synonym)) {
+          report(Severity::Error, locationRef(l), "synonym-is-locality", name,
+                 "synonym " + unicode::quoteForMessage(synonym) + " is itself a location");
+        }
+      }
+    }
+    // Synonyms stored without a `synonyms` text (by the building operations) are checked from the
+    // table of synonyms alone.
+    for (const Entry& synonym : synonyms_) {
+      if (namedBy.count(synonym.key.view()) || !locations_.contains(synonym.key)) continue;
+      const Text* target = nameOf(&synonym.value);
+      const std::size_t l = target ? locations_.positionOf(*target) : locations_.size();
+      const RecordRef where = locationRef(l < locations_.size() ? l : 0);
+      report(Severity::Error, where, "synonym-is-locality",
+             target ? locationName(*target) : "location synonyms",
+             "synonym " + quoted(synonym.key) + " is itself a location");
+    }
+  }
+
+  // ---- What a Matricial file declares ----
+
+  void extraEntries(const MatricialDeclarations::Statement& statement, std::string_view key,
+                    std::string_view what) {
+    const std::size_t count = input_.declarations->dovelitionCount;
+    if (statement.line == 0 || statement.entries <= count) return;
+    reportAt(Severity::Warning, statement.line, "extra-entries", std::string(key),
+             "gives " + plural(statement.entries, what, std::string(what) + "s") + " for " +
+                 plural(count, "dovelition", "dovelitions") + "; the last " +
+                 std::to_string(statement.entries - count) + " passed over");
+  }
+
+  void checkDeclarations(const MatricialDeclarations& declared) {
+    extraEntries(declared.labels, "n_dovelitions", "label");
+    extraEntries(declared.subsetCounts, "n_subsets", "subset count");
+    extraEntries(declared.subsetScoreTypes, "subset_score_type", "score type");
+    extraEntries(declared.dovelitionScoreTypes, "dovelition_score_type", "score type");
+    extraEntries(declared.individualScoreTypes, "individual_score_type", "score type");
+    for (std::size_t d = 0; d < declared.subsetScores.size() && d < dovelitions_.size(); ++d) {
+      const Map* dovelition = dovelitions_.entryAt(d).value.mapOrNull();
+      const std::size_t subsets = dovelition ? mapOr(*dovelition, kSubsets).size() : 0;
+      if (declared.subsetScores[d] > subsets) {
+        reportAt(
+            Severity::Warning, declared.subsetCounts.line, "extra-subset-scores", dovelitionName(d),
+            "n_subsets gives " + plural(declared.subsetScores[d], "subset score", "subset scores") +
+                " for " + plural(subsets, "subset", "subsets") + "; the last " +
+                std::to_string(declared.subsetScores[d] - subsets) + " passed over");
+      }
+    }
+    const auto& counts = declared.individualCountTexts;
+    if (declared.individualCounts.line == 0) return;
+    if (counts.size() != dovelitions_.size()) {
+      reportAt(Severity::Warning, declared.individualCounts.line, "individual-counts",
+               "n_individuals",
+               "gives " + plural(counts.size(), "count", "counts") + " for " +
+                   plural(dovelitions_.size(), "dovelition", "dovelitions"));
+    }
+    for (std::size_t d = 0; d < counts.size() && d < dovelitions_.size(); ++d) {
+      std::int64_t count = -1;
+      try {
+        count = parseInteger(counts[d]);
+      } catch (const ValueError&) {
+        reportAt(Severity::Warning, declared.individualCounts.line, "individual-count",
+                 dovelitionName(d),
+                 "n_individuals gives " + unicode::quoteForMessage(counts[d]) +
+                     ", which is not a count");
+        continue;
+      }
+      if (count != static_cast<std::int64_t>(individuals_.size())) {
+        reportAt(Severity::Warning, declared.individualCounts.line, "individual-count",
+                 dovelitionName(d),
+                 "n_individuals gives " + std::to_string(count) + " but the file has " +
+                     plural(individuals_.size(), "row", "rows"));
+      }
+    }
+  }
+
+  static constexpr std::uint32_t kUnset = 0xffffffffu;
+
+  const CheckInput& input_;
+  const Map& document_;
+  const Map& individuals_;
+  const Map& dovelitions_;
+  const Map& locations_;
+  const Map& synonyms_;
+  std::vector<Finding> findings_;
+};
+
+void appendPlace(std::string& out, const SourcePlace& place) {
+  if (!place.known()) return;
+  out += ':';
+  out += std::to_string(place.line);
+  if (place.column) {
+    out += ':';
+    out += std::to_string(place.column);
+  }
+}
+
+}  // namespace
+
+const char* severityName(Severity severity) noexcept {
+  switch (severity) {
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Note:
+      return "note";
+  }
+  return "error";
+}
+
+std::size_t CheckReport::count(Severity severity) const noexcept {
+  return static_cast<std::size_t>(
+      std::count_if(findings.begin(), findings.end(),
+                    [severity](const Finding& finding) { return finding.severity == severity; }));
+}
+
+CheckReport checkStudy(const CheckInput& input) {
+  CheckReport report;
+  report.file = input.file;
+  if (input.document) report.findings = Checker(input).run();
+  return report;
+}
+
+CheckReport checkFile(const std::filesystem::path& path) {
+  const Dovel dataset = Dovel::fromPath(path);
+  CheckInput input;
+  input.document = &dataset.dovelDict();
+  input.file = path.string();
+  return checkStudy(input);
+}
+
+std::string checkText(const CheckReport& report) {
+  std::string out;
+  for (const Finding& finding : report.findings) {
+    out += report.file;
+    appendPlace(out, finding.place);
+    out += ": ";
+    out += severityName(finding.severity);
+    out += ": ";
+    out += finding.record;
+    out += ": ";
+    out += finding.message;
+    out += '\n';
+  }
+  out += report.file;
+  out += ": " + plural(report.count(Severity::Error), "error", "errors") + ", " +
+         plural(report.count(Severity::Warning), "warning", "warnings") + ", " +
+         plural(report.count(Severity::Note), "note", "notes") + "\n";
+  return out;
+}
+
+std::string checkJson(const CheckReport& report) {
+  std::string out = "{\"file\": ";
+  appendJson(out, Value(report.file));
+  out += ", \"errors\": " + std::to_string(report.count(Severity::Error));
+  out += ", \"warnings\": " + std::to_string(report.count(Severity::Warning));
+  out += ", \"notes\": " + std::to_string(report.count(Severity::Note));
+  out += ", \"findings\": [";
+  bool first = true;
+  for (const Finding& finding : report.findings) {
+    if (!first) out += ", ";
+    first = false;
+    out += "{\"severity\": \"";
+    out += severityName(finding.severity);
+    out += "\", \"line\": ";
+    out += finding.place.known() ? std::to_string(finding.place.line) : "null";
+    out += ", \"column\": ";
+    out += finding.place.column ? std::to_string(finding.place.column) : "null";
+    out += ", \"code\": ";
+    appendJson(out, Value(finding.code));
+    out += ", \"record\": ";
+    appendJson(out, Value(finding.record));
+    out += ", \"message\": ";
+    appendJson(out, Value(finding.message));
+    out += '}';
+  }
+  out += "]}";
+  return out;
+}
+
+}  // namespace dovel

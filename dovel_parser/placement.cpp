@@ -1,0 +1,122 @@
+#include "dovel_parser/placement.h"
+
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "dovel_parser/dovel.h"
+#include "dovel_parser/errors.h"
+
+namespace dovel {
+namespace {
+
+constexpr std::string_view kLabel = "label";
+constexpr std::string_view kSubsets = "subsets";
+constexpr std::string_view kIndividuals = "individuals";
+
+// The individuals of the study and the members it leaves out, each with its position.
+class IndividualIndex {
+ public:
+  explicit IndividualIndex(const Map& individuals, Placements& placements)
+      : individuals_(individuals), placements_(placements) {
+    placements_.individuals.reserve(individuals.size());
+    placements_.records.reserve(individuals.size());
+    for (const Entry& entry : individuals) {
+      placements_.individuals.push_back(entry.key);
+      placements_.records.push_back(entry.value.mapOrNull());
+    }
+    placements_.listed = individuals.size();
+  }
+
+  // The position of the individual, adding a member left out of `individuals` on first sight.
+  std::uint32_t positionOf(const Text& id) {
+    const std::size_t listed = individuals_.positionOf(id);
+    if (listed < individuals_.size()) return static_cast<std::uint32_t>(listed);
+    if (id.isNull()) {
+      // The null key (a membership without its ref) is one member of its own, apart from an id
+      // that is empty text.
+      if (!nullPosition_) {
+        nullPosition_ = static_cast<std::uint32_t>(placements_.individuals.size());
+        placements_.individuals.push_back(id);
+        placements_.records.push_back(nullptr);
+      }
+      return *nullPosition_;
+    }
+    const auto [found, added] = outsiders_.try_emplace(
+        std::string(id.view()), static_cast<std::uint32_t>(placements_.individuals.size()));
+    if (added) {
+      placements_.individuals.push_back(id);
+      placements_.records.push_back(nullptr);
+    }
+    return found->second;
+  }
+
+ private:
+  const Map& individuals_;
+  Placements& placements_;
+  std::unordered_map<std::string, std::uint32_t> outsiders_;
+  std::optional<std::uint32_t> nullPosition_;
+};
+
+// "label", or "label (2)" where the label repeats, or "dovelition 2" without a label.
+void nameColumns(std::vector<DovelitionColumn>& columns) {
+  std::unordered_map<std::string_view, std::size_t> uses;
+  for (const DovelitionColumn& column : columns) {
+    if (!column.label.isNull()) ++uses[column.label.view()];
+  }
+  for (DovelitionColumn& column : columns) {
+    if (column.label.isNull()) {
+      column.heading = "dovelition " + column.number.str();
+    } else if (uses[column.label.view()] > 1) {
+      column.heading = column.label.str() + " (" + column.number.str() + ")";
+    } else {
+      column.heading = column.label.str();
+    }
+  }
+}
+
+}  // namespace
+
+Placements placeIndividuals(const Map& document) {
+  Placements placements;
+  const Map& individuals = document.at(keys::individuals).asMap();
+  IndividualIndex index(individuals, placements);
+
+  for (const Entry& dovelition : document.at(keys::dovelitions).asMap()) {
+    const Map& record = dovelition.value.asMap();
+    DovelitionColumn& column = placements.dovelitions.emplace_back();
+    column.number = dovelition.key;
+    if (const Value* label = record.find(kLabel); label && label->isText()) {
+      column.label = label->asText();
+    }
+    column.subsetOf.assign(individuals.size(), kUnplaced);
+    column.membershipOf.assign(individuals.size(), nullptr);
+    std::uint32_t subsetPosition = 0;
+    for (const Entry& subset : record.at(kSubsets).asMap()) {
+      column.subsetLabels.push_back(subset.key);
+      for (const Entry& member : subset.value.asMap().at(kIndividuals).asMap()) {
+        const std::uint32_t individual = index.positionOf(member.key);
+        if (individual >= column.subsetOf.size()) {
+          column.subsetOf.resize(individual + 1, kUnplaced);
+          column.membershipOf.resize(individual + 1, nullptr);
+        }
+        if (column.subsetOf[individual] == kUnplaced) {
+          column.subsetOf[individual] = subsetPosition;
+          column.membershipOf[individual] = &member.value.asMap();
+        } else {
+          column.extraPlacements.push_back({individual, subsetPosition, &member.value.asMap()});
+        }
+      }
+      ++subsetPosition;
+    }
+  }
+  // Members left out of `individuals` that a later dovelition named lengthen every column.
+  for (DovelitionColumn& column : placements.dovelitions) {
+    column.subsetOf.resize(placements.individuals.size(), kUnplaced);
+    column.membershipOf.resize(placements.individuals.size(), nullptr);
+  }
+  nameColumns(placements.dovelitions);
+  return placements;
+}
+
+}  // namespace dovel
