@@ -37,6 +37,12 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// "; the last is passed over", "; the last 2 are passed over".
+std::string passedOver(std::size_t extra) {
+  return extra == 1 ? "; the last is passed over"
+                    : "; the last " + std::to_string(extra) + " are passed over";
+}
+
 const Map& mapOr(const Map& record, std::string_view key) {
   const Value* value = record.find(key);
   const Map* map = value ? value->mapOrNull() : nullptr;
@@ -156,12 +162,29 @@ class Checker {
     }
   }
 
+  // The line of the Matricial statement that gives a score type, or 0.
+  std::uint64_t typeStatementLine(std::string_view typeKey) const {
+    const MatricialDeclarations* declared = input_.declarations;
+    if (!declared) return 0;
+    if (typeKey == kSubsetScoreType) return declared->subsetScoreTypes.line;
+    if (typeKey == kDovelitionScoreType) return declared->dovelitionScoreTypes.line;
+    return declared->individualScoreTypes.line;
+  }
+
   // A score type declared without any score of its kind, or scores of a kind without a type.
   void checkScoreType(const Map& dovelition, std::string_view typeKey, bool scored,
                       std::size_t position, std::string_view kind) {
     const Value* type = dovelition.find(typeKey);
     const RecordRef where = dovelitionRef(position);
     if (given(type) && !scored) {
+      // A Matricial file gives the type on a statement line of its own.
+      if (const std::uint64_t line = typeStatementLine(typeKey)) {
+        reportAt(Severity::Note, line, "score-type-without-scores", dovelitionName(position),
+                 "declares the " + std::string(kind) + " score type " +
+                     unicode::quoteForMessage(type->textView()) + " but has no " +
+                     std::string(kind) + " score");
+        return;
+      }
       report(Severity::Note, where, "score-type-without-scores", dovelitionName(position),
              "declares the " + std::string(kind) + " score type " +
                  unicode::quoteForMessage(type->isText() ? type->textView() : "") + " but has no " +
@@ -365,8 +388,8 @@ class Checker {
     if (statement.line == 0 || statement.entries <= count) return;
     reportAt(Severity::Warning, statement.line, "extra-entries", std::string(key),
              "gives " + plural(statement.entries, what, std::string(what) + "s") + " for " +
-                 plural(count, "dovelition", "dovelitions") + "; the last " +
-                 std::to_string(statement.entries - count) + " passed over");
+                 plural(count, "dovelition", "dovelitions") +
+                 passedOver(statement.entries - count));
   }
 
   void checkDeclarations(const MatricialDeclarations& declared) {
@@ -382,8 +405,8 @@ class Checker {
         reportAt(
             Severity::Warning, declared.subsetCounts.line, "extra-subset-scores", dovelitionName(d),
             "n_subsets gives " + plural(declared.subsetScores[d], "subset score", "subset scores") +
-                " for " + plural(subsets, "subset", "subsets") + "; the last " +
-                std::to_string(declared.subsetScores[d] - subsets) + " passed over");
+                " for " + plural(subsets, "subset", "subsets") +
+                passedOver(declared.subsetScores[d] - subsets));
       }
     }
     const auto& counts = declared.individualCountTexts;
