@@ -37,23 +37,6 @@ const Value& requiredLabel(const Entry& dovelition, const char* operation) {
   return *label;
 }
 
-const Map& recordOf(const Entry& entry, const char* what) {
-  if (const Map* record = entry.value.mapOrNull()) return *record;
-  throw LookupError(std::string(what) + " " + quoted(entry.key) + " is not a record");
-}
-
-const Map& subsetsOf(const Map& dovelition) {
-  const Value* subsets = dovelition.find(keys::subsets);
-  if (!subsets) throw LookupError("dovelition has no \"subsets\" entry");
-  return subsets->asMap();
-}
-
-const Map& membersOf(const Map& subset) {
-  const Value* members = subset.find(keys::individuals);
-  if (!members) throw LookupError("subset has no \"individuals\" entry");
-  return members->asMap();
-}
-
 Map recordFrom(const Extras& extras) {
   Map record;
   record.reserve(extras.size());
@@ -87,6 +70,10 @@ Value valueOr(const Map& record, const Text& key) {
   return value ? *value : Value();
 }
 
+Value valueOr(const Value* value) {
+  return value ? *value : Value();
+}
+
 }  // namespace
 
 Dovel::Dovel() {
@@ -99,13 +86,11 @@ Dovel::Dovel() {
   dovelDict_.appendNew(Text(keys::locationSynonyms), Map());
 }
 
-const Map& Dovel::topLevel(std::string_view key) const {
-  const Value* value = dovelDict_.find(key);
-  if (!value) throw LookupError("the dataset has no \"" + std::string(key) + "\" entry");
-  return value->asMap();
+const Map& Dovel::topLevel(const Key& key) const {
+  return DocumentView(dovelDict_).topLevel(key);
 }
 
-Map& Dovel::topLevel(std::string_view key) {
+Map& Dovel::topLevel(const Key& key) {
   return const_cast<Map&>(std::as_const(*this).topLevel(key));
 }
 
@@ -115,22 +100,32 @@ const Map& Dovel::individualRecord(const Text& id, const char* operation) const 
   return record->asMap();
 }
 
-const Map& Dovel::dovelitionFor(const Text& label, const char* operation) const {
-  const Map* dovelition = getDovelitionFromLabel(label);
+const Entry* Dovel::dovelitionEntry(const Text& label) const {
+  for (const Entry& entry : topLevel(keys::dovelitions)) {
+    const Map* record = entry.value.mapOrNull();
+    const Value* stored = record ? labelOf(*record) : nullptr;
+    if (stored && labelMatches(*stored, label)) return &entry;
+  }
+  return nullptr;
+}
+
+DovelitionView Dovel::dovelitionFor(const Text& label, const char* operation) const {
+  const Entry* dovelition = dovelitionEntry(label);
   if (!dovelition) {
     throw LookupError(std::string(operation) + ": no dovelition labelled " + quoted(label));
   }
-  return *dovelition;
+  return DovelitionView(*dovelition);
 }
 
-const Map& Dovel::subsetOf(const Map& dovelition, const Text& label, const Text& subset,
+SubsetView Dovel::subsetOf(const DovelitionView& dovelition, const Text& label, const Text& subset,
                            const char* operation) const {
-  const Value* record = subsetsOf(dovelition).find(subset);
-  if (!record) {
+  const Map& subsets = dovelition.subsetMap();
+  const std::size_t position = subsets.positionOf(subset);
+  if (position == subsets.size()) {
     throw LookupError(std::string(operation) + ": dovelition " + quoted(label) + " has no subset " +
                       quoted(subset));
   }
-  return record->asMap();
+  return dovelition.subset(position);
 }
 
 // ---- Building ----
@@ -200,9 +195,10 @@ void Dovel::addSubset(const Text& dovelition, const Text& subsetLabel, const Ext
 
 void Dovel::addSubsetIndividual(const Text& dovelitionLabel, const Text& subsetLabel,
                                 const Text& individual, const Extras& extras) {
-  const Map& dovelition = dovelitionFor(dovelitionLabel, "addSubsetIndividual");
-  const Map& subset = subsetOf(dovelition, dovelitionLabel, subsetLabel, "addSubsetIndividual");
-  const_cast<Map&>(membersOf(subset)).set(individual, recordFrom(extras));
+  const DovelitionView dovelition = dovelitionFor(dovelitionLabel, "addSubsetIndividual");
+  const SubsetView subset =
+      subsetOf(dovelition, dovelitionLabel, subsetLabel, "addSubsetIndividual");
+  const_cast<Map&>(subset.memberMap()).set(individual, recordFrom(extras));
 }
 
 void Dovel::addLocation(const Text& locality, const std::vector<Text>& synonyms,
@@ -297,14 +293,7 @@ Map Dovel::getDovelitionData(const Text& label) const {
   Map merged;
   for (const Entry& entry : topLevel(keys::dovelitions)) {
     if (!labelMatches(requiredLabel(entry, "getDovelitionData"), label)) continue;
-    for (const Entry& item : recordOf(entry, "dovelition")) {
-      const std::string_view name = item.key.view();
-      if (!item.key.isNull() && (name == keys::subsets || name == keys::concordances ||
-                                 name == keys::label || name == keys::remarks)) {
-        continue;
-      }
-      merged.set(item.key, item.value);
-    }
+    for (const Entry& item : DovelitionView(entry).attributes()) merged.set(item.key, item.value);
   }
   return merged;
 }
@@ -312,7 +301,7 @@ Map Dovel::getDovelitionData(const Text& label) const {
 Value Dovel::getDovelitionRemarks(const Text& label) const {
   for (const Entry& entry : topLevel(keys::dovelitions)) {
     if (labelMatches(requiredLabel(entry, "getDovelitionRemarks"), label)) {
-      return valueOr(recordOf(entry, "dovelition"), keys::remarks);
+      return valueOr(DovelitionView(entry).remarks());
     }
   }
   return Value();
@@ -324,7 +313,7 @@ std::vector<Text> Dovel::getDovelitionSubsets(const Text& label) const {
     const Map* record = entry.value.mapOrNull();
     const Value* stored = record ? labelOf(*record) : nullptr;
     if (!stored || !labelMatches(*stored, label)) continue;
-    for (const Entry& subset : subsetsOf(*record)) labels.push_back(subset.key);
+    for (const Entry& subset : DovelitionView(entry).subsetMap()) labels.push_back(subset.key);
   }
   return labels;
 }
@@ -336,8 +325,9 @@ std::vector<Text> Dovel::getSubsetIndividuals(const Text& dovelitionLabel,
     const Map* record = entry.value.mapOrNull();
     const Value* stored = record ? labelOf(*record) : nullptr;
     if (!stored || !labelMatches(*stored, dovelitionLabel)) continue;
-    const Map& subset = subsetOf(*record, dovelitionLabel, subsetNum, "getSubsetIndividuals");
-    for (const Entry& member : membersOf(subset)) members.push_back(member.key);
+    const SubsetView subset =
+        subsetOf(DovelitionView(entry), dovelitionLabel, subsetNum, "getSubsetIndividuals");
+    for (const Entry& member : subset.memberMap()) members.push_back(member.key);
   }
   return members;
 }
@@ -346,12 +336,10 @@ Map Dovel::getSubsetData(const Text& dovelition, const Text& subset) const {
   Map merged;
   for (const Entry& entry : topLevel(keys::dovelitions)) {
     if (!labelMatches(requiredLabel(entry, "getSubsetData"), dovelition)) continue;
-    const Value* record = subsetsOf(recordOf(entry, "dovelition")).find(subset);
-    if (!record) continue;
-    for (const Entry& item : record->asMap()) {
-      if (!item.key.isNull() && item.key.view() == keys::individuals) continue;
-      merged.set(item.key, item.value);
-    }
+    const DovelitionView view(entry);
+    const std::size_t position = view.subsetMap().positionOf(subset);
+    if (position == view.subsetMap().size()) continue;
+    for (const Entry& item : view.subset(position).attributes()) merged.set(item.key, item.value);
   }
   return merged;
 }
@@ -360,60 +348,56 @@ const Map& Dovel::getSubsetIndividualData(const Text& dovelition, const Text& su
                                           const Text& individual) const {
   for (const Entry& entry : topLevel(keys::dovelitions)) {
     if (!labelMatches(requiredLabel(entry, "getSubsetIndividualData"), dovelition)) continue;
-    const Map& subsetRecord =
-        subsetOf(recordOf(entry, "dovelition"), dovelition, subset, "getSubsetIndividualData");
-    const Value* membership = membersOf(subsetRecord).find(individual);
-    if (!membership) {
+    const SubsetView subsetView =
+        subsetOf(DovelitionView(entry), dovelition, subset, "getSubsetIndividualData");
+    const std::size_t position = subsetView.memberMap().positionOf(individual);
+    if (position == subsetView.memberCount()) {
       throw LookupError("getSubsetIndividualData: subset " + quoted(subset) + " of dovelition " +
                         quoted(dovelition) + " has no member " + quoted(individual));
     }
-    return membership->asMap();
+    return subsetView.member(position).record();
   }
   throw LookupError("No data present");
 }
 
 Value Dovel::getDovelitionScore(const Text& dovelitionLabel) const {
-  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScore"), keys::dovelitionScore);
+  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScore").score());
 }
 
 Value Dovel::getSubsetScore(const Text& dovelition, const Text& subset) const {
-  const Map& record = dovelitionFor(dovelition, "getSubsetScore");
-  return valueOr(subsetOf(record, dovelition, subset, "getSubsetScore"), keys::score);
+  const DovelitionView view = dovelitionFor(dovelition, "getSubsetScore");
+  return valueOr(subsetOf(view, dovelition, subset, "getSubsetScore").score());
 }
 
 Value Dovel::getSubsetIndividualScore(const Text& dovelition, const Text& subset,
                                       const Text& individual) const {
-  const Map& record = dovelitionFor(dovelition, "getSubsetIndividualScore");
-  const Map& subsetRecord = subsetOf(record, dovelition, subset, "getSubsetIndividualScore");
-  const Value* membership = membersOf(subsetRecord).find(individual);
-  if (!membership) {
+  const DovelitionView view = dovelitionFor(dovelition, "getSubsetIndividualScore");
+  const SubsetView subsetView = subsetOf(view, dovelition, subset, "getSubsetIndividualScore");
+  const std::size_t position = subsetView.memberMap().positionOf(individual);
+  if (position == subsetView.memberCount()) {
     throw LookupError("getSubsetIndividualScore: subset " + quoted(subset) + " of dovelition " +
                       quoted(dovelition) + " has no member " + quoted(individual));
   }
-  return valueOr(membership->asMap(), keys::score);
+  return valueOr(subsetView.member(position).score());
 }
 
 Value Dovel::getDovelitionScoreType(const Text& dovelitionLabel) const {
-  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScoreType"),
-                 keys::dovelitionScoreType);
+  return valueOr(dovelitionFor(dovelitionLabel, "getDovelitionScoreType")
+                     .scoreType(keys::dovelitionScoreType));
 }
 
 Value Dovel::getSubsetScoreType(const Text& dovelition) const {
-  return valueOr(dovelitionFor(dovelition, "getSubsetScoreType"), keys::subsetScoreType);
+  return valueOr(dovelitionFor(dovelition, "getSubsetScoreType").scoreType(keys::subsetScoreType));
 }
 
 Value Dovel::getSubsetIndividualScoreType(const Text& dovelition) const {
-  return valueOr(dovelitionFor(dovelition, "getSubsetIndividualScoreType"),
-                 keys::individualScoreType);
+  return valueOr(dovelitionFor(dovelition, "getSubsetIndividualScoreType")
+                     .scoreType(keys::individualScoreType));
 }
 
 const Map* Dovel::getDovelitionFromLabel(const Text& dovelitionLabel) const {
-  for (const Entry& entry : topLevel(keys::dovelitions)) {
-    const Map* record = entry.value.mapOrNull();
-    const Value* label = record ? labelOf(*record) : nullptr;
-    if (label && labelMatches(*label, dovelitionLabel)) return record;
-  }
-  return nullptr;
+  const Entry* entry = dovelitionEntry(dovelitionLabel);
+  return entry ? entry->value.mapOrNull() : nullptr;
 }
 
 Map* Dovel::getDovelitionFromLabel(const Text& dovelitionLabel) {
@@ -424,7 +408,8 @@ Map* Dovel::getDovelitionFromLabel(const Text& dovelitionLabel) {
 
 Value Dovel::project_name() const {
   const Value* name = dovelDict_.find(keys::projectName);
-  if (!name) throw LookupError("the dataset has no \"project_name\" entry");
+  if (!name)
+    throw LookupError("the dataset has no \"" + std::string(keys::projectName) + "\" entry");
   return *name;
 }
 
@@ -434,7 +419,7 @@ void Dovel::set_project_name(const Text& name) {
 
 std::optional<DateTime> Dovel::date() const {
   const Value* stored = dovelDict_.find(keys::date);
-  if (!stored) throw LookupError("the dataset has no \"date\" entry");
+  if (!stored) throw LookupError("the dataset has no \"" + std::string(keys::date) + "\" entry");
   if (stored->isNull()) return std::nullopt;
   if (!stored->isText()) {
     throw ValueError(std::string("the dataset's date is a ") + kindName(stored->kind()) +

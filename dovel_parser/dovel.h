@@ -82,11 +82,13 @@ class Dovel {
   void toMatricial(const std::filesystem::path& path) const;
 
  private:
-  const Map& topLevel(std::string_view key) const;
-  Map& topLevel(std::string_view key);
+  const Map& topLevel(const Key& key) const;
+  Map& topLevel(const Key& key);
   const Map& individualRecord(const Text& id, const char* operation) const;
-  const Map& dovelitionFor(const Text& label, const char* operation) const;
-  const Map& subsetOf(const Map& dovelition, const Text& label, const Text& subset,
+  // The entry of the first dovelition with this label, or nullptr.
+  const Entry* dovelitionEntry(const Text& label) const;
+  DovelitionView dovelitionFor(const Text& label, const char* operation) const;
+  SubsetView subsetOf(const DovelitionView& dovelition, const Text& label, const Text& subset,
                       const char* operation) const;
 
   Map dovelDict_;

@@ -1,5 +1,7 @@
 #include "dovel_parser/layout.h"
 
+#include "dovel_parser/unicode.h"
+
 namespace dovel {
 
 // The keys are made before the static objects of every other unit (a lower priority runs first),
@@ -74,6 +76,67 @@ const Text& documentName(const Text& name) noexcept {
   }
   if (name == formNames::dovelitionScore) return keys::dovelitionScore;
   return name;
+}
+
+// ---- Views ----
+
+namespace {
+
+std::string quotedKey(const Text& key) {
+  return key.isNull() ? std::string("null") : unicode::quoteForMessage(key.view());
+}
+
+// The entries that have a place of their own in a dovelition's and in a subset's record.
+const Key* const kDovelitionPlaces[] = {&keys::subsets, &keys::concordances, &keys::label,
+                                        &keys::remarks};
+const Key* const kSubsetPlaces[] = {&keys::individuals};
+
+}  // namespace
+
+void failLayout(const std::string& what) {
+  throw LookupError(what);
+}
+
+DovelitionView::DovelitionView(const Entry& entry)
+    : entry_(&entry), record_(entry.value.mapOrNull()), subsets_(nullptr) {
+  if (!record_) failLayout(name() + " is not a record");
+  const Value* subsets = record_->find(keys::subsets);
+  subsets_ = subsets ? subsets->mapOrNull() : nullptr;
+}
+
+const Map& DovelitionView::subsetMap() const {
+  if (!subsets_) failLayout(name() + " has no " + std::string(keys::subsets) + " map");
+  return *subsets_;
+}
+
+Attributes DovelitionView::attributes() const noexcept {
+  return Attributes(*record_, kDovelitionPlaces, std::size(kDovelitionPlaces));
+}
+
+std::string DovelitionView::name() const {
+  std::string name = "dovelition " + number().str();
+  const Value* label = record_ ? record_->find(keys::label) : nullptr;
+  if (label && label->isText()) name += " (" + unicode::quoteForMessage(label->textView()) + ")";
+  return name;
+}
+
+Attributes SubsetView::attributes() const noexcept {
+  return Attributes(*record_, kSubsetPlaces, std::size(kSubsetPlaces));
+}
+
+std::string SubsetView::name() const {
+  return "subset " + quotedKey(label()) + " of " + dovelition_.name();
+}
+
+std::string MembershipView::name() const {
+  return "member " + quotedKey(individual()) + " of " + subset_->name();
+}
+
+const Map& DocumentView::topLevel(const Key& key) const {
+  const Value* value = document_->find(key);
+  const Map* map = value ? value->mapOrNull() : nullptr;
+  if (!map) failLayout("the dataset has no " + std::string(key) + " map");
+  return *map;
 }
 
 }  // namespace dovel

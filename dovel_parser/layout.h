@@ -136,4 +136,251 @@ inline constexpr std::array<Rename, 3> kScoreTypeRenames = {{
 // (the score types and "dovelition_score"), otherwise the name itself.
 const Text& documentName(const Text& name) noexcept;
 
+// ---- Views ----
+//
+// Read-only views over a document. A view refers into the document and copies nothing: walking
+// one walks the maps in place. It stays valid while the document is unchanged (and, for a
+// membership, while the subset view it came from is in scope).
+//
+// A view checks the shape of the record it stands for once, when it is made (the record is a
+// map; where it nests others, the nested map is looked up then and checked when asked for), and a
+// document that departs from the layout raises LookupError, naming the record the way every
+// message of the library does: "subset \"1\" of dovelition 2 (\"morph\") has no individuals map".
+
+// Raises the LookupError of a document that departs from the layout.
+[[noreturn]] void failLayout(const std::string& what);
+
+// The entries of a record other than those the layout gives a place of their own (a dovelition's
+// subsets, label, remarks and concordances; a subset's members): the entries a form writes as
+// the record's attributes, in their order. Walked in place.
+class Attributes {
+ public:
+  class iterator {
+   public:
+    using value_type = Entry;
+    using reference = const Entry&;
+    using difference_type = std::ptrdiff_t;
+    iterator() = default;
+    iterator(const Entry* at, const Entry* end, const Attributes* owner) noexcept
+        : at_(at), end_(end), owner_(owner) {
+      skip();
+    }
+    const Entry& operator*() const noexcept { return *at_; }
+    const Entry* operator->() const noexcept { return at_; }
+    iterator& operator++() noexcept {
+      ++at_;
+      skip();
+      return *this;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.at_ == b.at_; }
+
+   private:
+    void skip() noexcept {
+      while (at_ != end_ && owner_->excluded(at_->key)) ++at_;
+    }
+    const Entry* at_ = nullptr;
+    const Entry* end_ = nullptr;
+    const Attributes* owner_ = nullptr;
+  };
+
+  Attributes(const Map& record, const Key* const* excluded, std::size_t count) noexcept
+      : record_(&record), excluded_(excluded), count_(count) {}
+  iterator begin() const noexcept { return {record_->begin(), record_->end(), this}; }
+  iterator end() const noexcept { return {record_->end(), record_->end(), this}; }
+  // True when the key is one of those the layout places elsewhere.
+  bool excluded(const Text& key) const noexcept {
+    for (std::size_t i = 0; i < count_; ++i) {
+      if (key == *excluded_[i]) return true;
+    }
+    return false;
+  }
+
+ private:
+  const Map* record_;
+  const Key* const* excluded_;
+  std::size_t count_;
+};
+
+// The views over a map's entries, in order: `View(entry, owner)` for each.
+template <typename View, typename Owner>
+class EntryViews {
+ public:
+  class iterator {
+   public:
+    using value_type = View;
+    using difference_type = std::ptrdiff_t;
+    iterator(const Entry* at, const Owner* owner) noexcept : at_(at), owner_(owner) {}
+    View operator*() const { return View(*at_, *owner_); }
+    iterator& operator++() noexcept {
+      ++at_;
+      return *this;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) noexcept { return a.at_ == b.at_; }
+
+   private:
+    const Entry* at_;
+    const Owner* owner_;
+  };
+
+  EntryViews(const Map& map, const Owner& owner) noexcept : map_(&map), owner_(owner) {}
+  iterator begin() const noexcept { return {map_->begin(), &owner_}; }
+  iterator end() const noexcept { return {map_->end(), &owner_}; }
+  std::size_t size() const noexcept { return map_->size(); }
+
+ private:
+  const Map* map_;
+  Owner owner_;  // a copy: the walk outlives no view it was made from
+};
+
+class DocumentView;
+class SubsetView;
+class MembershipView;
+
+// A dovelition: the entry of the dovelitions map (keyed by its number, "1" to n) holding a record
+// with a label, remarks, a score, score types and its subsets in order.
+class DovelitionView {
+ public:
+  // Checks that the entry holds a record.
+  DovelitionView(const Entry& entry, const DocumentView& document);
+  explicit DovelitionView(const Entry& entry);
+
+  const Text& number() const noexcept { return entry_->key; }
+  const Map& record() const noexcept { return *record_; }
+  // The stored entries; nullptr where there is none.
+  const Value* label() const noexcept { return record_->find(keys::label); }
+  const Value* remarks() const noexcept { return record_->find(keys::remarks); }
+  const Value* score() const noexcept { return record_->find(keys::dovelitionScore); }
+  // One of the score types, by its key (an entry of kScoreTypeRenames).
+  const Value* scoreType(const Key& type) const noexcept { return record_->find(type); }
+  Attributes attributes() const noexcept;
+
+  // The subsets map; fails when the record has none.
+  const Map& subsetMap() const;
+  bool hasSubsetMap() const noexcept { return subsets_ != nullptr; }
+  EntryViews<SubsetView, DovelitionView> subsets() const;
+  SubsetView subset(std::size_t position) const;
+
+  // "dovelition 2 (\"morph\")"; the label only when it is text.
+  std::string name() const;
+
+ private:
+  const Entry* entry_;
+  const Map* record_;
+  const Map* subsets_;
+};
+
+// A subset of a dovelition: the entry of its subsets map (keyed by the subset's label) holding a
+// record with a score and the members in order.
+class SubsetView {
+ public:
+  // Checks that the entry holds a record.
+  SubsetView(const Entry& entry, const DovelitionView& dovelition);
+
+  const Text& label() const noexcept { return entry_->key; }
+  const Map& record() const noexcept { return *record_; }
+  const Value* score() const noexcept { return record_->find(keys::score); }
+  Attributes attributes() const noexcept;
+  const DovelitionView& dovelition() const noexcept { return dovelition_; }
+
+  // The members map (individual id → membership); fails when the record has none.
+  const Map& memberMap() const;
+  bool hasMemberMap() const noexcept { return members_ != nullptr; }
+  std::size_t memberCount() const { return memberMap().size(); }
+  EntryViews<MembershipView, SubsetView> members() const;
+  MembershipView member(std::size_t position) const;
+
+  // "subset \"1\" of dovelition 2 (\"morph\")".
+  std::string name() const;
+
+ private:
+  const Entry* entry_;
+  const Map* record_;
+  const Map* members_;
+  DovelitionView dovelition_;
+};
+
+// An individual's membership in a subset: the entry of the members map (keyed by the individual's
+// id) holding a record with a score and any other entries.
+class MembershipView {
+ public:
+  // Checks that the entry holds a record.
+  MembershipView(const Entry& entry, const SubsetView& subset);
+
+  const Text& individual() const noexcept { return entry_->key; }
+  const Map& record() const noexcept { return *record_; }
+  const Value* score() const noexcept { return record_->find(keys::score); }
+  // Every entry of the record, the score among them: a membership nests nothing.
+  const Map& attributes() const noexcept { return *record_; }
+  const SubsetView& subset() const noexcept { return *subset_; }
+
+  // "member \"a\" of subset \"1\" of dovelition 2 (\"morph\")".
+  std::string name() const;
+
+ private:
+  const Entry* entry_;
+  const Map* record_;
+  const SubsetView* subset_;
+};
+
+// The top level of a document.
+class DocumentView {
+ public:
+  explicit DocumentView(const Map& document) noexcept : document_(&document) {}
+
+  const Map& document() const noexcept { return *document_; }
+  const Value* projectName() const noexcept { return document_->find(keys::projectName); }
+  const Value* date() const noexcept { return document_->find(keys::date); }
+  // The top-level maps; each fails when the document has no such map.
+  const Map& individuals() const { return topLevel(keys::individuals); }
+  const Map& dovelitionMap() const { return topLevel(keys::dovelitions); }
+  const Map& locations() const { return topLevel(keys::locations); }
+  const Map& locationSynonyms() const { return topLevel(keys::locationSynonyms); }
+
+  // The top-level map under the key; fails when the document has no such map.
+  const Map& topLevel(const Key& key) const;
+
+  EntryViews<DovelitionView, DocumentView> dovelitions() const { return {dovelitionMap(), *this}; }
+  DovelitionView dovelition(std::size_t position) const {
+    return DovelitionView(dovelitionMap().entryAt(position), *this);
+  }
+
+ private:
+  const Map* document_;
+};
+
+// ---- Inline parts of the views: walked once per membership of a study ----
+
+inline DovelitionView::DovelitionView(const Entry& entry, const DocumentView&)
+    : DovelitionView(entry) {}
+
+inline SubsetView::SubsetView(const Entry& entry, const DovelitionView& dovelition)
+    : entry_(&entry), record_(entry.value.mapOrNull()), members_(nullptr), dovelition_(dovelition) {
+  if (!record_) failLayout(name() + " is not a record");
+  const Value* members = record_->find(keys::individuals);
+  members_ = members ? members->mapOrNull() : nullptr;
+}
+
+inline const Map& SubsetView::memberMap() const {
+  if (!members_) failLayout(name() + " has no " + std::string(keys::individuals) + " map");
+  return *members_;
+}
+
+inline MembershipView::MembershipView(const Entry& entry, const SubsetView& subset)
+    : entry_(&entry), record_(entry.value.mapOrNull()), subset_(&subset) {
+  if (!record_) failLayout(name() + " is not a record");
+}
+
+inline EntryViews<SubsetView, DovelitionView> DovelitionView::subsets() const {
+  return {subsetMap(), *this};
+}
+inline SubsetView DovelitionView::subset(std::size_t position) const {
+  return SubsetView(subsetMap().entryAt(position), *this);
+}
+inline EntryViews<MembershipView, SubsetView> SubsetView::members() const {
+  return {memberMap(), *this};
+}
+inline MembershipView SubsetView::member(std::size_t position) const {
+  return MembershipView(memberMap().entryAt(position), *this);
+}
+
 }  // namespace dovel

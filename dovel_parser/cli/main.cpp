@@ -235,38 +235,37 @@ int runInfo(const std::vector<std::string>& arguments) {
   const bool xml = dovel::is_path_xml(plain[0]);
   const dovel::Dovel dataset =
       xml ? dovel::Dovel::fromXML(plain[0]) : dovel::Dovel::fromMatricial(plain[0]);
-  const dovel::Map& document = dataset.dovelDict();
+  const dovel::DocumentView document(dataset.dovelDict());
 
   std::cout << plain[0] << ": " << (xml ? "XML" : "Matricial") << '\n';
-  if (const dovel::Value* name = document.find(dovel::keys::projectName); name && name->isText()) {
+  if (const dovel::Value* name = document.projectName(); name && name->isText()) {
     std::cout << "project: " << name->textView() << '\n';
   }
-  if (const dovel::Value* date = document.find(dovel::keys::date); date && date->isText()) {
+  if (const dovel::Value* date = document.date(); date && date->isText()) {
     std::cout << "date: " << date->textView() << '\n';
   }
-  std::cout << "individuals: " << document.at(dovel::keys::individuals).asMap().size() << '\n';
-  const dovel::Map& dovelitions = document.at(dovel::keys::dovelitions).asMap();
+  std::cout << "individuals: " << document.individuals().size() << '\n';
+  const dovel::Map& dovelitions = document.dovelitionMap();
   std::cout << "dovelitions: " << dovelitions.size() << '\n';
   for (const dovel::Entry& entry : dovelitions) {
-    const dovel::Map* record = entry.value.mapOrNull();
-    if (!record) continue;
-    const dovel::Value* label = record->find(dovel::keys::label);
-    const dovel::Value* subsets = record->find(dovel::keys::subsets);
+    if (!entry.value.isMap()) continue;
+    const dovel::DovelitionView dovelition(entry);
+    const dovel::Value* label = dovelition.label();
+    std::size_t subsets = 0;
     std::size_t memberships = 0;
-    if (subsets && subsets->isMap()) {
-      for (const dovel::Entry& subset : subsets->asMap()) {
-        const dovel::Map* subsetRecord = subset.value.mapOrNull();
-        const dovel::Value* members =
-            subsetRecord ? subsetRecord->find(dovel::keys::individuals) : nullptr;
-        if (members && members->isMap()) memberships += members->asMap().size();
+    if (dovelition.hasSubsetMap()) {
+      subsets = dovelition.subsetMap().size();
+      for (const dovel::Entry& subsetEntry : dovelition.subsetMap()) {
+        if (!subsetEntry.value.isMap()) continue;
+        const dovel::SubsetView subset(subsetEntry, dovelition);
+        if (subset.hasMemberMap()) memberships += subset.memberCount();
       }
     }
-    std::cout << "  " << entry.key.view() << ": "
+    std::cout << "  " << dovelition.number().view() << ": "
               << (label && label->isText() ? std::string(label->textView()) : "(no label)") << ", "
-              << (subsets && subsets->isMap() ? subsets->asMap().size() : 0) << " subsets, "
-              << memberships << " memberships\n";
+              << subsets << " subsets, " << memberships << " memberships\n";
   }
-  if (const dovel::Value* locations = document.find(dovel::keys::locations);
+  if (const dovel::Value* locations = document.document().find(dovel::keys::locations);
       locations && locations->isMap()) {
     std::cout << "locations: " << locations->asMap().size() << '\n';
   }
