@@ -8,24 +8,12 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/json.h"
+#include "dovel_parser/layout.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/unicode.h"
 
 namespace dovel {
 namespace {
-
-constexpr std::string_view kLabel = "label";
-constexpr std::string_view kSubsets = "subsets";
-constexpr std::string_view kMembers = "individuals";
-constexpr std::string_view kScore = "score";
-constexpr std::string_view kDovelitionScore = "dovelitionScore";
-constexpr std::string_view kDovelitionScoreType = "dovelitionScoreType";
-constexpr std::string_view kSubsetScoreType = "subsetScoreType";
-constexpr std::string_view kIndividualScoreType = "individualScoreType";
-constexpr std::string_view kLocality = "locality";
-constexpr std::string_view kLatitude = "decimalLatitude";
-constexpr std::string_view kLongitude = "decimalLongitude";
-constexpr std::string_view kSynonyms = "synonyms";
 
 const Map kEmpty;
 
@@ -121,7 +109,7 @@ class Checker {
     const Entry& entry = dovelitions_.entryAt(position);
     std::string name = "dovelition " + std::string(entry.key.view());
     const Map* record = entry.value.mapOrNull();
-    if (const Text* label = record ? nameOf(record->find(kLabel)) : nullptr) {
+    if (const Text* label = record ? nameOf(record->find(keys::label)) : nullptr) {
       name += " " + quoted(*label);
     }
     return name;
@@ -166,8 +154,8 @@ class Checker {
   std::uint64_t typeStatementLine(std::string_view typeKey) const {
     const MatricialDeclarations* declared = input_.declarations;
     if (!declared) return 0;
-    if (typeKey == kSubsetScoreType) return declared->subsetScoreTypes.line;
-    if (typeKey == kDovelitionScoreType) return declared->dovelitionScoreTypes.line;
+    if (typeKey == keys::subsetScoreType) return declared->subsetScoreTypes.line;
+    if (typeKey == keys::dovelitionScoreType) return declared->dovelitionScoreTypes.line;
     return declared->individualScoreTypes.line;
   }
 
@@ -205,7 +193,7 @@ class Checker {
       const Map* dovelition = dovelitions_.entryAt(d).value.mapOrNull();
       if (!dovelition) continue;
       const RecordRef where = dovelitionRef(d);
-      if (const Text* label = nameOf(dovelition->find(kLabel))) {
+      if (const Text* label = nameOf(dovelition->find(keys::label))) {
         const auto [first, added] = firstWithLabel.try_emplace(label->view(), d);
         if (!added) {
           report(Severity::Warning, where, "shared-label", dovelitionName(d),
@@ -215,15 +203,16 @@ class Checker {
       } else {
         report(Severity::Error, where, "no-label", dovelitionName(d), "has no label");
       }
-      checkScore(dovelition->find(kDovelitionScore), where, dovelitionName(d), "dovelition score");
-      checkScoreType(*dovelition, kDovelitionScoreType, given(dovelition->find(kDovelitionScore)),
-                     d, "dovelition");
+      checkScore(dovelition->find(keys::dovelitionScore), where, dovelitionName(d),
+                 "dovelition score");
+      checkScoreType(*dovelition, keys::dovelitionScoreType,
+                     given(dovelition->find(keys::dovelitionScore)), d, "dovelition");
 
-      const Map& subsets = mapOr(*dovelition, kSubsets);
+      const Map& subsets = mapOr(*dovelition, keys::subsets);
       if (subsets.empty()) {
         report(Severity::Warning, where, "no-subsets", dovelitionName(d), "has no subsets");
-        checkScoreType(*dovelition, kSubsetScoreType, false, d, "subset");
-        checkScoreType(*dovelition, kIndividualScoreType, false, d, "individual");
+        checkScoreType(*dovelition, keys::subsetScoreType, false, d, "subset");
+        checkScoreType(*dovelition, keys::individualScoreType, false, d, "individual");
         continue;
       }
       std::fill(placedIn.begin(), placedIn.end(), kUnset);
@@ -233,10 +222,10 @@ class Checker {
         const Entry& subset = subsets.entryAt(s);
         const Map* subsetRecord = subset.value.mapOrNull();
         if (!subsetRecord) continue;
-        subsetScored |= given(subsetRecord->find(kScore));
-        checkScore(subsetRecord->find(kScore), subsetRef(d, s), subsetName(d, subset.key),
+        subsetScored |= given(subsetRecord->find(keys::score));
+        checkScore(subsetRecord->find(keys::score), subsetRef(d, s), subsetName(d, subset.key),
                    "subset score");
-        const Map& members = mapOr(*subsetRecord, kMembers);
+        const Map& members = mapOr(*subsetRecord, keys::individuals);
         if (members.empty()) {
           report(Severity::Warning, subsetRef(d, s), "empty-subset", subsetName(d, subset.key),
                  "is declared but holds no individual");
@@ -244,7 +233,7 @@ class Checker {
         for (std::size_t m = 0; m < members.size(); ++m) {
           const Entry& member = members.entryAt(m);
           const Map* membership = member.value.mapOrNull();
-          const Value* score = membership ? membership->find(kScore) : nullptr;
+          const Value* score = membership ? membership->find(keys::score) : nullptr;
           memberScored |= given(score);
           if (score && score->isReal() && !std::isfinite(score->asReal())) {
             checkScore(score, membershipRef(d, s, m), membershipName(d, subset.key, member.key),
@@ -265,8 +254,8 @@ class Checker {
           }
         }
       }
-      checkScoreType(*dovelition, kSubsetScoreType, subsetScored, d, "subset");
-      checkScoreType(*dovelition, kIndividualScoreType, memberScored, d, "individual");
+      checkScoreType(*dovelition, keys::subsetScoreType, subsetScored, d, "subset");
+      checkScoreType(*dovelition, keys::individualScoreType, memberScored, d, "individual");
       for (std::size_t i = 0; i < placedIn.size(); ++i) {
         if (placedIn[i] == kUnset) {
           report(Severity::Warning, individualRef(i), "unplaced",
@@ -281,8 +270,8 @@ class Checker {
 
   // Checks the pair of coordinates of an individual or a location.
   void checkCoordinates(const Map& record, const RecordRef& where, const std::string& name) {
-    const Value* latitude = record.find(kLatitude);
-    const Value* longitude = record.find(kLongitude);
+    const Value* latitude = record.find(keys::decimalLatitude);
+    const Value* longitude = record.find(keys::decimalLongitude);
     const bool hasLatitude = given(latitude);
     const bool hasLongitude = given(longitude);
     if (hasLatitude != hasLongitude) {
@@ -328,7 +317,7 @@ class Checker {
       const Map* record = individual.value.mapOrNull();
       if (!record) continue;
       const std::string name = individualName(individual.key);
-      const Text* locality = nameOf(record->find(kLocality));
+      const Text* locality = nameOf(record->find(keys::locality));
       if (locality && !locality->view().empty() && !locations_.contains(*locality) &&
           !synonyms_.contains(*locality)) {
         report(Severity::Error, individualRef(i), "unknown-locality", name,
@@ -347,7 +336,7 @@ class Checker {
       if (!record) continue;
       const std::string name = locationName(location.key);
       checkCoordinates(*record, locationRef(l), name);
-      const Text* synonyms = nameOf(record->find(kSynonyms));
+      const Text* synonyms = nameOf(record->find(keys::synonyms));
       if (!synonyms) continue;
       std::string_view rest = synonyms->view();
       while (!rest.empty()) {
@@ -395,12 +384,12 @@ class Checker {
   void checkDeclarations(const MatricialDeclarations& declared) {
     extraEntries(declared.labels, "n_dovelitions", "label");
     extraEntries(declared.subsetCounts, "n_subsets", "subset count");
-    extraEntries(declared.subsetScoreTypes, "subset_score_type", "score type");
-    extraEntries(declared.dovelitionScoreTypes, "dovelition_score_type", "score type");
-    extraEntries(declared.individualScoreTypes, "individual_score_type", "score type");
+    extraEntries(declared.subsetScoreTypes, formNames::subsetScoreType, "score type");
+    extraEntries(declared.dovelitionScoreTypes, formNames::dovelitionScoreType, "score type");
+    extraEntries(declared.individualScoreTypes, formNames::individualScoreType, "score type");
     for (std::size_t d = 0; d < declared.subsetScores.size() && d < dovelitions_.size(); ++d) {
       const Map* dovelition = dovelitions_.entryAt(d).value.mapOrNull();
-      const std::size_t subsets = dovelition ? mapOr(*dovelition, kSubsets).size() : 0;
+      const std::size_t subsets = dovelition ? mapOr(*dovelition, keys::subsets).size() : 0;
       if (declared.subsetScores[d] > subsets) {
         reportAt(
             Severity::Warning, declared.subsetCounts.line, "extra-subset-scores", dovelitionName(d),

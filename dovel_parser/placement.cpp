@@ -5,14 +5,10 @@
 #include <unordered_map>
 
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
+#include "dovel_parser/layout.h"
 
 namespace dovel {
 namespace {
-
-constexpr std::string_view kLabel = "label";
-constexpr std::string_view kSubsets = "subsets";
-constexpr std::string_view kIndividuals = "individuals";
 
 // The individuals of the study and the members it leaves out, each with its position.
 class IndividualIndex {
@@ -86,15 +82,15 @@ Placements placeIndividuals(const Map& document) {
     const Map& record = dovelition.value.asMap();
     DovelitionColumn& column = placements.dovelitions.emplace_back();
     column.number = dovelition.key;
-    if (const Value* label = record.find(kLabel); label && label->isText()) {
+    if (const Value* label = record.find(keys::label); label && label->isText()) {
       column.label = label->asText();
     }
     column.subsetOf.assign(individuals.size(), kUnplaced);
     column.membershipOf.assign(individuals.size(), nullptr);
     std::uint32_t subsetPosition = 0;
-    for (const Entry& subset : record.at(kSubsets).asMap()) {
+    for (const Entry& subset : record.at(keys::subsets).asMap()) {
       column.subsetLabels.push_back(subset.key);
-      for (const Entry& member : subset.value.asMap().at(kIndividuals).asMap()) {
+      for (const Entry& member : subset.value.asMap().at(keys::individuals).asMap()) {
         const std::uint32_t individual = index.positionOf(member.key);
         if (individual >= column.subsetOf.size()) {
           column.subsetOf.resize(individual + 1, kUnplaced);

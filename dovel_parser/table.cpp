@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "dovel_parser/json.h"
+#include "dovel_parser/layout.h"
 #include "dovel_parser/number_text.h"
 
 namespace dovel {
@@ -122,7 +123,7 @@ ExtraIndex extraIndexOf(const DovelitionColumn& column) {
 
 Value scoreOf(const Map* membership) {
   if (!membership) return Value();
-  const Value* score = membership->find(std::string_view("score"));
+  const Value* score = membership->find(keys::score);
   return score ? *score : Value();
 }
 
@@ -132,7 +133,7 @@ std::vector<Text> attributeNames(const Placements& placements) {
   for (const Map* record : placements.records) {
     if (!record) continue;
     for (const Entry& entry : *record) {
-      if (entry.key == std::string_view("types")) continue;
+      if (entry.key == keys::types) continue;
       if (!seen.contains(entry.key)) seen.appendNew(entry.key, Value());
     }
   }
