@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "dovel_parser/dovel.h"
@@ -53,8 +54,9 @@ class Checker {
   explicit Checker(const CheckInput& input)
       : input_(input),
         document_(*input.document),
-        individuals_(mapOr(document_, keys::individuals)),
-        dovelitions_(mapOr(document_, keys::dovelitions)),
+        study_(document_),
+        individuals_(study_.individuals()),
+        dovelitions_(study_.dovelitionMap()),
         locations_(mapOr(document_, keys::locations)),
         synonyms_(mapOr(document_, keys::locationSynonyms)) {}
 
@@ -105,21 +107,6 @@ class Checker {
     return ref;
   }
 
-  std::string dovelitionName(std::size_t position) const {
-    const Entry& entry = dovelitions_.entryAt(position);
-    std::string name = "dovelition " + std::string(entry.key.view());
-    const Map* record = entry.value.mapOrNull();
-    if (const Text* label = record ? nameOf(record->find(keys::label)) : nullptr) {
-      name += " " + quoted(*label);
-    }
-    return name;
-  }
-  std::string subsetName(std::size_t dovelition, const Text& subset) const {
-    return "subset " + quoted(subset) + " of " + dovelitionName(dovelition);
-  }
-  std::string membershipName(std::size_t dovelition, const Text& subset, const Text& member) const {
-    return "membership of " + quoted(member) + " in " + subsetName(dovelition, subset);
-  }
   static std::string individualName(const Text& id) {
     return id.isNull() ? "individual without id" : "individual " + quoted(id);
   }
@@ -140,14 +127,20 @@ class Checker {
 
   // ---- Scores ----
 
-  // A score that is a number but neither finite nor a real one can compare: not a number or an
-  // infinity.
-  void checkScore(const Value* score, const RecordRef& where, const std::string& record,
+  // A score that is a number but not a finite one: not a number, or an infinity. The record is
+  // named only when there is something to report, since a study has millions of memberships.
+  template <typename Named>
+  void checkScore(const Value* score, const RecordRef& where, const Named& record,
                   std::string_view what) {
-    if (score && score->isReal() && !std::isfinite(score->asReal())) {
-      report(Severity::Warning, where, "score-not-finite", record,
-             std::string(what) + " " + formatReal(score->asReal()) + " is not a finite number");
+    if (!score || !score->isReal() || std::isfinite(score->asReal())) return;
+    std::string name;
+    if constexpr (std::is_same_v<Named, std::string>) {
+      name = record;
+    } else {
+      name = record.name();
     }
+    report(Severity::Warning, where, "score-not-finite", std::move(name),
+           std::string(what) + " " + formatReal(score->asReal()) + " is not a finite number");
   }
 
   // The line of the Matricial statement that gives a score type, or 0.
@@ -160,25 +153,22 @@ class Checker {
   }
 
   // A score type declared without any score of its kind, or scores of a kind without a type.
-  void checkScoreType(const Map& dovelition, std::string_view typeKey, bool scored,
+  void checkScoreType(const DovelitionView& dovelition, const Key& typeKey, bool scored,
                       std::size_t position, std::string_view kind) {
-    const Value* type = dovelition.find(typeKey);
-    const RecordRef where = dovelitionRef(position);
+    const Value* type = dovelition.scoreType(typeKey);
     if (given(type) && !scored) {
+      const std::string message = "declares the " + std::string(kind) + " score type " +
+                                  unicode::quoteForMessage(type->textView()) + " but has no " +
+                                  std::string(kind) + " score";
       // A Matricial file gives the type on a statement line of its own.
       if (const std::uint64_t line = typeStatementLine(typeKey)) {
-        reportAt(Severity::Note, line, "score-type-without-scores", dovelitionName(position),
-                 "declares the " + std::string(kind) + " score type " +
-                     unicode::quoteForMessage(type->textView()) + " but has no " +
-                     std::string(kind) + " score");
-        return;
+        reportAt(Severity::Note, line, "score-type-without-scores", dovelition.name(), message);
+      } else {
+        report(Severity::Note, dovelitionRef(position), "score-type-without-scores",
+               dovelition.name(), message);
       }
-      report(Severity::Note, where, "score-type-without-scores", dovelitionName(position),
-             "declares the " + std::string(kind) + " score type " +
-                 unicode::quoteForMessage(type->isText() ? type->textView() : "") + " but has no " +
-                 std::string(kind) + " score");
     } else if (!given(type) && scored) {
-      report(Severity::Note, where, "scores-without-type", dovelitionName(position),
+      report(Severity::Note, dovelitionRef(position), "scores-without-type", dovelition.name(),
              "has " + std::string(kind) + " scores but no " + std::string(kind) + " score type");
     }
   }
@@ -189,80 +179,71 @@ class Checker {
     std::unordered_map<std::string_view, std::size_t> firstWithLabel;
     // Per individual, the subset position where the current dovelition first places it.
     std::vector<std::uint32_t> placedIn(individuals_.size());
-    for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
-      const Map* dovelition = dovelitions_.entryAt(d).value.mapOrNull();
-      if (!dovelition) continue;
+    std::size_t d = 0;
+    for (const DovelitionView dovelition : study_.dovelitions()) {
       const RecordRef where = dovelitionRef(d);
-      if (const Text* label = nameOf(dovelition->find(keys::label))) {
+      if (const Text* label = nameOf(dovelition.label())) {
         const auto [first, added] = firstWithLabel.try_emplace(label->view(), d);
         if (!added) {
-          report(Severity::Warning, where, "shared-label", dovelitionName(d),
-                 "shares its label with " + dovelitionName(first->second) +
+          report(Severity::Warning, where, "shared-label", dovelition.name(),
+                 "shares its label with " + study_.dovelition(first->second).name() +
                      ", and queries by label reach only the first");
         }
       } else {
-        report(Severity::Error, where, "no-label", dovelitionName(d), "has no label");
+        report(Severity::Error, where, "no-label", dovelition.name(), "has no label");
       }
-      checkScore(dovelition->find(keys::dovelitionScore), where, dovelitionName(d),
-                 "dovelition score");
-      checkScoreType(*dovelition, keys::dovelitionScoreType,
-                     given(dovelition->find(keys::dovelitionScore)), d, "dovelition");
+      checkScore(dovelition.score(), where, dovelition.name(), "dovelition score");
+      checkScoreType(dovelition, keys::dovelitionScoreType, given(dovelition.score()), d,
+                     "dovelition");
 
-      const Map& subsets = mapOr(*dovelition, keys::subsets);
-      if (subsets.empty()) {
-        report(Severity::Warning, where, "no-subsets", dovelitionName(d), "has no subsets");
-        checkScoreType(*dovelition, keys::subsetScoreType, false, d, "subset");
-        checkScoreType(*dovelition, keys::individualScoreType, false, d, "individual");
+      if (dovelition.subsetMap().empty()) {
+        report(Severity::Warning, where, "no-subsets", dovelition.name(), "has no subsets");
+        checkScoreType(dovelition, keys::subsetScoreType, false, d, "subset");
+        checkScoreType(dovelition, keys::individualScoreType, false, d, "individual");
+        ++d;
         continue;
       }
       std::fill(placedIn.begin(), placedIn.end(), kUnset);
       bool subsetScored = false;
       bool memberScored = false;
-      for (std::size_t s = 0; s < subsets.size(); ++s) {
-        const Entry& subset = subsets.entryAt(s);
-        const Map* subsetRecord = subset.value.mapOrNull();
-        if (!subsetRecord) continue;
-        subsetScored |= given(subsetRecord->find(keys::score));
-        checkScore(subsetRecord->find(keys::score), subsetRef(d, s), subsetName(d, subset.key),
-                   "subset score");
-        const Map& members = mapOr(*subsetRecord, keys::individuals);
-        if (members.empty()) {
-          report(Severity::Warning, subsetRef(d, s), "empty-subset", subsetName(d, subset.key),
+      std::size_t s = 0;
+      for (const SubsetView subset : dovelition.subsets()) {
+        subsetScored |= given(subset.score());
+        checkScore(subset.score(), subsetRef(d, s), subset.name(), "subset score");
+        if (subset.memberMap().empty()) {
+          report(Severity::Warning, subsetRef(d, s), "empty-subset", subset.name(),
                  "is declared but holds no individual");
         }
-        for (std::size_t m = 0; m < members.size(); ++m) {
-          const Entry& member = members.entryAt(m);
-          const Map* membership = member.value.mapOrNull();
-          const Value* score = membership ? membership->find(keys::score) : nullptr;
+        std::size_t m = 0;
+        for (const MembershipView member : subset.members()) {
+          const Value* score = member.score();
           memberScored |= given(score);
-          if (score && score->isReal() && !std::isfinite(score->asReal())) {
-            checkScore(score, membershipRef(d, s, m), membershipName(d, subset.key, member.key),
-                       "score");
-          }
-          const std::size_t individual = individuals_.positionOf(member.key);
+          checkScore(score, membershipRef(d, s, m), member, "score");
+          const std::size_t individual = individuals_.positionOf(member.individual());
           if (individual == individuals_.size()) {
-            report(Severity::Error, membershipRef(d, s, m), "unknown-member",
-                   membershipName(d, subset.key, member.key),
-                   quoted(member.key) + " is not among the individuals");
+            report(Severity::Error, membershipRef(d, s, m), "unknown-member", member.name(),
+                   quoted(member.individual()) + " is not among the individuals");
           } else if (placedIn[individual] != kUnset) {
-            report(Severity::Error, membershipRef(d, s, m), "placed-twice",
-                   membershipName(d, subset.key, member.key),
+            report(Severity::Error, membershipRef(d, s, m), "placed-twice", member.name(),
                    "the dovelition also places it in subset " +
-                       quoted(subsets.entryAt(placedIn[individual]).key));
+                       quoted(dovelition.subsetMap().entryAt(placedIn[individual]).key));
           } else {
             placedIn[individual] = static_cast<std::uint32_t>(s);
           }
+          ++m;
         }
+        ++s;
       }
-      checkScoreType(*dovelition, keys::subsetScoreType, subsetScored, d, "subset");
-      checkScoreType(*dovelition, keys::individualScoreType, memberScored, d, "individual");
+      checkScoreType(dovelition, keys::subsetScoreType, subsetScored, d, "subset");
+      checkScoreType(dovelition, keys::individualScoreType, memberScored, d, "individual");
       for (std::size_t i = 0; i < placedIn.size(); ++i) {
         if (placedIn[i] == kUnset) {
           report(Severity::Warning, individualRef(i), "unplaced",
                  individualName(individuals_.entryAt(i).key),
-                 "is in no subset of " + dovelitionName(d));
+                 "is in no subset of " + dovelition.name());
         }
       }
+      ++d;
     }
   }
 
@@ -388,14 +369,14 @@ class Checker {
     extraEntries(declared.dovelitionScoreTypes, formNames::dovelitionScoreType, "score type");
     extraEntries(declared.individualScoreTypes, formNames::individualScoreType, "score type");
     for (std::size_t d = 0; d < declared.subsetScores.size() && d < dovelitions_.size(); ++d) {
-      const Map* dovelition = dovelitions_.entryAt(d).value.mapOrNull();
-      const std::size_t subsets = dovelition ? mapOr(*dovelition, keys::subsets).size() : 0;
+      const std::size_t subsets = study_.dovelition(d).subsetMap().size();
       if (declared.subsetScores[d] > subsets) {
-        reportAt(
-            Severity::Warning, declared.subsetCounts.line, "extra-subset-scores", dovelitionName(d),
-            "n_subsets gives " + plural(declared.subsetScores[d], "subset score", "subset scores") +
-                " for " + plural(subsets, "subset", "subsets") +
-                passedOver(declared.subsetScores[d] - subsets));
+        reportAt(Severity::Warning, declared.subsetCounts.line, "extra-subset-scores",
+                 study_.dovelition(d).name(),
+                 "n_subsets gives " +
+                     plural(declared.subsetScores[d], "subset score", "subset scores") + " for " +
+                     plural(subsets, "subset", "subsets") +
+                     passedOver(declared.subsetScores[d] - subsets));
       }
     }
     const auto& counts = declared.individualCountTexts;
@@ -412,14 +393,14 @@ class Checker {
         count = parseInteger(counts[d]);
       } catch (const ValueError&) {
         reportAt(Severity::Warning, declared.individualCounts.line, "individual-count",
-                 dovelitionName(d),
+                 study_.dovelition(d).name(),
                  "n_individuals gives " + unicode::quoteForMessage(counts[d]) +
                      ", which is not a count");
         continue;
       }
       if (count != static_cast<std::int64_t>(individuals_.size())) {
         reportAt(Severity::Warning, declared.individualCounts.line, "individual-count",
-                 dovelitionName(d),
+                 study_.dovelition(d).name(),
                  "n_individuals gives " + std::to_string(count) + " but the file has " +
                      plural(individuals_.size(), "row", "rows"));
       }
@@ -430,6 +411,7 @@ class Checker {
 
   const CheckInput& input_;
   const Map& document_;
+  const DocumentView study_;
   const Map& individuals_;
   const Map& dovelitions_;
   const Map& locations_;

@@ -75,32 +75,32 @@ void nameColumns(std::vector<DovelitionColumn>& columns) {
 
 Placements placeIndividuals(const Map& document) {
   Placements placements;
-  const Map& individuals = document.at(keys::individuals).asMap();
+  const DocumentView study(document);
+  const Map& individuals = study.individuals();
   IndividualIndex index(individuals, placements);
 
-  for (const Entry& dovelition : document.at(keys::dovelitions).asMap()) {
-    const Map& record = dovelition.value.asMap();
+  for (const DovelitionView dovelition : study.dovelitions()) {
     DovelitionColumn& column = placements.dovelitions.emplace_back();
-    column.number = dovelition.key;
-    if (const Value* label = record.find(keys::label); label && label->isText()) {
+    column.number = dovelition.number();
+    if (const Value* label = dovelition.label(); label && label->isText()) {
       column.label = label->asText();
     }
     column.subsetOf.assign(individuals.size(), kUnplaced);
     column.membershipOf.assign(individuals.size(), nullptr);
     std::uint32_t subsetPosition = 0;
-    for (const Entry& subset : record.at(keys::subsets).asMap()) {
-      column.subsetLabels.push_back(subset.key);
-      for (const Entry& member : subset.value.asMap().at(keys::individuals).asMap()) {
-        const std::uint32_t individual = index.positionOf(member.key);
+    for (const SubsetView subset : dovelition.subsets()) {
+      column.subsetLabels.push_back(subset.label());
+      for (const MembershipView member : subset.members()) {
+        const std::uint32_t individual = index.positionOf(member.individual());
         if (individual >= column.subsetOf.size()) {
           column.subsetOf.resize(individual + 1, kUnplaced);
           column.membershipOf.resize(individual + 1, nullptr);
         }
         if (column.subsetOf[individual] == kUnplaced) {
           column.subsetOf[individual] = subsetPosition;
-          column.membershipOf[individual] = &member.value.asMap();
+          column.membershipOf[individual] = &member.record();
         } else {
-          column.extraPlacements.push_back({individual, subsetPosition, &member.value.asMap()});
+          column.extraPlacements.push_back({individual, subsetPosition, &member.record()});
         }
       }
       ++subsetPosition;
