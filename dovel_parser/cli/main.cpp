@@ -1,6 +1,8 @@
 // The `dovel` command line: JSON text, conversion, the batch conversion of the
-// examples, and a summary of a file, over the dataset library.
+// examples, a summary of a file, and the tools on a study (check, table, compare, plot), over the
+// dataset library.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -12,12 +14,15 @@
 #include <vector>
 
 #include "dovel_parser/check.h"
+#include "dovel_parser/cli/png_render.h"
 #include "dovel_parser/commands.h"
 #include "dovel_parser/compare.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_entry.h"
 #include "dovel_parser/file_io.h"
+#include "dovel_parser/picture.h"
+#include "dovel_parser/placement.h"
 #include "dovel_parser/table.h"
 
 namespace {
@@ -51,6 +56,9 @@ constexpr std::string_view kUsage =
     "        [-o OUT]\n"
     "  compare FILE [--to text|tsv|json] tell how far the partitions of FILE "
     "agree\n"
+    "  plot FILE OUT [--order-by LABEL]  draw the partitions of FILE as a picture, "
+    "SVG or PNG by\n"
+    "        [--width N]                 OUT's extension\n"
     "\n"
     "options:\n"
     "  -h, --help                        show this help (after a command: that "
@@ -151,6 +159,33 @@ constexpr std::string_view kCompareHelp =
     "  --to text|tsv|json  aligned matrices with the labels, for people (the default); one\n"
     "                      TSV row per pair of dovelitions; or JSON\n"
     "  --json              the same as --to json\n";
+
+constexpr std::string_view kPlotHelp =
+    "usage: dovel plot FILE OUT [--order-by LABEL] [--width N]\n"
+    "\n"
+    "Draws the partitions of the study of FILE (either form) as one picture: the individuals\n"
+    "down the side, one column per dovelition in document order headed by its label, each\n"
+    "subset as a coloured bar with its label on it where there is room. The individuals are\n"
+    "ordered by their subsets in the reference dovelition (the first, or the one of\n"
+    "--order-by), then in the next dovelition, and so on, so that subsets stay together\n"
+    "wherever the partitions allow. A subset that holds exactly the individuals of a subset\n"
+    "of the reference (or of a column before it) takes its colour, so agreement shows as\n"
+    "colour running unbroken across a row; the colours stay apart for colour-blind readers.\n"
+    "An individual that a dovelition leaves out shows as an empty cell, and one it places in\n"
+    "several subsets shows in the first. Under each column stands its adjusted Rand index\n"
+    "with the reference. The ids of the individuals are written while the rows are tall\n"
+    "enough to read; past 4,000 individuals each row of pixels shows the subset most of the\n"
+    "individuals it stands for share, so the picture stays at most 4,000 pixels high.\n"
+    "\n"
+    "OUT ending in .svg gets SVG text; OUT ending in .png gets a PNG image drawn from it, when\n"
+    "dovel was built with the desktop parts. OUT is replaced only when the whole picture was\n"
+    "written.\n"
+    "\n"
+    "options:\n"
+    "  --order-by LABEL    the reference dovelition, by its label (or its number)\n"
+    "  --width N           the width of the picture in pixels, 100 to 100000; the columns\n"
+    "                      share what the ids leave (at least 4 pixels each). Without it the\n"
+    "                      columns are as wide as their labels need\n";
 
 // A mistake in the call itself: exit status 2.
 struct UsageError {
@@ -381,6 +416,76 @@ int runCompare(const std::vector<std::string>& arguments) {
   return 0;
 }
 
+double widthFrom(const std::string& text) {
+  std::size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+      value < 100 || value > 100000) {
+    throw UsageError{"--width takes a whole number of pixels from 100 to 100000, not \"" + text +
+                     "\""};
+  }
+  return static_cast<double>(value);
+}
+
+int runPlot(const std::vector<std::string>& arguments) {
+  std::vector<std::string> plain;
+  std::optional<std::string> orderBy;
+  std::optional<double> width;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    const auto valueOf = [&](std::string_view option) {
+      if (i + 1 == arguments.size()) throw UsageError{std::string(option) + " needs a value"};
+      return arguments[++i];
+    };
+    if (argument == "--order-by") {
+      orderBy = valueOf(argument);
+    } else if (argument.rfind("--order-by=", 0) == 0) {
+      orderBy = argument.substr(11);
+    } else if (argument == "--width") {
+      width = widthFrom(valueOf(argument));
+    } else if (argument.rfind("--width=", 0) == 0) {
+      width = widthFrom(argument.substr(8));
+    } else if (argument.size() > 1 && argument[0] == '-' && argument != "--") {
+      throw UsageError{"unknown option \"" + argument + "\""};
+    } else {
+      plain.push_back(argument);
+    }
+  }
+  expectCount(plain, 2, "plot takes FILE and OUT");
+  const fs::path out = plain[1];
+  std::string extension = out.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension != ".svg" && extension != ".png") {
+    throw UsageError{"cannot tell the picture's form from \"" + out.string() +
+                     "\": name it .svg or .png"};
+  }
+  if (extension == ".png" && !cli::pngRenderingAvailable()) {
+    throw UsageError{
+        "this dovel was built without the desktop parts and cannot write PNG; name "
+        "OUT .svg"};
+  }
+  const dovel::Dovel dataset = dovel::Dovel::fromPath(plain[0]);
+  const dovel::Map& document = dataset.dovelDict();
+  const dovel::Placements placements = dovel::placeIndividuals(document);
+  dovel::PictureOptions options;
+  options.width = width;
+  if (orderBy) options.reference = dovel::dovelitionByLabel(placements, *orderBy);
+  std::string title;
+  if (const dovel::Value* name = document.find(dovel::keys::projectName); name && name->isText()) {
+    title = name->textView();
+  }
+  const std::string svg =
+      dovel::pictureSvg(dovel::drawPicture(placements, options, title), placements);
+  dovel::writeFileAtomically(out, extension == ".svg" ? svg : cli::renderPng(svg));
+  return 0;
+}
+
 int run(const std::vector<std::string>& arguments) {
   if (arguments.empty()) throw UsageError{"no command given"};
   const std::string& command = arguments[0];
@@ -401,10 +506,10 @@ int run(const std::vector<std::string>& arguments) {
     int (*run)(const std::vector<std::string>&);
   };
   static constexpr Command kCommands[] = {
-      {"json", kJsonHelp, runJson},         {"convert", kConvertHelp, runConvert},
-      {"demo", kDemoHelp, runDemo},         {"info", kInfoHelp, runInfo},
-      {"check", kCheckHelp, runCheck},      {"table", kTableHelp, runTable},
-      {"compare", kCompareHelp, runCompare}};
+      {"json", kJsonHelp, runJson},          {"convert", kConvertHelp, runConvert},
+      {"demo", kDemoHelp, runDemo},          {"info", kInfoHelp, runInfo},
+      {"check", kCheckHelp, runCheck},       {"table", kTableHelp, runTable},
+      {"compare", kCompareHelp, runCompare}, {"plot", kPlotHelp, runPlot}};
   for (const Command& candidate : kCommands) {
     if (candidate.name != command) continue;
     if (help) {

@@ -1,0 +1,15 @@
+// The `dovel` of a build without the desktop parts: there is no renderer for PNG pictures.
+#include "dovel_parser/cli/png_render.h"
+#include "dovel_parser/errors.h"
+
+namespace cli {
+
+bool pngRenderingAvailable() noexcept {
+  return false;
+}
+
+std::string renderPng(std::string_view) {
+  throw dovel::Error("PNG pictures need a dovel built with the desktop parts");
+}
+
+}  // namespace cli
