@@ -74,9 +74,7 @@ std::string selfPath(const char* argv0) {
 int suite(Arguments& arguments, const char* argv0) {
   SuiteOptions options;
   options.self = selfPath(argv0);
-#ifdef DOVEL_CLI
   options.cli = DOVEL_CLI;
-#endif
 #ifdef DOVEL_BENCH_DESKTOP
   options.desktop = DOVEL_BENCH_DESKTOP;
 #endif

@@ -1,6 +1,8 @@
 #include "bench/suite.h"
 
+#include <linux/magic.h>
 #include <sys/utsname.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <ctime>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -535,7 +538,10 @@ void Suite::printMachine() const {
   out_ << "Machine: " << (model.empty() ? "unknown processor" : model) << ", "
        << sysconf(_SC_NPROCESSORS_ONLN) << " cores, " << system.sysname << ' ' << system.release
        << "; " << date << "; load average " << format("%.2f", load) << " at the start\n";
-  out_ << "Work folder: " << work_.string() << "\n";
+  // Where the study files live, in words: a folder name of this machine means nothing elsewhere.
+  struct statfs place {};
+  const bool inMemory = ::statfs(work_.c_str(), &place) == 0 && place.f_type == TMPFS_MAGIC;
+  out_ << "Study files: " << (inMemory ? "in memory (tmpfs)" : "on disk") << "\n";
 }
 
 int Suite::run() {
@@ -571,7 +577,11 @@ int Suite::run() {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   out_ << "\nMeasured in " << format("%.0f", std::floor(seconds / 60)) << " min "
        << format("%.0f", seconds - 60 * std::floor(seconds / 60)) << " s.\n";
-  if (!options_.keep) fs::remove_all(work_);
+  if (options_.keep) {
+    std::cerr << "The study files are kept in " << work_.string() << "\n";
+  } else {
+    fs::remove_all(work_);
+  }
   return failed_ ? 1 : 0;
 }
 
