@@ -17,6 +17,8 @@
 #include "tests/library/hostile_support.h"
 
 using gui::AppModel;
+using model_support::FileFailure;
+using model_support::fileFailureOf;
 using model_support::folderContent;
 using model_support::readBytes;
 using model_support::writeBytes;
@@ -102,13 +104,9 @@ class ModelFailureTest : public QObject {
     QString cause;
     {
       const std::shared_ptr<void> armed = fault(limit);
-      try {
-        model.open(nextPath());
-        message = "no error";
-      } catch (const dovel::FileError& failure) {
-        message = QString::fromStdString(failure.what());
-        cause = QString::fromStdString(dovel::errorChain(failure).front().message);
-      }
+      const FileFailure failure = fileFailureOf([&] { model.open(nextPath()); });
+      message = failure.message;
+      cause = failure.chain.value(0);
     }
     QCOMPARE(message, QString("Could not open file: many.dovel"));
     QVERIFY2(cause.contains(reason), qPrintable(cause));

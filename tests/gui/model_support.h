@@ -1,5 +1,6 @@
-// What the tests of the application model share: reading and writing whole files, and the
-// model's properties and temporary folder as values to compare before and after an action.
+// What the tests of the application model share: reading and writing whole files, the model's
+// properties and temporary folder as values to compare before and after an action, and the file
+// error an action raises with its causes.
 #pragma once
 
 #include <QDir>
@@ -7,7 +8,10 @@
 #include <QMap>
 #include <QStringList>
 #include <QtTest>
+#include <exception>
+#include <functional>
 
+#include "dovel_parser/errors.h"
 #include "dovel_parser/gui/model.h"
 
 namespace model_support {
@@ -48,6 +52,32 @@ inline QMap<QString, QByteArray> folderContent(const QString& path) {
     content.insert(name, readBytes(folder.filePath(name)));
   }
   return content;
+}
+
+// The file error an action that must fail raised: its message, and the kind and message of each
+// link of its chain, causes first. Another kind of error, or none, shows in `message` and leaves
+// the chain empty, so that a comparison with the expected message fails and says what happened.
+struct FileFailure {
+  QString message;
+  QStringList kinds;
+  QStringList chain;
+};
+
+inline FileFailure fileFailureOf(const std::function<void()>& action) {
+  FileFailure failure;
+  try {
+    action();
+    failure.message = QStringLiteral("no error");
+  } catch (const dovel::FileError& error) {
+    failure.message = QString::fromStdString(error.what());
+    for (const dovel::ErrorLink& link : dovel::errorChain(error)) {
+      failure.kinds.append(QString::fromStdString(link.kind));
+      failure.chain.append(QString::fromStdString(link.message));
+    }
+  } catch (const std::exception& error) {
+    failure.message = "unexpected kind of error: " + QString::fromStdString(error.what());
+  }
+  return failure;
 }
 
 }  // namespace model_support

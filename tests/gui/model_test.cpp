@@ -22,6 +22,8 @@
 
 using gui::AppModel;
 using gui::DovelType;
+using model_support::FileFailure;
+using model_support::fileFailureOf;
 using model_support::folderContent;
 using model_support::readBytes;
 using model_support::writeBytes;
@@ -114,14 +116,7 @@ class ChangeLog {
 };
 
 QString messageOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const dovel::FileError& failure) {
-    return QString::fromStdString(failure.what());
-  } catch (const std::exception& failure) {
-    return "unexpected kind of error: " + QString::fromStdString(failure.what());
-  }
-  return QStringLiteral("no error");
+  return fileFailureOf(action).message;
 }
 
 // Makes the library's writes fail from the n-th call on, as a full disk would.
@@ -427,16 +422,11 @@ class ModelTest : public QObject {
     const auto files = folderContent(model.temp_path());
     const ChangeLog log(model);
 
-    try {
-      model.open(path);
-      QFAIL("the open did not fail");
-    } catch (const dovel::FileError& failure) {
-      QCOMPARE(QString::fromStdString(failure.what()), message);
-      const auto chain = dovel::errorChain(failure);
-      QVERIFY2(chain.size() >= 2, "the underlying failure is kept as the cause");
-      QVERIFY(!chain.front().message.empty());
-      QCOMPARE(QString::fromStdString(chain.back().message), message);
-    }
+    const FileFailure failure = fileFailureOf([&] { model.open(path); });
+    QCOMPARE(failure.message, message);
+    QVERIFY2(failure.chain.size() >= 2, "the underlying failure is kept as the cause");
+    QVERIFY(!failure.chain.front().isEmpty());
+    QCOMPARE(failure.chain.back(), message);
     QVERIFY(log.names().isEmpty());
     QCOMPARE(snapshot(model), before);
     QCOMPARE(folderContent(model.temp_path()), files);
@@ -444,15 +434,11 @@ class ModelTest : public QObject {
 
   void missingFileReportsTheFileSystemError() {
     AppModel model;
-    try {
-      model.open(data("nowhere/broken.dovel"));
-      QFAIL("the open did not fail");
-    } catch (const dovel::FileError& failure) {
-      const auto chain = dovel::errorChain(failure);
-      QCOMPARE(QString::fromStdString(chain.front().kind), QString("file error"));
-      QVERIFY2(QString::fromStdString(chain.front().message).contains("No such file or directory"),
-               chain.front().message.c_str());
-    }
+    const FileFailure failure = fileFailureOf([&] { model.open(data("nowhere/broken.dovel")); });
+    QVERIFY2(!failure.chain.isEmpty(), qPrintable(failure.message));
+    QCOMPARE(failure.kinds.front(), QString("file error"));
+    QVERIFY2(failure.chain.front().contains("No such file or directory"),
+             qPrintable(failure.chain.front()));
   }
 
   void failedWriteKeepsTheShownFiles_data() {
@@ -523,14 +509,9 @@ class ModelTest : public QObject {
     const RemovedAtEnd removeFile{replacedByAFile ? model.temp_path() : QString()};
     if (replacedByAFile) writeBytes(model.temp_path(), "not a folder");
 
-    try {
-      model.open(data("valley.xml"));
-      QFAIL("the open did not fail");
-    } catch (const dovel::FileError& failure) {
-      QCOMPARE(QString::fromStdString(failure.what()), QString("Could not open file: valley.xml"));
-      const QString cause = QString::fromStdString(dovel::errorChain(failure).front().message);
-      QVERIFY2(cause.contains(reason), qPrintable(cause));
-    }
+    const FileFailure failure = fileFailureOf([&] { model.open(data("valley.xml")); });
+    QCOMPARE(failure.message, QString("Could not open file: valley.xml"));
+    QVERIFY2(failure.chain.value(0).contains(reason), qPrintable(failure.chain.value(0)));
     QCOMPARE(snapshot(model), before);
   }
 

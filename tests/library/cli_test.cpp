@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/json.h"
-#include "tests/library/hostile_support.h"
+#include "tests/library/files_and_texts.h"
+#include "tests/library/run_program.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {
@@ -17,18 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Outcome = hostile::ProcessOutcome;
-
-// Runs `dovel` with the arguments in the given folder, capturing both output streams.
-Outcome runDovel(const std::vector<std::string>& arguments, const fs::path& folder) {
-  return hostile::runCli(arguments, folder);
-}
+using Outcome = ProcessOutcome;
 
 const fs::path kExamples = DOVEL_EXAMPLES;
-
-std::size_t count(const std::string& text, const std::string& part) {
-  return hostile::occurrences(text, part);
-}
 
 TEST(Cli, HelpAndVersion) {
   TempFolder folder;
@@ -61,20 +52,20 @@ TEST(Cli, UsageErrorsExitTwo) {
     const Outcome outcome = runDovel(call, folder.path());
     EXPECT_EQ(outcome.status, 2) << (call.empty() ? "" : call[0]);
     EXPECT_EQ(outcome.err.rfind("dovel: ", 0), 0u) << outcome.err;
-    EXPECT_EQ(count(outcome.err, "\n"), 1u) << outcome.err;
+    EXPECT_EQ(occurrences(outcome.err, "\n"), 1u) << outcome.err;
   }
 }
 
 TEST(Cli, DataErrorsExitOneWithOneLineNamingTheFile) {
   TempFolder folder;
-  std::ofstream(folder / "broken.dovel") << "begin dovel;\nproject_name = x;\n";
+  put(folder / "broken.dovel", "begin dovel;\nproject_name = x;\n");
   for (const std::string& name : {std::string("missing.dovel"), std::string("broken.dovel")}) {
     const Outcome outcome = runDovel({"json", name}, folder.path());
     EXPECT_EQ(outcome.status, 1) << name;
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err.rfind("dovel: ", 0), 0u) << outcome.err;
-    EXPECT_EQ(count(outcome.err, "\n"), 1u) << outcome.err;
-    EXPECT_EQ(count(outcome.err, name), 1u) << outcome.err;
+    EXPECT_EQ(occurrences(outcome.err, "\n"), 1u) << outcome.err;
+    EXPECT_EQ(occurrences(outcome.err, name), 1u) << outcome.err;
   }
 }
 
@@ -148,7 +139,7 @@ TEST(Cli, DemoConvertsTheExamples) {
   }
   const Outcome outcome = runDovel({"demo"}, folder.path());
   EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(count(outcome.out, "\n"), 4u) << outcome.out;
+  EXPECT_EQ(occurrences(outcome.out, "\n"), 4u) << outcome.out;
   std::size_t files = 0;
   for (const auto& entry : fs::directory_iterator(folder / "demo")) {
     (void)entry;

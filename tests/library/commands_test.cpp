@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <regex>
 #include <set>
 
@@ -10,6 +9,8 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/json.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {
@@ -45,7 +46,7 @@ TEST(Commands, DemoWritesBothFormsWithOneTimestamp) {
     fs::copy_file(kExamples / name, base / "examples" / name);
   }
   fs::create_directory(base / "demo");
-  std::ofstream(base / "demo" / "kept.txt") << "earlier";
+  put(base / "demo" / "kept.txt", "earlier");
 
   const std::vector<fs::path> written = demo(base.path());
   ASSERT_EQ(written.size(), 6u);
@@ -73,13 +74,9 @@ TEST(Commands, DemoStopsAtTheFirstFailureKeepingWhatItWrote) {
   for (const char* name : {"frogs.dovel", "newts.dovel", "salamanders.xml", "lizards.xml"}) {
     fs::copy_file(kExamples / name, base / "examples" / name);
   }
-  std::ofstream(base / "examples" / "broken.dovel") << "begin dovel;\n";
-  try {
-    demo(base.path());
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    EXPECT_NE(std::string(error.what()).find("broken.dovel"), std::string::npos) << error.what();
-  }
+  put(base / "examples" / "broken.dovel", "begin dovel;\n");
+  const std::string message = testing::thrownMessage<Error>([&] { demo(base.path()); });
+  EXPECT_NE(message.find("broken.dovel"), std::string::npos) << message;
   // The batch follows the platform's listing order: everything listed before the broken file was
   // converted, in both forms, and stays; nothing after it was.
   std::size_t before = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dovel_parser/errors.h"
+#include "tests/library/error_message.h"
 
 namespace dovel {
 namespace {
@@ -12,17 +13,6 @@ namespace {
 constexpr long long kSecond = 1'000'000;
 constexpr long long kMinute = 60 * kSecond;
 constexpr long long kHour = 60 * kMinute;
-
-// The message of the ValueError that `read` raises, or "(no error)".
-template <typename Read>
-std::string valueErrorMessage(Read read) {
-  try {
-    read();
-  } catch (const ValueError& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
 
 struct ReadCase {
   const char* text;
@@ -146,12 +136,11 @@ TEST(DateText, RefusesOtherText) {
 }
 
 TEST(DateText, ErrorQuotesTheTextAndTellsRangeProblems) {
-  EXPECT_EQ(valueErrorMessage([] { parseDateText(" 2021-03-05"); }),
-            "\" 2021-03-05\" is not a date");
-  EXPECT_EQ(valueErrorMessage([] { parseDateText("2021-02-30"); }),
-            "\"2021-02-30\" is not a date: day is out of range for month");
-  EXPECT_EQ(valueErrorMessage([] { parseDateText("2021-13-01"); }),
-            "\"2021-13-01\" is not a date: month must be from 1 to 12");
+  EXPECT_THROW_MSG(parseDateText(" 2021-03-05"), ValueError, "\" 2021-03-05\" is not a date");
+  EXPECT_THROW_MSG(parseDateText("2021-02-30"), ValueError,
+                   "\"2021-02-30\" is not a date: day is out of range for month");
+  EXPECT_THROW_MSG(parseDateText("2021-13-01"), ValueError,
+                   "\"2021-13-01\" is not a date: month must be from 1 to 12");
 }
 
 TEST(DateText, RefusesToRenderValuesOutOfRange) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dovel_parser/errors.h"
+#include "tests/library/error_message.h"
 
 namespace dovel {
 namespace {
@@ -25,16 +26,6 @@ Dovel workedExample() {
   dovel.addSubsetIndividual("alpha", "1", "A1", {{"score", 0.95}});
   dovel.addLocation("L1", {Text("L1b")}, {{"decimalLatitude", 12.5}, {"decimalLongitude", -3.25}});
   return dovel;
-}
-
-template <typename F>
-void expectLookupError(F&& operation, const std::string& message) {
-  try {
-    operation();
-    ADD_FAILURE() << "no error, expected: " << message;
-  } catch (const LookupError& error) {
-    EXPECT_EQ(error.what(), message);
-  }
 }
 
 TEST(Dovel, NewDatasetHoldsTheSixEntries) {
@@ -108,7 +99,8 @@ TEST(Dovel, UnknownLabelsAndIds) {
   EXPECT_TRUE(dovel.getSubsetIndividuals("gamma", "1").empty());
   // Labels compare as exact text.
   EXPECT_EQ(dovel.getDovelitionFromLabel("Alpha"), nullptr);
-  expectLookupError([&] { dovel.getSubsetIndividualData("gamma", "1", "A1"); }, "No data present");
+  EXPECT_THROW_MSG(dovel.getSubsetIndividualData("gamma", "1", "A1"), LookupError,
+                   "No data present");
   EXPECT_THROW(dovel.getSubsetIndividualData("alpha", "9", "A1"), LookupError);
   EXPECT_THROW(dovel.getSubsetIndividualData("alpha", "1", "A2"), LookupError);
   EXPECT_THROW(dovel.getSubsetIndividuals("alpha", "9"), LookupError);

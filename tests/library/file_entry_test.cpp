@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
+#include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {
@@ -40,7 +39,7 @@ TEST(Detection, TellsXmlFromEverythingElse) {
   TempFolder folder;
   for (const DetectionCase& test : cases) {
     const fs::path path = folder / "file";
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << test.content;
+    put(path, test.content);
     EXPECT_EQ(is_path_xml(path), test.xml) << test.name;
   }
 }
@@ -54,9 +53,9 @@ TEST(Detection, FilesThatCannotBeReadAreErrorsNotMatricial) {
 
 TEST(Detection, FromPathPicksTheReader) {
   TempFolder folder;
-  std::ofstream(folder / "broken.xml") << "<root><individuals>\n";
-  std::ofstream(folder / "empty") << "";
-  std::ofstream(folder / "other.xml") << "<html><p>not ours</p></html>";
+  put(folder / "broken.xml", "<root><individuals>\n");
+  put(folder / "empty", "");
+  put(folder / "other.xml", "<html><p>not ours</p></html>");
   // Not well-formed XML goes to the Matricial reader, whose failure the caller sees.
   EXPECT_THROW(Dovel::fromPath(folder / "broken.xml"), FormatError);
   EXPECT_THROW(Dovel::fromPath(folder / "empty"), FormatError);

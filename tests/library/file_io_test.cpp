@@ -1,14 +1,14 @@
 #include "dovel_parser/file_io.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <csignal>
-#include <fstream>
 
 #include "dovel_parser/errors.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
+#include "tests/library/hostile_support.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {
@@ -16,21 +16,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void put(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(InputFile, ReadsAndNamesTheFileOnFailure) {
   TempFolder folder;
   put(folder / "a.txt", "hello");
   EXPECT_EQ(readWholeFile(folder / "a.txt"), "hello");
-  try {
-    readWholeFile(folder / "missing.dovel");
-    FAIL();
-  } catch (const FileError& error) {
-    EXPECT_EQ(std::string(error.what()), (folder / "missing.dovel").string() +
-                                             ": cannot open the file: No such file or directory");
-  }
+  EXPECT_THROW_MSG(
+      readWholeFile(folder / "missing.dovel"), FileError,
+      (folder / "missing.dovel").string() + ": cannot open the file: No such file or directory");
   EXPECT_THROW(readWholeFile(folder.path()), FileError);
 }
 
@@ -77,24 +69,16 @@ TEST(AtomicFileWriter, FailuresLeaveTheTargetUntouched) {
     }
     return static_cast<ssize_t>(size / 2);
   });
-  try {
-    writeFileAtomically(target, std::string(100, 'x'));
-    ADD_FAILURE() << "no error";
-  } catch (const FileError& error) {
-    EXPECT_NE(std::string(error.what()).find("Input/output error"), std::string::npos);
-  }
+  const std::string message = testing::thrownMessage<FileError>(
+      [&] { writeFileAtomically(target, std::string(100, 'x')); });
+  EXPECT_NE(message.find("Input/output error"), std::string::npos) << message;
   setWriteCallForTesting(nullptr);
 
   // Over the file-size limit the system refuses the write (SIGXFSZ ignored, EFBIG).
-  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit saved{};
-  ::getrlimit(RLIMIT_FSIZE, &saved);
-  rlimit small = saved;
-  small.rlim_cur = 1000;
-  ::setrlimit(RLIMIT_FSIZE, &small);
-  EXPECT_THROW(writeFileAtomically(target, std::string(5000, 'y')), FileError);
-  ::setrlimit(RLIMIT_FSIZE, &saved);
-  std::signal(SIGXFSZ, previous);
+  {
+    const hostile::FileSizeLimit limit(1000);
+    EXPECT_THROW(writeFileAtomically(target, std::string(5000, 'y')), FileError);
+  }
 
   EXPECT_EQ(readWholeFile(target), "precious");
   EXPECT_EQ(filesIn(folder.path()), 2u);

@@ -10,14 +10,14 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/json.h"
-#include "tests/library/hostile_support.h"
+#include "tests/library/files_and_texts.h"
+#include "tests/library/run_program.h"
+#include "tests/library/temp_folder.h"
 
 namespace dovel {
 namespace {
 
 namespace fs = std::filesystem;
-using hostile::folderContent;
-using hostile::occurrences;
 
 const fs::path kHostile = fs::path(DOVEL_TEST_DATA) / "hostile";
 
@@ -289,8 +289,8 @@ TEST_P(HostileFiles, FailClearlyOrReadAndChangeNothingElse) {
   // Earlier conversions stand where the new ones go, as in the model's folder.
   const fs::path matricial = folder / "converted.dovel";
   const fs::path xml = folder / "converted.xml";
-  hostile::put(matricial, "earlier Matricial text");
-  hostile::put(xml, "earlier XML text");
+  put(matricial, "earlier Matricial text");
+  put(xml, "earlier XML text");
   const auto before = folderContent(folder.path());
 
   std::optional<Dovel> dataset;
@@ -320,14 +320,13 @@ TEST_P(HostileFiles, FailClearlyOrReadAndChangeNothingElse) {
   }
 }
 
-#ifdef DOVEL_CLI
 // The program says what is wrong on one line that names the file once, and exits with 1.
 TEST_P(HostileFiles, TheProgramReportsOnOneLine) {
   const HostileFile& row = GetParam();
   TempFolder folder;
   fs::copy_file(kHostile / row.name, folder / row.name);
-  const auto json = hostile::runCli({"json", row.name}, folder.path());
-  const auto xml = hostile::runCli({"convert", row.name, "out.xml"}, folder.path());
+  const auto json = runDovel({"json", row.name}, folder.path());
+  const auto xml = runDovel({"convert", row.name, "out.xml"}, folder.path());
   if (row.read.expected()) {
     for (const auto* outcome : {&json, &xml}) {
       EXPECT_EQ(outcome->status, 1);
@@ -349,7 +348,6 @@ TEST_P(HostileFiles, TheProgramReportsOnOneLine) {
     EXPECT_FALSE(fs::exists(folder / "out.xml"));
   }
 }
-#endif
 
 std::string caseName(const testing::TestParamInfo<HostileFile>& info) {
   std::string name = info.param.name;
@@ -376,7 +374,7 @@ TEST(HostileFilesTable, CoversEveryFileOfTheFolder) {
 TEST(HostileFilesTable, UnreadablePathsAreFileErrors) {
   TempFolder folder;
   fs::create_directory(folder / "a folder.dovel");
-  hostile::put(folder / "plain", "a file, not a folder");
+  put(folder / "plain", "a file, not a folder");
   // A device may never end: /dev/zero would fill the memory. Only read here, never written.
   fs::create_symlink("/dev/zero", folder / "zeros.dovel");
   for (const fs::path& path :

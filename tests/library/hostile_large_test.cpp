@@ -9,6 +9,7 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_entry.h"
+#include "tests/library/error_message.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {
@@ -42,15 +43,6 @@ class FileMaker {
   std::ofstream out_;
 };
 
-std::string readFailure(const fs::path& path) {
-  try {
-    Dovel::fromPath(path);
-  } catch (const Error& error) {
-    return error.what();
-  }
-  return "no error";
-}
-
 // The intact statements of a small Matricial file, after the project name.
 constexpr std::string_view kRestOfMatricial =
     ";\ndate = 2021-03-04;\nn_dovelitions = 1 : a;\nn_subsets = 1;\n"
@@ -79,8 +71,7 @@ TEST(HostileLargeFiles, AHundredMegabyteLineOfNeitherFormFailsWithAShortMessage)
   TempFolder folder;
   const fs::path input = folder / "noise.dovel";
   FileMaker(input).fill('=', kHundredMegabytes);
-  const std::string message = readFailure(input);
-  EXPECT_EQ(message, input.string() + ": no project_name statement");
+  EXPECT_THROW_MSG(Dovel::fromPath(input), Error, input.string() + ": no project_name statement");
 }
 
 TEST(HostileLargeFiles, AHundredMegabyteAttributeReadsAndIsWrittenBack) {
@@ -107,7 +98,7 @@ TEST(HostileLargeFiles, AHundredMegabyteAttributeWithABadValueFailsWithAShortMes
       .add("<?xml version=\"1.0\"?>\n<root><individuals><individual id=\"A1\" elevation=\"")
       .fill('9', kHundredMegabytes)
       .add("x\"/></individuals></root>");
-  const std::string message = readFailure(input);
+  const std::string message = testing::thrownMessage<Error>([&] { Dovel::fromPath(input); });
   EXPECT_EQ(message.rfind(input.string() + ":2:", 0), 0u) << message.substr(0, 300);
   EXPECT_NE(message.find("attribute \"elevation\""), std::string::npos) << message.substr(0, 300);
   EXPECT_LT(message.size(), input.string().size() + 300);
@@ -144,7 +135,7 @@ TEST(HostileLargeFiles, AMillionUnclosedLevelsAreNotXml) {
   const fs::path input = folder / "unclosed.xml";
   FileMaker(input).add("<dovelitions>", kMillion);
   EXPECT_FALSE(is_path_xml(input));
-  EXPECT_EQ(readFailure(input), input.string() + ": no project_name statement");
+  EXPECT_THROW_MSG(Dovel::fromPath(input), Error, input.string() + ": no project_name statement");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +10,8 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/number_text.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {
@@ -60,10 +61,6 @@ std::string keysOf(const Map& map) {
   return out;
 }
 
-void put(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 std::string lines(std::initializer_list<std::string> text) {
   std::string out;
   for (const std::string& line : text) out += line + "\n";
@@ -82,15 +79,10 @@ struct Reading {
   }
   Map read(const std::string& text) { return DovelParserMatricial(file(text)).generateData(); }
   std::string failure(const std::string& text) {
-    try {
-      const Map document = read(text);
-      return "no failure; read " + render(document);
-    } catch (const FormatError& error) {
-      std::string message = error.what();
-      const std::string prefix = folder.path().string() + "/";
-      if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
-      return message;
-    }
+    std::string message = testing::thrownMessage<FormatError>([&] { read(text); });
+    const std::string prefix = folder.path().string() + "/";
+    if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+    return message;
   }
 };
 
@@ -250,13 +242,9 @@ TEST(MatricialReader, FromMatricialMakesADatasetAndNamesAMissingFile) {
   EXPECT_FALSE(dovel.dovelDict().contains("location_synonyms"));
 
   TempFolder folder;
-  try {
-    Dovel::fromMatricial(folder / "missing.dovel");
-    FAIL() << "a missing file was read";
-  } catch (const FileError& error) {
-    EXPECT_NE(std::string(error.what()).find((folder / "missing.dovel").string()),
-              std::string::npos);
-  }
+  const std::string message =
+      testing::thrownMessage<FileError>([&] { Dovel::fromMatricial(folder / "missing.dovel"); });
+  EXPECT_NE(message.find((folder / "missing.dovel").string()), std::string::npos) << message;
 }
 
 // ---- Statements -------------------------------------------------------------------------------

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,8 +11,9 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/matricial_reader.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"
-#include "tests/library/text_lines.h"
 
 namespace dovel {
 namespace {
@@ -21,12 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kData = fs::path(DOVEL_TEST_DATA) / "matricial";
-
-std::string written(const Dovel& dovel) {
-  TempFolder folder;
-  dovel.toMatricial(folder / "out.dovel");
-  return readWholeFile(folder / "out.dovel");
-}
 
 // The example of the frogs of the valley, built entry by entry.
 Dovel frogs() {
@@ -70,11 +64,11 @@ Dovel twoDovelitions() {
 // ---- The texts of the form's examples ---------------------------------------------------------
 
 TEST(MatricialWriter, WritesTheExamplesExactly) {
-  EXPECT_EQ(written(frogs()), readWholeFile(kData / "frogs.dovel"));
-  EXPECT_EQ(written(twoDovelitions()), readWholeFile(kData / "two_dovelitions.dovel"));
-  EXPECT_EQ(written(Dovel()), readWholeFile(kData / "empty_dataset.dovel"));
+  EXPECT_EQ(matricialText(frogs()), readWholeFile(kData / "frogs.dovel"));
+  EXPECT_EQ(matricialText(twoDovelitions()), readWholeFile(kData / "two_dovelitions.dovel"));
+  EXPECT_EQ(matricialText(Dovel()), readWholeFile(kData / "empty_dataset.dovel"));
   // What the reader made of the example file is written back as that file.
-  EXPECT_EQ(written(Dovel::fromMatricial(kData / "frogs.dovel")),
+  EXPECT_EQ(matricialText(Dovel::fromMatricial(kData / "frogs.dovel")),
             readWholeFile(kData / "frogs.dovel"));
 }
 
@@ -377,7 +371,7 @@ TEST(MatricialWriter, WriteCases) {
     SCOPED_TRACE(c.name);
     Dovel dovel;
     c.build(dovel);
-    EXPECT_EQ(written(dovel), c.expected);
+    EXPECT_EQ(matricialText(dovel), c.expected);
   }
 }
 
@@ -481,16 +475,12 @@ TEST(MatricialWriter, RefusesWhatTheFormCannotCarry) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     const fs::path path = folder / "kept.dovel";
-    { std::ofstream(path, std::ios::binary) << "an earlier file"; }
+    put(path, "an earlier file");
     Dovel dovel;
     c.build(dovel);
-    try {
-      dovel.toMatricial(path);
-      ADD_FAILURE() << "written: " << readWholeFile(path);
-    } catch (const Error& error) {
-      EXPECT_EQ(std::string(error.what()),
-                path.string() + ": cannot write the Matricial form: " + c.expected);
-    }
+    EXPECT_THROW_MSG(dovel.toMatricial(path), Error,
+                     path.string() + ": cannot write the Matricial form: " + c.expected)
+        << "written: " << readWholeFile(path);
     EXPECT_EQ(readWholeFile(path), "an earlier file");
     EXPECT_EQ(filesIn(folder.path()), 1u);
   }
@@ -540,14 +530,12 @@ TEST(MatricialWriter, AMemberOutsideTheIndividualsKeepsItsMembershipsThroughTheF
   // them rows, and reading the file back finds every membership and score.
   TempFolder folder;
   fs::path xml = folder / "in.xml";
-  {
-    std::ofstream out(xml, std::ios::binary);
-    out << "<root><individuals><individual id=\"x\"/></individuals><dovelitions>"
-           "<dovelition label=\"a\"><subsets><subset label=\"1\"><individual ref=\"x\" "
-           "score=\"1\"/>"
-           "</subset><subset label=\"2\"><individual ref=\"y\" score=\"0.5\"/></subset>"
-           "</subsets></dovelition></dovelitions></root>";
-  }
+  put(xml,
+      "<root><individuals><individual id=\"x\"/></individuals><dovelitions>"
+      "<dovelition label=\"a\"><subsets><subset label=\"1\"><individual ref=\"x\" "
+      "score=\"1\"/>"
+      "</subset><subset label=\"2\"><individual ref=\"y\" score=\"0.5\"/></subset>"
+      "</subsets></dovelition></dovelitions></root>");
   Dovel::fromXML(xml).toMatricial(folder / "out.dovel");
   const Dovel back = Dovel::fromMatricial(folder / "out.dovel");
   EXPECT_EQ(back.getSubsetIndividuals("a", "1"), std::vector<Text>{"x"});

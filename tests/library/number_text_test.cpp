@@ -13,22 +13,12 @@
 
 #include "dovel_parser/errors.h"
 #include "dovel_parser/unicode.h"
+#include "tests/library/error_message.h"
 
 namespace dovel {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-// The message of the ValueError that `read` raises, or "(no error)".
-template <typename Read>
-std::string valueErrorMessage(Read read) {
-  try {
-    read();
-  } catch (const ValueError& error) {
-    return error.what();
-  }
-  return "(no error)";
-}
 
 // ---- Rendering -----------------------------------------------------------------------------
 
@@ -215,11 +205,11 @@ TEST(NumberText, RefusesWhatIsNotAReal) {
 }
 
 TEST(NumberText, RealErrorQuotesTheText) {
-  EXPECT_EQ(valueErrorMessage([] { parseReal("1__0"); }), "\"1__0\" is not a number");
-  EXPECT_EQ(valueErrorMessage([] { parseReal(""); }), "\"\" is not a number");
+  EXPECT_THROW_MSG(parseReal("1__0"), ValueError, "\"1__0\" is not a number");
+  EXPECT_THROW_MSG(parseReal(""), ValueError, "\"\" is not a number");
   const std::string huge(1000, 'x');
-  EXPECT_EQ(valueErrorMessage([&] { parseReal(huge); }),
-            "\"" + std::string(100, 'x') + "\u2026\" is not a number");
+  EXPECT_THROW_MSG(parseReal(huge), ValueError,
+                   "\"" + std::string(100, 'x') + "\u2026\" is not a number");
 }
 
 TEST(NumberText, RandomDoublesRoundTrip) {
@@ -293,15 +283,15 @@ TEST(NumberText, RefusesWhatIsNotAnInteger) {
   for (const char* text : cases) {
     EXPECT_THROW(parseInteger(text), ValueError) << '"' << text << '"';
   }
-  EXPECT_EQ(valueErrorMessage([] { parseInteger("1.0"); }), "\"1.0\" is not an integer");
+  EXPECT_THROW_MSG(parseInteger("1.0"), ValueError, "\"1.0\" is not an integer");
 }
 
 TEST(NumberText, RefusesIntegersOutside64Bits) {
   const char* cases[] = {"9223372036854775808", "-9223372036854775809",
                          "99999999999999999999999999"};
   for (const char* text : cases) {
-    EXPECT_EQ(valueErrorMessage([&] { parseInteger(text); }),
-              std::string("\"") + text + "\" is outside the range of a 64-bit integer");
+    EXPECT_THROW_MSG(parseInteger(text), ValueError,
+                     std::string("\"") + text + "\" is outside the range of a 64-bit integer");
   }
 }
 

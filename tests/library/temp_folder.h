@@ -3,9 +3,7 @@
 
 #include <stdlib.h>
 
-#include <cstddef>
 #include <filesystem>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -30,11 +28,5 @@ class TempFolder {
  private:
   std::filesystem::path path_;
 };
-
-// How many entries a folder holds: a temporary file left behind shows here.
-inline std::size_t filesIn(const std::filesystem::path& folder) {
-  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder),
-                                                std::filesystem::directory_iterator()));
-}
 
 }  // namespace dovel

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "dovel_parser/errors.h"
+#include "tests/library/error_message.h"
 
 namespace dovel {
 namespace {
@@ -190,12 +191,7 @@ TEST(Map, CopiesAreDeepAndCompareInOrder) {
 
 TEST(Map, AtNamesTheMissingKey) {
   const Map map;
-  try {
-    map.at("individuals");
-    FAIL() << "no error";
-  } catch (const LookupError& error) {
-    EXPECT_STREQ(error.what(), "no entry \"individuals\"");
-  }
+  EXPECT_THROW_MSG(map.at("individuals"), LookupError, "no entry \"individuals\"");
 }
 
 TEST(Value, KindsAndEquality) {

@@ -16,7 +16,10 @@
 #include "dovel_parser/commands.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
 #include "tests/library/hostile_support.h"
+#include "tests/library/run_program.h"
 
 namespace dovel {
 namespace {
@@ -24,8 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using hostile::FailingWrites;
 using hostile::FileSizeLimit;
-using hostile::folderContent;
-using hostile::occurrences;
 
 const fs::path kExamples = DOVEL_EXAMPLES;
 
@@ -86,20 +87,9 @@ void disarm() {
   failingWrites.reset();
 }
 
-std::string failureOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const FileError& error) {
-    return error.what();
-  } catch (const std::exception& error) {
-    return std::string("not a file error: ") + error.what();
-  }
-  return "no error";
-}
-
 void prepare(const TempFolder& folder) {
-  hostile::put(folder / "earlier.dovel", "an earlier file, kept byte for byte");
-  hostile::put(folder / "plain", "a regular file");
+  put(folder / "earlier.dovel", "an earlier file, kept byte for byte");
+  put(folder / "plain", "a regular file");
 }
 
 TEST(WriteFailures, EachWriterFailsClearlyAndKeepsTheEarlierFile) {
@@ -112,7 +102,7 @@ TEST(WriteFailures, EachWriterFailsClearlyAndKeepsTheEarlierFile) {
       const fs::path target = folder / fault.target;
 
       fault.arm();
-      const std::string message = failureOf([&] { writer.write(target); });
+      const std::string message = testing::thrownMessage<FileError>([&] { writer.write(target); });
       disarm();
 
       EXPECT_EQ(message.rfind(target.string() + ": ", 0), 0u) << message;
@@ -146,7 +136,8 @@ TEST(WriteFailures, ANonRegularTargetIsRefusedAndStaysAsItWas) {
     ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
     fs::create_directory(folder / "folder");
     for (const char* name : {"pipe", "folder"}) {
-      const std::string message = failureOf([&] { writer.write(folder / name); });
+      const std::string message =
+          testing::thrownMessage<FileError>([&] { writer.write(folder / name); });
       EXPECT_EQ(message.rfind((folder / name).string() + ": ", 0), 0u) << message;
     }
     EXPECT_TRUE(fs::is_fifo(folder / "pipe"));
@@ -162,7 +153,7 @@ TEST(WriteFailures, EachWriterReplacesInPlaceOfTheFileAndKeepsItsMode) {
     SCOPED_TRACE(writer.name);
     TempFolder folder;
     fs::create_directory(folder / "real");
-    hostile::put(folder / "real" / "study", "older");
+    put(folder / "real" / "study", "older");
     ASSERT_EQ(::chmod((folder / "real" / "study").c_str(), 0640), 0);
     fs::create_symlink("real/study", folder / "study");
 
@@ -183,7 +174,6 @@ TEST(WriteFailures, EachWriterReplacesInPlaceOfTheFileAndKeepsItsMode) {
   }
 }
 
-#ifdef DOVEL_CLI
 // The program reports the failed conversion on one line naming the file once, and exits with 1.
 // Its child process inherits the file-size limit.
 TEST(WriteFailures, TheProgramReportsAFailedConversionOnOneLine) {
@@ -198,9 +188,9 @@ TEST(WriteFailures, TheProgramReportsAFailedConversionOnOneLine) {
       const auto before = folderContent(folder.path());
 
       fault.arm();
-      const auto outcome = hostile::runCli(
-          {"convert", (source / "study.dovel").string(), fault.target, "--to", form},
-          folder.path());
+      const auto outcome =
+          runDovel({"convert", (source / "study.dovel").string(), fault.target, "--to", form},
+                   folder.path());
       disarm();
 
       const std::string target = fault.target;
@@ -213,7 +203,6 @@ TEST(WriteFailures, TheProgramReportsAFailedConversionOnOneLine) {
     }
   }
 }
-#endif
 
 // ---- The batch conversion ----
 
@@ -225,7 +214,7 @@ void prepareBatch(const TempFolder& base) {
   }
   largeStudy().toXML(base / "examples" / "many_frogs.xml");
   fs::create_directory(base / "demo");
-  hostile::put(base / "demo" / "frogs.dovel.20210305140709123456.xml", "an earlier batch");
+  put(base / "demo" / "frogs.dovel.20210305140709123456.xml", "an earlier batch");
 }
 
 // Files the batch wrote before it failed are whole conversions: each reads back.
@@ -252,7 +241,7 @@ TEST(WriteFailures, TheBatchFailsClearlyAndKeepsWhatStood) {
     const auto examples = folderContent(base / "examples");
 
     fault.arm();
-    const std::string message = failureOf([&] { demo(base.path()); });
+    const std::string message = testing::thrownMessage<FileError>([&] { demo(base.path()); });
     disarm();
 
     EXPECT_EQ(message.rfind((base / "demo").string() + "/many_frogs.xml.", 0), 0u) << message;
@@ -267,10 +256,10 @@ TEST(WriteFailures, TheBatchFailsClearlyAndKeepsWhatStood) {
 TEST(WriteFailures, TheBatchFailsWhenItsFolderCannotBeMade) {
   // "demo" is a regular file, a link to a folder that does not exist, or a link through a file.
   const std::vector<std::function<void(const TempFolder&)>> blockers = {
-      [](const TempFolder& base) { hostile::put(base / "demo", "a file named demo"); },
+      [](const TempFolder& base) { put(base / "demo", "a file named demo"); },
       [](const TempFolder& base) { fs::create_symlink("nowhere/demo", base / "demo"); },
       [](const TempFolder& base) {
-        hostile::put(base / "plain", "a regular file");
+        put(base / "plain", "a regular file");
         fs::create_symlink("plain/demo", base / "demo");
       },
   };
@@ -281,21 +270,20 @@ TEST(WriteFailures, TheBatchFailsWhenItsFolderCannotBeMade) {
     fs::copy_file(kExamples / "frogs.dovel", base / "examples" / "frogs.dovel");
     blockers[i](base);
     const auto before = folderContent(base.path());
-    const std::string message = failureOf([&] { demo(base.path()); });
+    const std::string message = testing::thrownMessage<FileError>([&] { demo(base.path()); });
     EXPECT_EQ(message.rfind((base / "demo").string() + ": cannot create the folder", 0), 0u)
         << message;
     EXPECT_EQ(folderContent(base.path()), before);
   }
 }
 
-#ifdef DOVEL_CLI
 TEST(WriteFailures, TheProgramReportsAFailedBatchOnOneLine) {
   TempFolder base;
   prepareBatch(base);
-  std::optional<hostile::ProcessOutcome> outcome;
+  std::optional<ProcessOutcome> outcome;
   {
     const FileSizeLimit limit(16384);
-    outcome = hostile::runCli({"demo"}, base.path());
+    outcome = runDovel({"demo"}, base.path());
   }
   EXPECT_EQ(outcome->status, 1);
   EXPECT_EQ(outcome->err.rfind("dovel: ", 0), 0u) << outcome->err;
@@ -306,7 +294,6 @@ TEST(WriteFailures, TheProgramReportsAFailedBatchOnOneLine) {
             "an earlier batch");
   expectOnlyWholeFiles(base / "demo");
 }
-#endif
 
 }  // namespace
 }  // namespace dovel

@@ -6,7 +6,8 @@
 #include <string>
 
 #include "dovel_parser/errors.h"
-#include "tests/library/text_lines.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
 
 namespace dovel {
 namespace {
@@ -168,16 +169,10 @@ TEST(XmlEscaping, WhatXmlCannotCarryIsRefused) {
   for (const auto& c : cases) {
     for (bool attribute : {false, true}) {
       std::string out;
-      try {
-        if (attribute) {
-          appendQuotedAttribute(out, c.text);
-        } else {
-          appendEscapedText(out, c.text);
-        }
-        ADD_FAILURE() << "accepted " << c.text;
-      } catch (const ValueError& error) {
-        EXPECT_EQ(std::string(error.what()), c.message);
-      }
+      EXPECT_THROW_MSG(
+          attribute ? appendQuotedAttribute(out, c.text) : appendEscapedText(out, c.text),
+          ValueError, c.message)
+          << c.text;
     }
   }
   // Just inside what XML takes.
@@ -195,33 +190,18 @@ TEST(PrettyXmlGenerator, ARefusedCallWritesNothingOfItsElement) {
   Map numbers;
   numbers.set(Text("id"), Value(Text("a")));
   numbers.set(Text("score"), Value(0.5));
-  try {
-    xml.startEndElement("individual", numbers);
-    FAIL();
-  } catch (const ValueError& error) {
-    EXPECT_STREQ(error.what(),
-                 "the attribute \"score\" of <individual> has a real value; only text can be "
-                 "written");
-  }
+  EXPECT_THROW_MSG(xml.startEndElement("individual", numbers), ValueError,
+                   "the attribute \"score\" of <individual> has a real value; only text can be "
+                   "written");
   Map nothing;
   nothing.set(Text("id"), Value());
   EXPECT_THROW(xml.startElement("individual", nothing), ValueError);
   EXPECT_EQ(xml.level(), 1);
-  try {
-    xml.startElement("individual", attributes({{"note", "a\x02"}}));
-    FAIL();
-  } catch (const ValueError& error) {
-    EXPECT_STREQ(error.what(),
-                 "the attribute \"note\" of <individual>: the character U+0002 cannot be written "
-                 "in XML");
-  }
-  try {
-    xml.startEndElement("remarks", Map(), "a\x03");
-    FAIL();
-  } catch (const ValueError& error) {
-    EXPECT_STREQ(error.what(),
-                 "the text of <remarks>: the character U+0003 cannot be written in XML");
-  }
+  EXPECT_THROW_MSG(xml.startElement("individual", attributes({{"note", "a\x02"}})), ValueError,
+                   "the attribute \"note\" of <individual>: the character U+0002 cannot be "
+                   "written in XML");
+  EXPECT_THROW_MSG(xml.startEndElement("remarks", Map(), "a\x03"), ValueError,
+                   "the text of <remarks>: the character U+0003 cannot be written in XML");
   EXPECT_THROW(xml.characters("\x04"), ValueError);
   EXPECT_EQ(xml.level(), 1);
   xml.endElement("root");

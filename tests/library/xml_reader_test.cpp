@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,8 @@
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/xml_expat.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {
@@ -57,10 +58,6 @@ std::string show(const Value& value) {
   return "?";
 }
 
-void put(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 // Reads the XML text from a file of its own.
 class XmlText {
  public:
@@ -76,18 +73,10 @@ Map readText(const std::string& xml) {
   return XmlText(xml).read();
 }
 
-// The message of the error of type E that reading the text raises; fails the test otherwise.
+// The message of the error of type E that reading the file raises; fails the test otherwise.
 template <typename E>
 std::string readFailure(const fs::path& path) {
-  try {
-    DovelParserXML(path).generateData();
-    ADD_FAILURE() << "reading " << path << " succeeded";
-  } catch (const E& error) {
-    return error.what();
-  } catch (const std::exception& error) {
-    ADD_FAILURE() << "unexpected error: " << error.what();
-  }
-  return {};
+  return testing::thrownMessage<E>([&] { DovelParserXML(path).generateData(); });
 }
 
 template <typename E>
@@ -180,12 +169,8 @@ TEST(XmlVocabulary, CastReadsTypedNamesAndKeepsOtherTextUntrimmed) {
             "-9223372036854775808");
   EXPECT_EQ(show(DovelParserXML::cast("label", "  x ")), "\"  x \"");
   EXPECT_EQ(show(DovelParserXML::cast("Score", "not a number")), "\"not a number\"");
-  try {
-    DovelParserXML::cast("elevation", "");
-    FAIL();
-  } catch (const ValueError& error) {
-    EXPECT_STREQ(error.what(), "attribute \"elevation\": \"\" is not a number");
-  }
+  EXPECT_THROW_MSG(DovelParserXML::cast("elevation", ""), ValueError,
+                   "attribute \"elevation\": \"\" is not a number");
   EXPECT_THROW(DovelParserXML::cast("measurementAccuracy", "7.0"), ValueError);
   EXPECT_THROW(DovelParserXML::cast("measurementAccuracy", "9223372036854775808"), ValueError);
 }
@@ -698,19 +683,11 @@ TEST(XmlReader, MalformedTextNamesFileLineColumnAndTheFault) {
 
 TEST(XmlReader, FilesThatCannotBeReadFailWithTheSystemError) {
   TempFolder folder;
-  try {
-    DovelParserXML(folder / "missing.xml").generateData();
-    FAIL();
-  } catch (const FileError& error) {
-    EXPECT_EQ(std::string(error.what()), (folder / "missing.xml").string() +
-                                             ": cannot open the file: No such file or directory");
-  }
-  try {
-    DovelParserXML(folder.path()).generateData();
-    FAIL();
-  } catch (const FileError& error) {
-    EXPECT_NE(std::string(error.what()).find("Is a directory"), std::string::npos);
-  }
+  EXPECT_EQ(
+      readFailure<FileError>(folder / "missing.xml"),
+      (folder / "missing.xml").string() + ": cannot open the file: No such file or directory");
+  const std::string message = readFailure<FileError>(folder.path());
+  EXPECT_NE(message.find("Is a directory"), std::string::npos) << message;
 }
 
 // ---- Safety ----

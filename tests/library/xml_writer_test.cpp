@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -13,8 +12,9 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/xml_reader.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"
-#include "tests/library/text_lines.h"
 
 namespace dovel {
 namespace {
@@ -24,12 +24,6 @@ namespace fs = std::filesystem;
 const fs::path kData = fs::path(DOVEL_TEST_DATA) / "xml";
 
 const std::string kDeclaration = "<?xml version=\"1.0\" ?>";
-
-std::string written(const Dovel& dovel) {
-  TempFolder folder;
-  DovelWriterXML().toPath(dovel, folder / "out.xml");
-  return readWholeFile(folder / "out.xml");
-}
 
 // The dataset of the worked example, built entry by entry.
 Dovel valleyFrogs() {
@@ -51,7 +45,7 @@ Dovel valleyFrogs() {
 
 TEST(XmlWriter, WorkedExample) {
   EXPECT_EQ(
-      written(valleyFrogs()),
+      xmlText(valleyFrogs()),
       joinLines({
           kDeclaration,
           "<root>",
@@ -85,13 +79,13 @@ TEST(XmlWriter, WorkedExample) {
 }
 
 TEST(XmlWriter, EmptyDataset) {
-  EXPECT_EQ(written(Dovel()),
+  EXPECT_EQ(xmlText(Dovel()),
             joinLines({kDeclaration, "<root>", "\t<individuals>", "\t</individuals>", "</root>"}));
 }
 
 TEST(XmlWriter, TheReadWorkedExampleWritesTheSameElements) {
-  const std::string text = written(Dovel::fromXML(kData / "worked_example.xml"));
-  std::string expected = written(valleyFrogs());
+  const std::string text = xmlText(Dovel::fromXML(kData / "worked_example.xml"));
+  std::string expected = xmlText(valleyFrogs());
   const std::string date = "\n\t<date>2021-05-01T00:00:00</date>";
   expected.erase(expected.find(date), date.size());  // the file gives no date
   EXPECT_EQ(text, expected);
@@ -101,7 +95,7 @@ TEST(XmlWriter, TheReadWorkedExampleWritesTheSameElements) {
 TEST(XmlWriter, XmlToXmlKeepsEverything) {
   const fs::path fixture = kData / "round_trip.xml";
   const Dovel first = Dovel::fromXML(fixture);
-  const std::string text = written(first);
+  const std::string text = xmlText(first);
   EXPECT_EQ(text, readWholeFile(fixture));
 
   TempFolder folder;
@@ -122,7 +116,7 @@ void checkCases(const std::vector<WriteCase>& cases) {
     Dovel dovel;
     c.build(dovel);
     try {
-      EXPECT_EQ(written(dovel), c.expected);
+      EXPECT_EQ(xmlText(dovel), c.expected);
     } catch (const std::exception& error) {
       ADD_FAILURE() << error.what();
     }
@@ -330,7 +324,7 @@ TEST(XmlWriter, DovelitionsSharingALabelStayApart) {
       Text("1"), Map{{Text("individuals"), Map{{Text("y"), Map{{Text("score"), Value(1.0)}}}}}});
   second.at("subsets").asMap().set(Text("2"), Map{{Text("individuals"), Map()}});
 
-  EXPECT_EQ(written(dovel), withDovelitions({
+  EXPECT_EQ(xmlText(dovel), withDovelitions({
                                 "\t<dovelitions>",
                                 "\t\t<dovelition label=\"same\" dovelitionScore=\"0.5\" a=\"1\">",
                                 "\t\t\t<remarks>first</remarks>",
@@ -358,7 +352,7 @@ TEST(XmlWriter, ManyDovelitionsSharingLabelsAreWrittenInOrder) {
   for (int i = 0; i < 2000; ++i) {
     dovel.addDovelition(i % 2 ? "odd" : "even", Text(), {{"n", std::to_string(i)}});
   }
-  const std::string text = written(dovel);
+  const std::string text = xmlText(dovel);
   std::size_t at = 0;
   for (int i = 0; i < 2000; ++i) {
     const std::string tag = std::string("<dovelition label=\"") + (i % 2 ? "odd" : "even") +
@@ -384,14 +378,7 @@ void checkFailures(const std::vector<FailureCase>& cases) {
     c.build(dovel);
     TempFolder folder;
     const fs::path path = folder / "out.xml";
-    try {
-      DovelWriterXML().toPath(dovel, path);
-      ADD_FAILURE() << "the write succeeded";
-    } catch (const E& error) {
-      EXPECT_EQ(std::string(error.what()), path.string() + ": " + c.message);
-    } catch (const std::exception& error) {
-      ADD_FAILURE() << "unexpected error: " << error.what();
-    }
+    EXPECT_THROW_MSG(DovelWriterXML().toPath(dovel, path), E, path.string() + ": " + c.message);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_TRUE(fs::is_empty(folder.path()));  // no temporary file left behind
   }
@@ -538,7 +525,7 @@ TEST(XmlWriterFailures, NamesThatAreNotXmlNames) {
 TEST(XmlWriterFailures, AFailedWriteLeavesTheEarlierFile) {
   TempFolder folder;
   const fs::path path = folder / "kept.xml";
-  std::ofstream(path, std::ios::binary) << "precious";
+  put(path, "precious");
   Dovel bad = valleyFrogs();
   bad.addIndividual("A3", {{"note", "\x01"}});  // the last individual: much is written before
   EXPECT_THROW(DovelWriterXML().toPath(bad, path), ValueError);
@@ -547,17 +534,14 @@ TEST(XmlWriterFailures, AFailedWriteLeavesTheEarlierFile) {
 
   DovelWriterXML writer;
   writer.toPath(valleyFrogs(), path);
-  EXPECT_EQ(readWholeFile(path), written(valleyFrogs()));
+  EXPECT_EQ(readWholeFile(path), xmlText(valleyFrogs()));
 }
 
 TEST(XmlWriterFailures, AFileThatCannotBeWrittenFailsBeforeAnythingIsWritten) {
   TempFolder folder;
-  try {
-    DovelWriterXML().toPath(valleyFrogs(), folder / "missing" / "out.xml");
-    FAIL();
-  } catch (const FileError& error) {
-    EXPECT_NE(std::string(error.what()).find("No such file or directory"), std::string::npos);
-  }
+  const std::string message = testing::thrownMessage<FileError>(
+      [&] { DovelWriterXML().toPath(valleyFrogs(), folder / "missing" / "out.xml"); });
+  EXPECT_NE(message.find("No such file or directory"), std::string::npos) << message;
   EXPECT_THROW(DovelWriterXML().toPath(valleyFrogs(), folder.path()), FileError);
   EXPECT_TRUE(fs::is_empty(folder.path()));
 }
@@ -573,8 +557,8 @@ TEST(XmlWriter, AWriterServesSeveralWrites) {
   EXPECT_EQ(writer.handler(), nullptr);
   writer.toPath(second, folder / "b.xml");
   EXPECT_EQ(writer.dovel(), &second);
-  EXPECT_EQ(readWholeFile(folder / "a.xml"), written(first));
-  EXPECT_EQ(readWholeFile(folder / "b.xml"), written(second));
+  EXPECT_EQ(readWholeFile(folder / "a.xml"), xmlText(first));
+  EXPECT_EQ(readWholeFile(folder / "b.xml"), xmlText(second));
 }
 
 TEST(XmlWriter, FormatDataPutsTheIdentityFirst) {
