@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "dovel_parser/file_io.h"
-#include "tests/library/hostile_support.h"
+#include "tests/library/files_and_texts.h"
+#include "tests/library/run_program.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {
@@ -14,14 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Outcome = hostile::ProcessOutcome;
+using Outcome = ProcessOutcome;
 
 const fs::path kExamples = DOVEL_EXAMPLES;
 const fs::path kCheckFixtures = fs::path(DOVEL_TEST_DATA) / "check";
-
-Outcome runDovel(const std::vector<std::string>& arguments, const fs::path& folder) {
-  return hostile::runCli(arguments, folder);
-}
 
 TEST(CliTools, HelpOfEachTool) {
   TempFolder folder;
@@ -55,14 +52,14 @@ TEST(CliTools, WrongCallsExitTwo) {
     EXPECT_EQ(outcome.status, 2) << call.back();
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err.rfind("dovel: ", 0), 0u) << outcome.err;
-    EXPECT_EQ(hostile::occurrences(outcome.err, "\n"), 1u) << outcome.err;
+    EXPECT_EQ(occurrences(outcome.err, "\n"), 1u) << outcome.err;
   }
 }
 
 // A file that cannot be read is reported as the read failure, as `dovel json` does.
 TEST(CliTools, FileProblemsExitOneNamingTheFile) {
   TempFolder folder;
-  hostile::put(folder / "broken.dovel", "begin dovel;\nproject_name = x;\n");
+  put(folder / "broken.dovel", "begin dovel;\nproject_name = x;\n");
   for (const char* tool : {"check", "table", "compare"}) {
     for (const char* name : {"missing.dovel", "broken.dovel"}) {
       const Outcome outcome = runDovel({tool, name}, folder.path());
@@ -105,7 +102,7 @@ TEST(CliTools, TableToStandardOutputOrAFile) {
   EXPECT_EQ(printed.out.substr(0, printed.out.find('\n', printed.out.find('\n') + 1) + 1),
             "individual\tbody size\tbody size score\tcall structure\tcall structure score\n"
             "NT-101\t2\t0.604\t1\t0.655\n");
-  EXPECT_EQ(hostile::occurrences(printed.out, "\n"), 25u);
+  EXPECT_EQ(occurrences(printed.out, "\n"), 25u);
 
   const Outcome written = runDovel({"table", study, "--scores", "-o", "newts.tsv"}, folder.path());
   EXPECT_EQ(written.status, 0);
@@ -139,7 +136,7 @@ TEST(CliTools, CompareInEachForm) {
   EXPECT_EQ(text.out.rfind("adjusted Rand index\n", 0), 0u) << text.out;
   EXPECT_NE(text.out.find("mean agreement with the others\n"), std::string::npos);
   const Outcome tsv = runDovel({"compare", study, "--to", "tsv"}, folder.path());
-  EXPECT_EQ(hostile::occurrences(tsv.out, "\n"), 2u) << tsv.out;
+  EXPECT_EQ(occurrences(tsv.out, "\n"), 2u) << tsv.out;
   EXPECT_EQ(tsv.out.find("colour pattern\tmicrosatellites\t"), tsv.out.find('\n') + 1);
   const Outcome json = runDovel({"compare", study, "--json"}, folder.path());
   EXPECT_EQ(json.out.rfind("{\"dovelitions\": [", 0), 0u) << json.out;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dovel_parser/dovel.h"
-#include "tests/library/study_text.h"
+#include "tests/library/files_and_texts.h"
 
 namespace dovel {
 namespace {

@@ -1,5 +1,6 @@
-// Files and texts in tests: putting bytes in a file, what each writer writes for a dataset, the
-// lines of an expected text, and a folder's content to compare before and after an operation.
+// Files and texts in tests: putting bytes in a file, reading a study from its text, what each
+// writer writes for a dataset, the lines of an expected text, and a folder's content to compare
+// before and after an operation.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +21,14 @@ namespace dovel {
 // Replaces the file's content with the bytes, exactly.
 inline void put(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Reads the text (either form, told apart by content) saved under the given file name, as the
+// program reads a file.
+inline Dovel studyFromText(const std::string& text, const std::string& name) {
+  TempFolder folder;
+  put(folder / name, text);
+  return Dovel::fromPath(folder / name);
 }
 
 // The text the Matricial writer writes for the dataset.

@@ -61,6 +61,8 @@ struct MatricialForm {
          R"({"score": 1.0, "individuals": {"ind3": {"score": 0.0}}}}}}, "locations": {}, )"
          R"("project_name": "Frogs of the valley", "date": "2021-03-04T10:00:00"})",
          true},
+        // An empty project name or date reads as one space, which is written back as it stands:
+        // these two files are the writer's text for the empty entries instead.
         {"two_dovelitions.dovel",
          R"({"individuals": {"x": {"types": {}}, "y": {"types": {}}, "z": {"types": {}}}, )"
          R"("dovelitions": {"1": {"label": "a", "remarks": null, "individualScoreType": null, )"
@@ -69,11 +71,11 @@ struct MatricialForm {
          R"("individualScoreType": "posterior", "dovelitionScore": 0.25, "subsets": {"1": )"
          R"({"individuals": {"x": {}, "y": {}, "z": {}}}}}}, "locations": {}, "project_name": " ", )"
          R"("date": " "})",
-         true},
+         false},
         {"empty_dataset.dovel",
          R"({"individuals": {}, "dovelitions": {}, "locations": {}, "project_name": " ", )"
          R"("date": " "})",
-         true},
+         false},
     };
   }
 

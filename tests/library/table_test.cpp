@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dovel_parser/dovel.h"
-#include "tests/library/study_text.h"
+#include "tests/library/files_and_texts.h"
 
 namespace dovel {
 namespace {
