@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "dovel_parser/file_io.h"
-#include "tests/library/hostile_support.h"
+#include "tests/library/files_and_texts.h"
+#include "tests/library/run_program.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {
@@ -15,14 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Outcome = hostile::ProcessOutcome;
+using Outcome = ProcessOutcome;
 
 const fs::path kExamples = DOVEL_EXAMPLES;
 const fs::path kFixtures = fs::path(DOVEL_TEST_DATA) / "picture";
-
-Outcome runDovel(const std::vector<std::string>& arguments, const fs::path& folder) {
-  return hostile::runCli(arguments, folder);
-}
 
 TEST(CliPlot, HelpNamesTheCallAndTheOverviewListsIt) {
   TempFolder folder;
@@ -50,7 +47,7 @@ TEST(CliPlot, WrongCallsExitTwoWithOneLine) {
     EXPECT_EQ(outcome.status, 2) << call.back();
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(outcome.err.rfind("dovel: ", 0), 0u) << outcome.err;
-    EXPECT_EQ(hostile::occurrences(outcome.err, "\n"), 1u) << outcome.err;
+    EXPECT_EQ(occurrences(outcome.err, "\n"), 1u) << outcome.err;
   }
   EXPECT_EQ(filesIn(folder.path()), 0u);
 }
@@ -88,7 +85,7 @@ TEST(CliPlot, OrderByAndWidthShapeThePicture) {
 // A failure on the way leaves the picture already there as it was.
 TEST(CliPlot, FailureLeavesTheTargetAlone) {
   TempFolder folder;
-  hostile::put(folder / "old.svg", "the old picture");
+  put(folder / "old.svg", "the old picture");
   const Outcome missing = runDovel({"plot", "missing.dovel", "old.svg"}, folder.path());
   EXPECT_EQ(missing.status, 1);
   EXPECT_EQ(missing.err, runDovel({"json", "missing.dovel"}, folder.path()).err);

@@ -13,7 +13,8 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/placement.h"
-#include "tests/library/study_text.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
 
 namespace dovel {
 namespace {
@@ -121,14 +122,9 @@ TEST(Picture, ReferenceByLabelNumberOrHeading) {
   const Placements placements = placeIndividuals(study.dovelDict());
   EXPECT_EQ(dovelitionByLabel(placements, "third"), 2u);
   EXPECT_EQ(dovelitionByLabel(placements, "2"), 1u);
-  try {
-    dovelitionByLabel(placements, "fourth");
-    FAIL() << "no error";
-  } catch (const LookupError& error) {
-    EXPECT_STREQ(error.what(),
-                 "no dovelition is labelled \"fourth\"; the dovelitions are \"first\", \"ref\", "
-                 "\"third\"");
-  }
+  EXPECT_THROW_MSG(dovelitionByLabel(placements, "fourth"), LookupError,
+                   "no dovelition is labelled \"fourth\"; the dovelitions are \"first\", \"ref\", "
+                   "\"third\"");
   PictureOptions outOfRange;
   outOfRange.reference = 3;
   EXPECT_THROW(drawPicture(placements, outOfRange), LookupError);
