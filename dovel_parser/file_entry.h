@@ -1,4 +1,5 @@
-// Telling the kind of a file from its content.
+// The files of a dataset: telling the kind of a file from its content, and the definitions of
+// the "Files" operations of Dovel (reading either form, writing either form).
 #pragma once
 
 #include <filesystem>

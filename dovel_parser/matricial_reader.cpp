@@ -1,7 +1,5 @@
 #include "dovel_parser/matricial_reader.h"
 
-#include <unicode/ustring.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -106,36 +104,6 @@ std::size_t skipOneWhiteSpace(std::string_view line, std::size_t pos) noexcept {
   if (pos >= line.size()) return pos;
   std::size_t next = pos;
   return unicode::isWhiteSpace(unicode::decodeUtf8(line, next)) ? next : pos;
-}
-
-// The lower-case form of a key. Almost every key is ASCII; other text goes through ICU's full
-// lower-casing, so that, say, a dotted capital I does not turn into a plain i.
-std::string lowerCase(std::string_view text) {
-  std::string lower(text);
-  if (unicode::isAscii(text) || text.size() > INT32_MAX / 8) {
-    // A key too long for ICU's 32-bit lengths cannot be one the reader looks for anyway.
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-  }
-  UErrorCode status = U_ZERO_ERROR;
-  std::u16string wide(text.size(), u'\0');
-  int32_t wideLength = 0;
-  u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &wideLength, text.data(),
-                static_cast<int32_t>(text.size()), &status);
-  if (U_FAILURE(status)) return lower;
-  std::u16string folded(static_cast<std::size_t>(wideLength) * 3 + 1, u'\0');
-  const int32_t foldedLength = u_strToLower(folded.data(), static_cast<int32_t>(folded.size()),
-                                            wide.data(), wideLength, "", &status);
-  if (U_FAILURE(status)) return lower;
-  lower.assign(static_cast<std::size_t>(foldedLength) * 3, '\0');
-  int32_t lowerLength = 0;
-  u_strToUTF8(lower.data(), static_cast<int32_t>(lower.size()), &lowerLength, folded.data(),
-              foldedLength, &status);
-  if (U_FAILURE(status)) return std::string(text);
-  lower.resize(static_cast<std::size_t>(lowerLength));
-  return lower;
 }
 
 // The project name or date value of a line: at an occurrence of the key's form there follow at most
@@ -255,39 +223,24 @@ Value readScore(std::string_view piece) {
 
 // ---- Block entries ----------------------------------------------------------------------------
 
-std::size_t BlockEntries::slotOf(std::string_view name, std::size_t hash) const noexcept {
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t slot = hash & mask;
-  while (slots_[slot] != 0) {
-    const std::size_t position = slots_[slot] - 1;
-    if (hashes_[position] == hash && entries_[position].name == name) return slot;
-    slot = (slot + 1) & mask;
-  }
-  return slot;
-}
-
-void BlockEntries::growSlots() {
-  std::size_t size = 64;
-  while (size < entries_.size() * 4) size *= 2;
-  slots_.assign(size, 0);
-  const std::size_t mask = size - 1;
-  for (std::size_t position = 0; position < entries_.size(); ++position) {
-    std::size_t slot = hashes_[position] & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<std::uint32_t>(position + 1);
-  }
-}
-
 bool BlockEntries::set(const BlockEntry& entry) {
-  if ((entries_.size() + 1) * 2 > slots_.size()) growSlots();
-  if (entries_.size() >= UINT32_MAX - 1) throw std::length_error("too many block entries");
+  if (entries_.size() >= kMaxBlockEntries) {
+    throw ValueError("a block cannot hold more than " + std::to_string(kMaxBlockEntries) +
+                     " entries");
+  }
+  if (slots_.full(entries_.size())) {
+    slots_.rebuild(flatSlotsFor(entries_.size(), 64),
+                   [this](std::uint32_t held) { return hashes_[held - 1]; });
+  }
   const std::size_t hash = std::hash<std::string_view>{}(entry.name);
-  const std::size_t slot = slotOf(entry.name, hash);
-  if (slots_[slot] != 0) {
-    entries_[slots_[slot] - 1] = entry;
+  std::uint32_t& slot = slots_.probe(hash, [&](std::uint32_t held) {
+    return hashes_[held - 1] == hash && entries_[held - 1].name == entry.name;
+  });
+  if (slot != 0) {
+    entries_[slot - 1] = entry;
     return false;
   }
-  slots_[slot] = static_cast<std::uint32_t>(entries_.size() + 1);
+  slot = static_cast<std::uint32_t>(entries_.size() + 1);
   entries_.push_back(entry);
   hashes_.push_back(hash);
   return true;
@@ -295,8 +248,11 @@ bool BlockEntries::set(const BlockEntry& entry) {
 
 const BlockEntry* BlockEntries::find(std::string_view name) const {
   if (entries_.empty()) return nullptr;
-  const std::size_t slot = slotOf(name, std::hash<std::string_view>{}(name));
-  return slots_[slot] == 0 ? nullptr : &entries_[slots_[slot] - 1];
+  const std::size_t hash = std::hash<std::string_view>{}(name);
+  const std::uint32_t held = slots_.probe(hash, [&](std::uint32_t position) {
+    return hashes_[position - 1] == hash && entries_[position - 1].name == name;
+  });
+  return held == 0 ? nullptr : &entries_[held - 1];
 }
 
 void BlockEntries::clear() noexcept {
@@ -408,7 +364,7 @@ void DovelParserMatricial::getKeys() {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
     const std::string_view form = trim(line.substr(0, equals));
-    const std::string lower = lowerCase(form);
+    const std::string lower = unicode::lowerCase(form);
     if (Value* known = keysDict_.find(lower)) {
       if (known->textView() != form) *known = Value(Text(form));
     } else {
@@ -484,7 +440,14 @@ void DovelParserMatricial::readBlock(std::string_view form, BlockEntries& entrie
     std::string_view parts = secondPiece(trimmed, ':');
     if (closing) parts = withoutLastCharacter(parts);
     const BlockEntry entry{trim(trimmed.substr(0, colon)), trim(parts), i + 1};
-    if (entries.set(entry) && individuals) {
+    bool isNew = false;
+    try {
+      isNew = entries.set(entry);
+    } catch (const ValueError&) {
+      std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(i + 1) + ": the " +
+                                         std::string(blockName) + " block has too many entries"));
+    }
+    if (isNew && individuals) {
       Text id(entry.name);
       Map record;
       record.appendNew(types, Map());
@@ -872,12 +835,6 @@ void DovelParserMatricial::checkMemberships(bool scoresPresent) const {
       nextPart(row, i, score);
     }
   }
-}
-
-// ---- Dataset entry point ----------------------------------------------------------------------
-
-Dovel Dovel::fromMatricial(const std::filesystem::path& path) {
-  return Dovel(DovelParserMatricial(path).generateData());
 }
 
 }  // namespace dovel

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dovel_parser/flat_index.h"
 #include "dovel_parser/value.h"
 
 namespace dovel {
@@ -43,16 +44,15 @@ class BlockEntries {
   void clear() noexcept;
 
  private:
-  // The slot of the name: where it is held, or the free slot where it belongs.
-  std::size_t slotOf(std::string_view name, std::size_t hash) const noexcept;
-  void growSlots();
+  // Positions are counted in 32 bits, like the entries of a map.
+  static constexpr std::size_t kMaxBlockEntries = 0xffffffffu - 1;
 
   std::vector<BlockEntry> entries_;
   std::vector<std::size_t> hashes_;  // of each entry's name
-  // Open addressing over the entries: position plus one, zero for a free slot. A block of a
-  // hundred thousand individuals is looked up a hundred thousand times; a flat table keeps that
-  // to one probe in memory that is at hand, where a node per name would not.
-  std::vector<std::uint32_t> slots_;
+  // The entries by name. A block of a hundred thousand individuals is looked up a hundred
+  // thousand times; a flat table keeps that to one probe in memory that is at hand, where a node
+  // per name would not.
+  FlatIndex<std::uint32_t> slots_;
 };
 
 // The most subsets one dovelition may declare. A subset costs memory even when it holds nobody, so

@@ -545,8 +545,4 @@ void writeMatricial(const Map& dovelDict, const std::filesystem::path& path) {
   MatricialWriter(dovelDict, path).write();
 }
 
-void Dovel::toMatricial(const std::filesystem::path& path) const {
-  writeMatricial(dovelDict_, path);
-}
-
 }  // namespace dovel

@@ -1,6 +1,9 @@
 #include "dovel_parser/unicode.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include <climits>
 
 namespace dovel::unicode {
 
@@ -146,6 +149,34 @@ std::string quoteForMessage(std::string_view text, std::size_t maxBytes) {
   }
   quoted += '"';
   return quoted;
+}
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  if (isAscii(text) || text.size() > INT32_MAX / 8) {
+    for (char& c : lower) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  std::u16string wide(text.size(), u'\0');
+  int32_t wideLength = 0;
+  u_strFromUTF8(wide.data(), static_cast<int32_t>(wide.size()), &wideLength, text.data(),
+                static_cast<int32_t>(text.size()), &status);
+  if (U_FAILURE(status)) return lower;
+  // One UTF-16 unit lowers to at most three, and each unit takes at most three bytes of UTF-8.
+  std::u16string folded(static_cast<std::size_t>(wideLength) * 3 + 1, u'\0');
+  const int32_t foldedLength = u_strToLower(folded.data(), static_cast<int32_t>(folded.size()),
+                                            wide.data(), wideLength, "", &status);
+  if (U_FAILURE(status)) return lower;
+  lower.assign(static_cast<std::size_t>(foldedLength) * 3, '\0');
+  int32_t lowerLength = 0;
+  u_strToUTF8(lower.data(), static_cast<int32_t>(lower.size()), &lowerLength, folded.data(),
+              foldedLength, &status);
+  if (U_FAILURE(status)) return std::string(text);
+  lower.resize(static_cast<std::size_t>(lowerLength));
+  return lower;
 }
 
 }  // namespace dovel::unicode

@@ -73,6 +73,12 @@ inline std::string_view trimWhiteSpace(std::string_view text) noexcept {
   return text;
 }
 
+// The lower-case form of a key or a name, by Unicode's full lower-casing (the root locale), so that
+// a Kelvin sign K counts as k and a dotted capital I does not turn into a plain i. ASCII text, and
+// text too long for ICU's 32-bit lengths (which names no key anyway), only has A to Z lowered;
+// text that is not UTF-8 comes back as it is.
+std::string lowerCase(std::string_view text);
+
 // The text quoted for an error message: in double quotes, cut after about `maxBytes` bytes at a
 // code point boundary (with "…" marking the cut) so a huge field does not make a huge message.
 std::string quoteForMessage(std::string_view text, std::size_t maxBytes = 100);

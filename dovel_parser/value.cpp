@@ -8,6 +8,7 @@
 #include <new>
 
 #include "dovel_parser/errors.h"
+#include "dovel_parser/flat_index.h"
 
 namespace dovel {
 
@@ -148,8 +149,7 @@ bool Map::extendIndex() const noexcept {
   std::uint32_t*& index = indexOf(rep_);
   std::uint32_t from = indexedOf(rep).load(std::memory_order_relaxed);
   if (!index || std::size_t{rep.size} * 2 > std::size_t{rep.indexMask} + 1) {
-    std::size_t slots = 16;
-    while (slots < std::size_t{rep.size} * 4) slots *= 2;
+    const std::size_t slots = flatSlotsFor(rep.size, 16);
     std::uint32_t* table = new (std::nothrow) std::uint32_t[slots]();
     if (!table) return false;
     delete[] index;
@@ -158,13 +158,12 @@ bool Map::extendIndex() const noexcept {
     from = 0;
   }
   const Entry* entries = rep.entries();
+  const FlatSlots<std::uint32_t> table{index, rep.indexMask};
   for (std::uint32_t i = from; i < rep.size; ++i) {
     // Null keys are never found through the table, so they need no slot.
     const Text& key = entries[i].key;
     if (key.isNull()) continue;
-    std::size_t slot = key.hash() & rep.indexMask;
-    while (index[slot] != 0) slot = (slot + 1) & rep.indexMask;
-    index[slot] = i + 1;
+    index[table.freeSlot(key.hash())] = i + 1;
   }
   indexedOf(rep).store(rep.size, std::memory_order_release);
   return true;
@@ -181,13 +180,12 @@ std::size_t Map::lookup(std::string_view key, std::size_t hash, bool shared) con
     }
     return n;
   }
-  const std::uint32_t* index = indexOf(rep_);
-  for (std::size_t slot = hash & rep_->indexMask;; slot = (slot + 1) & rep_->indexMask) {
-    const std::uint32_t held = index[slot];
-    if (held == 0) return n;
-    const Text& candidate = entries[held - 1].key;
-    if (!candidate.isNull() && candidate.hash() == hash && candidate.view() == key) return held - 1;
-  }
+  const FlatSlots<const std::uint32_t> table{indexOf(rep_), rep_->indexMask};
+  const std::uint32_t held = table.slots[table.probe(hash, [&](std::uint32_t position) {
+    const Text& candidate = entries[position - 1].key;
+    return !candidate.isNull() && candidate.hash() == hash && candidate.view() == key;
+  })];
+  return held == 0 ? n : held - 1;
 }
 
 std::size_t Map::lookup(const Text& key, bool shared) const noexcept {
@@ -256,7 +254,9 @@ void Map::reserve(std::size_t capacity) {
 }
 
 void Map::grow(std::size_t minimum) {
-  if (minimum > kMaxEntries) throw std::length_error("map too large");
+  if (minimum > kMaxEntries) {
+    throw ValueError("a map cannot hold more than " + std::to_string(kMaxEntries) + " entries");
+  }
   std::size_t capacity = rep_ ? std::size_t{rep_->capacity} : 0;
   capacity = capacity < 4 ? capacity + 1 : capacity * 2;
   if (capacity < minimum) capacity = minimum;

@@ -1,8 +1,5 @@
 #include "dovel_parser/xml_reader.h"
 
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -12,6 +9,7 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
+#include "dovel_parser/flat_index.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/unicode.h"
 #include "dovel_parser/xml_expat.h"
@@ -175,23 +173,6 @@ const Vocabulary& vocabulary() {
   return instance;
 }
 
-// The lower-case form of a name: full Unicode lower-casing, so that even the Kelvin sign K counts
-// as k; names are nearly always ASCII and take the short way.
-std::string lowerCase(std::string_view name) {
-  if (unicode::isAscii(name)) {
-    std::string lower(name);
-    for (char& c : lower) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-  }
-  std::string lower;
-  icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())))
-      .toLower(icu::Locale::getRoot())
-      .toUTF8String(lower);
-  return lower;
-}
-
 // A name in a namespace, "uri\x01local" as the parser reports it, in Clark notation: "{uri}local".
 std::string clarkName(std::string_view reported, std::size_t separator) {
   std::string name;
@@ -223,7 +204,7 @@ NameInfo describeName(std::string_view reported) {
     info.name = Text(clarkName(reported, separator));
     return info;
   }
-  const auto canonical = words.keyMapInverse.find(lowerCase(reported));
+  const auto canonical = words.keyMapInverse.find(unicode::lowerCase(reported));
   if (canonical != words.keyMapInverse.end()) {
     info.name = words.text(canonical->second);
   } else if (const auto shared = words.texts.find(reported); shared != words.texts.end()) {
@@ -263,43 +244,24 @@ struct StringHash {
 class TextInterner {
  public:
   Text intern(std::string_view text) {
-    if (slots_.empty()) slots_.resize(1024);
+    if (slots_.capacity() == 0) slots_.reset(1024);
     const std::size_t hash = Text::hashOf(text);
-    std::size_t slot = find(text, hash);
-    if (!slots_[slot].isNull()) return slots_[slot];
-    if ((used_ + 1) * 2 > slots_.size()) {
-      grow();
-      slot = find(text, hash);
+    const auto matches = [&](const Text& held) {
+      return held.hash() == hash && held.view() == text;
+    };
+    Text* slot = &slots_.probe(hash, matches);
+    if (!slot->isNull()) return *slot;
+    if (slots_.full(used_)) {
+      slots_.rebuild(slots_.capacity() * 2, [](const Text& held) { return held.hash(); });
+      slot = &slots_.probe(hash, matches);
     }
-    slots_[slot] = Text(text);
+    *slot = Text(text);
     ++used_;
-    return slots_[slot];
+    return *slot;
   }
 
  private:
-  std::size_t find(std::string_view text, std::size_t hash) const {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hash & mask;
-    while (!slots_[slot].isNull() &&
-           !(slots_[slot].hash() == hash && slots_[slot].view() == text)) {
-      slot = (slot + 1) & mask;
-    }
-    return slot;
-  }
-
-  void grow() {
-    std::vector<Text> old(slots_.size() * 2);
-    old.swap(slots_);
-    const std::size_t mask = slots_.size() - 1;
-    for (Text& text : old) {
-      if (text.isNull()) continue;
-      std::size_t slot = text.hash() & mask;
-      while (!slots_[slot].isNull()) slot = (slot + 1) & mask;
-      slots_[slot] = std::move(text);
-    }
-  }
-
-  std::vector<Text> slots_;
+  FlatIndex<Text> slots_;
   std::size_t used_ = 0;
 };
 
@@ -808,7 +770,7 @@ const std::unordered_map<std::string_view, DovelParserXML::ValueType>& DovelPars
 
 Text DovelParserXML::translate(std::string_view name) {
   const Vocabulary& words = vocabulary();
-  const auto canonical = words.keyMapInverse.find(lowerCase(name));
+  const auto canonical = words.keyMapInverse.find(unicode::lowerCase(name));
   return canonical != words.keyMapInverse.end() ? words.text(canonical->second) : Text(name);
 }
 
@@ -828,12 +790,6 @@ std::pair<Text, Map> DovelParserXML::processElement(const char* const* attribute
   AttributeReader reader(nullptr);
   const Text identity = key ? translate(*key) : Text();
   return reader.read(attributes, key ? &identity : nullptr, 0);
-}
-
-// ---- The file entry point of the dataset ----
-
-Dovel Dovel::fromXML(const std::filesystem::path& path) {
-  return Dovel(DovelParserXML(path).generateData());
 }
 
 }  // namespace dovel

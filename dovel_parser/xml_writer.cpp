@@ -422,10 +422,4 @@ void DovelWriterXML::writeLocation(const Text& locality) {
            });
 }
 
-// ---- The file entry point of the dataset ----
-
-void Dovel::toXML(const fs::path& path) const {
-  DovelWriterXML().toPath(*this, path);
-}
-
 }  // namespace dovel
