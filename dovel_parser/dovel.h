@@ -78,6 +78,11 @@ class Dovel {
   static Dovel fromMatricial(const std::filesystem::path& path);
   static Dovel fromXML(const std::filesystem::path& path);
   static Dovel fromPath(const std::filesystem::path& path);
+  // The same from a text held in memory; every message names it by `displayName` as it would
+  // name a file.
+  static Dovel fromMatricialText(std::string_view text, const std::string& displayName);
+  static Dovel fromXMLText(std::string_view text, const std::string& displayName);
+  static Dovel fromText(std::string_view text, const std::string& displayName);
   void toXML(const std::filesystem::path& path) const;
   void toMatricial(const std::filesystem::path& path) const;
 

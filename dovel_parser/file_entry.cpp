@@ -10,12 +10,15 @@
 
 namespace dovel {
 
-bool is_path_xml(const std::filesystem::path& path) {
-  InputFile file(path);  // a missing file or a folder fails here, never as "not XML"
+namespace {
+
+// True unless the parse that `parse` runs on a parser finds the text not well-formed.
+template <typename Parse>
+bool wellFormed(const Parse& parse) {
   XmlEventHandler discard;
   ExpatParser parser(discard);
   try {
-    parser.parseFile(file);
+    parse(parser);
   } catch (const XmlSyntaxError&) {
     return false;
   } catch (const XmlRefusedError&) {
@@ -25,6 +28,17 @@ bool is_path_xml(const std::filesystem::path& path) {
     return true;
   }
   return true;
+}
+
+}  // namespace
+
+bool is_path_xml(const std::filesystem::path& path) {
+  InputFile file(path);  // a missing file or a folder fails here, never as "not XML"
+  return wellFormed([&](ExpatParser& parser) { parser.parseFile(file); });
+}
+
+bool is_text_xml(std::string_view text) {
+  return wellFormed([&](ExpatParser& parser) { parser.parseText(text, std::string()); });
 }
 
 // ---- The files of a dataset ----
@@ -39,6 +53,18 @@ Dovel Dovel::fromXML(const std::filesystem::path& path) {
 
 Dovel Dovel::fromPath(const std::filesystem::path& path) {
   return is_path_xml(path) ? fromXML(path) : fromMatricial(path);
+}
+
+Dovel Dovel::fromMatricialText(std::string_view text, const std::string& displayName) {
+  return Dovel(DovelParserMatricial(text, displayName).generateData());
+}
+
+Dovel Dovel::fromXMLText(std::string_view text, const std::string& displayName) {
+  return Dovel(DovelParserXML(text, displayName).generateData());
+}
+
+Dovel Dovel::fromText(std::string_view text, const std::string& displayName) {
+  return is_text_xml(text) ? fromXMLText(text, displayName) : fromMatricialText(text, displayName);
 }
 
 void Dovel::toXML(const std::filesystem::path& path) const {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
 
 namespace dovel {
 
@@ -10,5 +11,7 @@ namespace dovel {
 // document. A file that cannot be opened or read, or a folder, raises FileError; it is never
 // taken for a file that is not XML.
 bool is_path_xml(const std::filesystem::path& path);
+// The same trial on a text held in memory.
+bool is_text_xml(std::string_view text);
 
 }  // namespace dovel

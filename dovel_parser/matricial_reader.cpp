@@ -280,7 +280,17 @@ struct DovelParserMatricial::Statements {
 // ---- The reader -------------------------------------------------------------------------------
 
 DovelParserMatricial::DovelParserMatricial(const std::filesystem::path& fileName)
-    : fileName_(fileName.string()), text_(readWholeFile(fileName)) {
+    : fileName_(fileName.string()), owned_(readWholeFile(fileName)) {
+  text_ = owned_;
+  start();
+}
+
+DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string displayName)
+    : fileName_(std::move(displayName)), text_(text) {
+  start();
+}
+
+void DovelParserMatricial::start() {
   splitLines();
   const RecordKeys& keys = recordKeys();
   dovelDict_.reserve(5);

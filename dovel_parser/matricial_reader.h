@@ -72,6 +72,10 @@ class DovelParserMatricial {
   // Reads all lines of the file. A UTF-8 byte-order mark at the very start is skipped; LF, CRLF and
   // CR end lines.
   explicit DovelParserMatricial(const std::filesystem::path& fileName);
+  // Reads the Matricial text held in memory instead of a file; messages name it by `displayName`
+  // as they would name a file. The text must outlive the reader: lines and entries are views into
+  // it.
+  DovelParserMatricial(std::string_view text, std::string displayName);
   DovelParserMatricial(const DovelParserMatricial&) = delete;
   DovelParserMatricial& operator=(const DovelParserMatricial&) = delete;
 
@@ -107,6 +111,7 @@ class DovelParserMatricial {
  private:
   struct Statements;
 
+  void start();
   void splitLines();
   // The file's form of a key that the read needs; fails when no line gives it.
   std::string_view neededForm(std::string_view key) const;
@@ -127,7 +132,8 @@ class DovelParserMatricial {
   [[noreturn]] void fail(const std::string& what) const;
 
   std::string fileName_;
-  std::string text_;  // the whole file; lines and block entries are views into it
+  std::string owned_;      // the whole file, when the reader read it
+  std::string_view text_;  // the whole text; lines and block entries are views into it
   std::vector<std::string_view> lines_;
   Map keysDict_;
   Map dovelDict_;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
@@ -373,14 +374,14 @@ void ExpatParser::refuseUnmarkedUtf16(std::string_view start) const {
       fileName_ + ":1:1: a file in UTF-16 begins with a byte-order mark or an XML declaration");
 }
 
-void ExpatParser::parseFile(InputFile& file) {
-  fileName_ = file.path().string();
+template <typename Source>
+void ExpatParser::parseChunks(Source& source) {
   std::size_t chunk = kBaseChunk;
   long long fed = 0;
   for (;;) {
     void* buffer = XML_GetBuffer(parser_, static_cast<int>(chunk));
     if (!buffer) failParse();
-    const std::size_t got = file.read(static_cast<char*>(buffer), chunk);
+    const std::size_t got = source.read(static_cast<char*>(buffer), chunk);
     if (fed == 0) refuseUnmarkedUtf16(std::string_view(static_cast<const char*>(buffer), got));
     const bool last = got == 0;
     if (XML_ParseBuffer(parser_, static_cast<int>(got), last) != XML_STATUS_OK) failParse();
@@ -393,6 +394,25 @@ void ExpatParser::parseFile(InputFile& file) {
     chunk = pendingBytes > chunk / 2 ? std::min(kMaxChunk, std::max(chunk * 2, pendingBytes))
                                      : kBaseChunk;
   }
+}
+
+void ExpatParser::parseFile(InputFile& file) {
+  fileName_ = file.path().string();
+  parseChunks(file);
+}
+
+void ExpatParser::parseText(std::string_view text, const std::string& displayName) {
+  fileName_ = displayName;
+  struct TextSource {
+    std::string_view rest;
+    std::size_t read(char* buffer, std::size_t capacity) noexcept {
+      const std::size_t taken = std::min(capacity, rest.size());
+      if (taken > 0) std::memcpy(buffer, rest.data(), taken);
+      rest.remove_prefix(taken);
+      return taken;
+    }
+  } source{text};
+  parseChunks(source);
 }
 
 }  // namespace dovel

@@ -68,6 +68,9 @@ class ExpatParser {
   // ("file:line:column: what", columns counted from 1), FileError when the file cannot be read,
   // or whatever a handler raised. A parser serves one file.
   void parseFile(InputFile& file);
+  // Parses a text held in memory in the same chunks; messages name it by `displayName` as they
+  // would name a file.
+  void parseText(std::string_view text, const std::string& displayName);
 
   // "file:line:column" of the event being handled, for messages raised by handlers.
   std::string location() const;
@@ -75,6 +78,9 @@ class ExpatParser {
  private:
   struct Callbacks;
 
+  // Feeds what `source.read(buffer, capacity)` gives, chunk by chunk, to the end.
+  template <typename Source>
+  void parseChunks(Source& source);
   void stopWith(std::exception_ptr error) noexcept;
   void refuseUnmarkedUtf16(std::string_view start) const;
   [[noreturn]] void failParse();

@@ -432,9 +432,11 @@ class XmlWalk final : public XmlEventHandler {
     locality_ = &words.text("locality");
   }
 
-  void run(InputFile& file) {
+  // Walks the events of what `parse` hands the tokenizer (a file or a text in memory).
+  template <typename Parse>
+  void run(const Parse& parse) {
     levels_.push_back(Level::Root);
-    tokenizer_.parseFile(file);
+    parse(tokenizer_);
     finishText();
   }
 
@@ -742,13 +744,20 @@ class XmlWalk final : public XmlEventHandler {
 DovelParserXML::DovelParserXML(std::filesystem::path dovelFile)
     : dovelFile_(std::move(dovelFile)) {}
 
+DovelParserXML::DovelParserXML(std::string_view text, std::string displayName)
+    : dovelFile_(std::move(displayName)), text_(text) {}
+
 Map DovelParserXML::generateData() {
   // parseRoot: the six keys with their initial values, whatever the file holds.
   dovelDict_ = Dovel().dovelDict();
   try {
-    InputFile file(dovelFile_);
     XmlWalk walk(dovelDict_);
-    walk.run(file);
+    if (text_) {
+      walk.run([&](ExpatParser& parser) { parser.parseText(*text_, dovelFile_.string()); });
+    } else {
+      InputFile file(dovelFile_);
+      walk.run([&](ExpatParser& parser) { parser.parseFile(file); });
+    }
   } catch (...) {
     dovelDict_.clear();  // a failed read returns no document, not a part of one
     throw;

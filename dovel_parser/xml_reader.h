@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -31,6 +32,9 @@ class DovelParserXML {
 
   // Stores the path; reads nothing yet.
   explicit DovelParserXML(std::filesystem::path dovelFile);
+  // Reads the XML text held in memory instead of a file; messages name it by `displayName` as
+  // they would name a file. The text must outlive generateData.
+  DovelParserXML(std::string_view text, std::string displayName);
 
   // Reads the file into a dataset document with the six top-level keys. Raises FileError when the
   // file cannot be read, XmlSyntaxError or XmlRefusedError (both FormatError, with file, line and
@@ -61,7 +65,8 @@ class DovelParserXML {
                                              std::optional<std::string_view> key);
 
  private:
-  std::filesystem::path dovelFile_;
+  std::filesystem::path dovelFile_;  // the display name of a text in memory
+  std::optional<std::string_view> text_;
   Map dovelDict_;
 };
 
