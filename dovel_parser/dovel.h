@@ -15,6 +15,8 @@
 
 namespace dovel {
 
+struct SourcePositions;
+
 using LatLon = std::pair<Value, Value>;
 
 class Dovel {
@@ -75,14 +77,20 @@ class Dovel {
   void set_date(const DateTime& value);
 
   // ---- Files ----
-  static Dovel fromMatricial(const std::filesystem::path& path);
-  static Dovel fromXML(const std::filesystem::path& path);
-  static Dovel fromPath(const std::filesystem::path& path);
+  // Each read fills `positions`, when given, with where each record stood in the text
+  // (source_positions.h).
+  static Dovel fromMatricial(const std::filesystem::path& path,
+                             SourcePositions* positions = nullptr);
+  static Dovel fromXML(const std::filesystem::path& path, SourcePositions* positions = nullptr);
+  static Dovel fromPath(const std::filesystem::path& path, SourcePositions* positions = nullptr);
   // The same from a text held in memory; every message names it by `displayName` as it would
   // name a file.
-  static Dovel fromMatricialText(std::string_view text, const std::string& displayName);
-  static Dovel fromXMLText(std::string_view text, const std::string& displayName);
-  static Dovel fromText(std::string_view text, const std::string& displayName);
+  static Dovel fromMatricialText(std::string_view text, const std::string& displayName,
+                                 SourcePositions* positions = nullptr);
+  static Dovel fromXMLText(std::string_view text, const std::string& displayName,
+                           SourcePositions* positions = nullptr);
+  static Dovel fromText(std::string_view text, const std::string& displayName,
+                        SourcePositions* positions = nullptr);
   void toXML(const std::filesystem::path& path) const;
   void toMatricial(const std::filesystem::path& path) const;
 

@@ -43,28 +43,42 @@ bool is_text_xml(std::string_view text) {
 
 // ---- The files of a dataset ----
 
-Dovel Dovel::fromMatricial(const std::filesystem::path& path) {
-  return Dovel(DovelParserMatricial(path).generateData());
+namespace {
+
+template <typename Reader>
+Dovel readWith(Reader&& reader, SourcePositions* positions) {
+  reader.setSourcePositions(positions);
+  return Dovel(reader.generateData());
 }
 
-Dovel Dovel::fromXML(const std::filesystem::path& path) {
-  return Dovel(DovelParserXML(path).generateData());
+}  // namespace
+
+Dovel Dovel::fromMatricial(const std::filesystem::path& path, SourcePositions* positions) {
+  return readWith(DovelParserMatricial(path), positions);
 }
 
-Dovel Dovel::fromPath(const std::filesystem::path& path) {
-  return is_path_xml(path) ? fromXML(path) : fromMatricial(path);
+Dovel Dovel::fromXML(const std::filesystem::path& path, SourcePositions* positions) {
+  return readWith(DovelParserXML(path), positions);
 }
 
-Dovel Dovel::fromMatricialText(std::string_view text, const std::string& displayName) {
-  return Dovel(DovelParserMatricial(text, displayName).generateData());
+Dovel Dovel::fromPath(const std::filesystem::path& path, SourcePositions* positions) {
+  return is_path_xml(path) ? fromXML(path, positions) : fromMatricial(path, positions);
 }
 
-Dovel Dovel::fromXMLText(std::string_view text, const std::string& displayName) {
-  return Dovel(DovelParserXML(text, displayName).generateData());
+Dovel Dovel::fromMatricialText(std::string_view text, const std::string& displayName,
+                               SourcePositions* positions) {
+  return readWith(DovelParserMatricial(text, displayName), positions);
 }
 
-Dovel Dovel::fromText(std::string_view text, const std::string& displayName) {
-  return is_text_xml(text) ? fromXMLText(text, displayName) : fromMatricialText(text, displayName);
+Dovel Dovel::fromXMLText(std::string_view text, const std::string& displayName,
+                         SourcePositions* positions) {
+  return readWith(DovelParserXML(text, displayName), positions);
+}
+
+Dovel Dovel::fromText(std::string_view text, const std::string& displayName,
+                      SourcePositions* positions) {
+  return is_text_xml(text) ? fromXMLText(text, displayName, positions)
+                           : fromMatricialText(text, displayName, positions);
 }
 
 void Dovel::toXML(const std::filesystem::path& path) const {

@@ -12,6 +12,7 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/number_text.h"
+#include "dovel_parser/source_positions.h"
 #include "dovel_parser/unicode.h"
 
 namespace dovel {
@@ -25,6 +26,8 @@ constexpr std::string_view nDovelitions = "n_dovelitions";
 constexpr std::string_view nSubsets = "n_subsets";
 constexpr std::string_view individualAssignment = "individual_assignment";
 constexpr std::string_view individualScores = "individual_scores";
+// Declares the memberships of each dovelition; read only for the positions log.
+constexpr std::string_view nIndividuals = "n_individuals";
 // The three score-type statements, in the order their entries stand in a dovelition record.
 const std::array<std::string_view, 3> scoreTypes = {
     kScoreTypeRenames[0].formName, kScoreTypeRenames[1].formName, kScoreTypeRenames[2].formName};
@@ -361,6 +364,7 @@ std::string_view DovelParserMatricial::neededForm(std::string_view key) const {
 }
 
 Map DovelParserMatricial::generateData() {
+  if (positions_) *positions_ = SourcePositions();
   getKeys();
   getProjectinfo();
   getIndividuals();
@@ -406,6 +410,13 @@ Map& DovelParserMatricial::getIndividuals() {
   individualIds_.clear();
   if (!lines_.empty()) {
     readBlock(neededForm(statement::individualAssignment), individualAssignments_, true);
+  }
+  if (positions_) {
+    positions_->individuals.clear();
+    positions_->types.clear();
+    for (const BlockEntry& entry : individualAssignments_) {
+      positions_->individuals.push_back({entry.line, 0});
+    }
   }
   return dovelDict_;
 }
@@ -473,6 +484,10 @@ Map& DovelParserMatricial::getDovelitions() {
   subsetMembers_.clear();
   Statements statements = readStatements();
   const bool scoresPresent = getIndividualScores();
+  if (positions_) {
+    positions_->dovelitions.clear();
+    positions_->declarations = declarationsOf(statements);
+  }
   buildDovelitions(statements);
   buildMemberships(scoresPresent);
   return dovelDict_;
@@ -563,6 +578,47 @@ DovelParserMatricial::Statements DovelParserMatricial::readStatements() {
         firstPiece(trim(lastPiece(statements.subsetEntries.back().text, '/')), ':');
   }
   return statements;
+}
+
+// What the statements declare beyond what the document keeps, for the positions log; also reads
+// n_individuals, which nothing else reads.
+MatricialDeclarations DovelParserMatricial::declarationsOf(const Statements& statements) const {
+  const auto given = [](const std::vector<Segment>& segments) {
+    MatricialDeclarations::Statement statement;
+    for (const Segment& segment : segments) {
+      statement.line = segment.line;
+      statement.entries += countPieces(segment.text, '/');
+    }
+    return statement;
+  };
+  MatricialDeclarations declared;
+  declared.dovelitionCount = statements.count > 0 ? static_cast<std::size_t>(statements.count) : 0;
+  if (statements.labels)
+    declared.labels = {statements.countLine, countPieces(*statements.labels, '/')};
+  declared.subsetCounts = given(statements.subsetEntries);
+  declared.subsetScoreTypes = given(statements.scoreTypes[0]);
+  declared.dovelitionScoreTypes = given(statements.scoreTypes[1]);
+  declared.individualScoreTypes = given(statements.scoreTypes[2]);
+
+  const std::string_view form = formOf(statement::nIndividuals);
+  if (form.empty()) return declared;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::size_t at = lines_[i].find(form);
+    if (at == std::string_view::npos) continue;
+    const std::string_view text = lines_[i].substr(at);
+    if (text.find('=') == std::string_view::npos) continue;
+    std::string_view counts = trim(secondPiece(text, '='));
+    if (endsWithSemicolon(counts)) counts = trim(withoutLastCharacter(counts));
+    declared.individualCounts.line = i + 1;
+    declared.individualCountTexts.clear();
+    if (counts.empty()) continue;
+    Pieces pieces(counts, '/');
+    for (std::string_view piece; pieces.next(piece);) {
+      declared.individualCountTexts.emplace_back(trim(piece));
+    }
+  }
+  declared.individualCounts.entries = declared.individualCountTexts.size();
+  return declared;
 }
 
 // Builds dovelitions "1" to the count with their subsets, taking the n-th entry of every
@@ -698,6 +754,15 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
     }
     record.appendNew(keys.subsets, std::move(subsets));
     dovelitions.appendNew(Text(decimal(i)), std::move(record));
+    if (positions_) {
+      SourcePositions::Dovelition& places = positions_->dovelitions.emplace_back();
+      places.place = {statements.countLine, 0};
+      places.subsets.assign(members.size(), SourcePlace{line, 0});
+      places.members.resize(members.size());
+      std::string_view given = scoresText;
+      if (endsWithSemicolon(given)) given.remove_suffix(1);
+      positions_->declarations->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
+    }
     subsetMembers_.push_back(std::move(members));
   }
 }
@@ -829,6 +894,10 @@ void DovelParserMatricial::enterMemberships(bool scoresPresent) {
         if (!subset) continue;
         Map membership;
         if (scoresPresent) membership.appendNew(scoreKey, std::move(score));
+        if (positions_) {
+          positions_->dovelitions[static_cast<std::size_t>(i - 1)].members[*subset].push_back(
+              {rows[n].assignment->line, 0});
+        }
         subsetMembers_[static_cast<std::size_t>(i - 1)][*subset]->appendNew(individualIds_[n],
                                                                             std::move(membership));
       }

@@ -21,6 +21,9 @@
 
 namespace dovel {
 
+struct MatricialDeclarations;
+struct SourcePositions;
+
 // One entry of a block: an individual's name, the text after its ':' and the line (counted from 1)
 // that gave it. Both texts are views into the file text that the reader holds.
 struct BlockEntry {
@@ -79,6 +82,10 @@ class DovelParserMatricial {
   DovelParserMatricial(const DovelParserMatricial&) = delete;
   DovelParserMatricial& operator=(const DovelParserMatricial&) = delete;
 
+  // Fills `positions` (when not null) with the places of the records as the steps read them; see
+  // source_positions.h.
+  void setSourcePositions(SourcePositions* positions) noexcept { positions_ = positions; }
+
   // Runs getKeys, getProjectinfo, getIndividuals and getDovelitions in this order and hands the
   // document over; the reader's own document is left empty.
   Map generateData();
@@ -119,6 +126,7 @@ class DovelParserMatricial {
   std::string_view formOf(std::string_view key) const;
   void readBlock(std::string_view key, BlockEntries& entries, bool isAssignment);
   Statements readStatements();
+  MatricialDeclarations declarationsOf(const Statements& statements) const;
   void buildDovelitions(Statements& statements);
   void buildMemberships(bool scoresPresent);
 
@@ -145,6 +153,7 @@ class DovelParserMatricial {
   // Per dovelition, the individuals map of each of its subsets; filled while dovelitions are built.
   std::vector<std::vector<Map*>> subsetMembers_;
   std::int64_t dovelitionCount_ = 0;
+  SourcePositions* positions_ = nullptr;
 };
 
 }  // namespace dovel

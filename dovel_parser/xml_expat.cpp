@@ -342,6 +342,14 @@ std::string ExpatParser::location() const {
          std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
 }
 
+std::uint64_t ExpatParser::line() const noexcept {
+  return XML_GetCurrentLineNumber(parser_);
+}
+
+std::uint64_t ExpatParser::column() const noexcept {
+  return XML_GetCurrentColumnNumber(parser_) + 1;
+}
+
 void ExpatParser::failParse() {
   if (pending_) std::rethrow_exception(pending_);
   const XML_Error code = XML_GetErrorCode(parser_);

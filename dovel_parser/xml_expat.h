@@ -11,6 +11,7 @@
 #include <expat.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -74,6 +75,9 @@ class ExpatParser {
 
   // "file:line:column" of the event being handled, for messages raised by handlers.
   std::string location() const;
+  // The line and column (both from 1) where the event being handled begins.
+  std::uint64_t line() const noexcept;
+  std::uint64_t column() const noexcept;
 
  private:
   struct Callbacks;

@@ -11,6 +11,7 @@
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/flat_index.h"
 #include "dovel_parser/number_text.h"
+#include "dovel_parser/source_positions.h"
 #include "dovel_parser/unicode.h"
 #include "dovel_parser/xml_expat.h"
 
@@ -417,7 +418,8 @@ class AttributeReader {
 // five deep, whatever the depth of the elements, so nothing here grows with the nesting.
 class XmlWalk final : public XmlEventHandler {
  public:
-  explicit XmlWalk(Map& document) : tokenizer_(*this), attributes_(&tokenizer_) {
+  XmlWalk(Map& document, SourcePositions* positions)
+      : tokenizer_(*this), attributes_(&tokenizer_), positions_(positions) {
     const Vocabulary& words = vocabulary();
     projectName_ = document.find(keys::projectName);
     date_ = document.find(keys::date);
@@ -561,14 +563,28 @@ class XmlWalk final : public XmlEventHandler {
   void parseProjectName() { beginText(TextTarget::ProjectName); }
   void parseDate() { beginText(TextTarget::Date); }
 
+  // Where the element being started begins.
+  SourcePlace here() const noexcept { return {tokenizer_.line(), tokenizer_.column()}; }
+
   void parseIndividuals() {
     *individuals_ = Map();
+    if (positions_) {
+      positions_->individuals.clear();
+      positions_->types.clear();
+    }
     levels_.push_back(Level::Individuals);
   }
 
   void parseIndividual(const char* const* attributes) {
     auto [id, record] = attributes_.read(attributes, id_, 1);
     record.set(word("types"), Map());
+    if (positions_) {
+      openIndividual_ = individuals_->positionOf(id);
+      SourcePositions::put(positions_->individuals, openIndividual_, here());
+      if (positions_->types.size() <= openIndividual_)
+        positions_->types.resize(openIndividual_ + 1);
+      positions_->types[openIndividual_].clear();  // a record replaced starts without types
+    }
     // Nothing is added to `individuals` while this level is open, so the record stays put.
     Map& stored = individuals_->set(std::move(id), std::move(record)).asMap();
     types_ = &stored.find(word("types"))->asMap();
@@ -577,11 +593,15 @@ class XmlWalk final : public XmlEventHandler {
 
   void parseIndividualType(const char* const* attributes) {
     auto [status, record] = attributes_.read(attributes, status_, 0);
+    if (positions_) {
+      SourcePositions::put(positions_->types[openIndividual_], types_->positionOf(status), here());
+    }
     types_->set(std::move(status), std::move(record));
   }
 
   void parseDovelitions() {
     *dovelitions_ = Map();
+    if (positions_) positions_->dovelitions.clear();
     levels_.push_back(Level::Dovelitions);
   }
 
@@ -589,6 +609,7 @@ class XmlWalk final : public XmlEventHandler {
     auto [ignored, record] = attributes_.read(attributes, nullptr, 2);
     record.set(word("remarks"), Value());
     record.set(word("subsets"), Map());
+    if (positions_) positions_->dovelitions.emplace_back().place = here();
     Text number(std::to_string(dovelitions_->size() + 1));
     dovelition_ = &dovelitions_->appendNew(std::move(number), std::move(record)).asMap();
     levels_.push_back(Level::Dovelition);
@@ -600,12 +621,24 @@ class XmlWalk final : public XmlEventHandler {
     Value& subsets = *dovelition_->find(word("subsets"));
     subsets = Map();
     subsets_ = &subsets.asMap();
+    if (positions_) {
+      positions_->dovelitions.back().subsets.clear();
+      positions_->dovelitions.back().members.clear();
+    }
     levels_.push_back(Level::Subsets);
   }
 
   void parseSubset(const char* const* attributes) {
     auto [label, record] = attributes_.read(attributes, label_, 1);
     record.set(word("individuals"), Map());
+    if (positions_) {
+      SourcePositions::Dovelition& places = positions_->dovelitions.back();
+      const std::size_t position = subsets_->positionOf(label);
+      SourcePositions::put(places.subsets, position, here());
+      if (places.members.size() <= position) places.members.resize(position + 1);
+      places.members[position].clear();  // a subset replaced starts without members
+      openMembers_ = &places.members[position];
+    }
     Map& stored = subsets_->set(std::move(label), std::move(record)).asMap();
     members_ = &stored.find(word("individuals"))->asMap();
     nextMember_ = 0;
@@ -629,10 +662,12 @@ class XmlWalk final : public XmlEventHandler {
       std::uint32_t& mark = memberOf_[memberPosition_];
       if (mark != subsetSerial_) {
         mark = subsetSerial_;
+        if (positions_) openMembers_->push_back(here());
         members_->appendNew(std::move(ref), std::move(record));
         return;
       }
     }
+    if (positions_) SourcePositions::put(*openMembers_, members_->positionOf(ref), here());
     members_->set(std::move(ref), std::move(record));
   }
 
@@ -674,6 +709,7 @@ class XmlWalk final : public XmlEventHandler {
   void parseLocations() {
     *locations_ = Map();
     *locationSynonyms_ = Map();
+    if (positions_) positions_->locations.clear();
     levels_.push_back(Level::Locations);
   }
 
@@ -691,6 +727,8 @@ class XmlWalk final : public XmlEventHandler {
       }
       start = end + 1;
     }
+    if (positions_)
+      SourcePositions::put(positions_->locations, locations_->positionOf(locality), here());
     locations_->set(std::move(locality), std::move(record));
   }
 
@@ -737,6 +775,12 @@ class XmlWalk final : public XmlEventHandler {
   TextTarget textTarget_ = TextTarget::None;
   std::string text_;
   bool sawText_ = false;
+
+  // The places log, when one is kept; the individual whose types are being read and the places
+  // of the members of the subset being read.
+  SourcePositions* positions_;
+  std::size_t openIndividual_ = 0;
+  std::vector<SourcePlace>* openMembers_ = nullptr;
 };
 
 }  // namespace
@@ -751,7 +795,8 @@ Map DovelParserXML::generateData() {
   // parseRoot: the six keys with their initial values, whatever the file holds.
   dovelDict_ = Dovel().dovelDict();
   try {
-    XmlWalk walk(dovelDict_);
+    if (positions_) *positions_ = SourcePositions();
+    XmlWalk walk(dovelDict_, positions_);
     if (text_) {
       walk.run([&](ExpatParser& parser) { parser.parseText(*text_, dovelFile_.string()); });
     } else {

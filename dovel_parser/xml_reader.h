@@ -19,6 +19,8 @@
 
 namespace dovel {
 
+struct SourcePositions;
+
 class DovelParserXML {
  public:
   // The type a value is read as, by the (translated) name it stands under.
@@ -35,6 +37,10 @@ class DovelParserXML {
   // Reads the XML text held in memory instead of a file; messages name it by `displayName` as
   // they would name a file. The text must outlive generateData.
   DovelParserXML(std::string_view text, std::string displayName);
+
+  // Fills `positions` (when not null) with the places of the records as generateData reads them;
+  // see source_positions.h.
+  void setSourcePositions(SourcePositions* positions) noexcept { positions_ = positions; }
 
   // Reads the file into a dataset document with the six top-level keys. Raises FileError when the
   // file cannot be read, XmlSyntaxError or XmlRefusedError (both FormatError, with file, line and
@@ -68,6 +74,7 @@ class DovelParserXML {
   std::filesystem::path dovelFile_;  // the display name of a text in memory
   std::optional<std::string_view> text_;
   Map dovelDict_;
+  SourcePositions* positions_ = nullptr;
 };
 
 }  // namespace dovel
