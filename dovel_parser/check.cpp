@@ -58,13 +58,16 @@ class Checker {
         individuals_(study_.individuals()),
         dovelitions_(study_.dovelitionMap()),
         locations_(mapOr(document_, keys::locations)),
-        synonyms_(mapOr(document_, keys::locationSynonyms)) {}
+        synonyms_(mapOr(document_, keys::locationSynonyms)),
+        positions_(input.positions),
+        declarations_(positions_ && positions_->declarations ? &*positions_->declarations
+                                                             : nullptr) {}
 
   std::vector<Finding> run() {
     checkDovelitions();
     checkIndividuals();
     checkLocations();
-    if (input_.declarations) checkDeclarations(*input_.declarations);
+    if (declarations_) checkDeclarations(*declarations_);
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
       return a.place.line != b.place.line ? a.place.line < b.place.line
                                           : a.place.column < b.place.column;
@@ -75,36 +78,20 @@ class Checker {
  private:
   // ---- Records and places ----
 
-  SourcePlace placeOf(const RecordRef& record) const {
-    return input_.locate ? input_.locate(record) : SourcePlace{};
+  SourcePlace individualPlace(std::size_t i) const {
+    return positions_ ? positions_->individual(i) : SourcePlace{};
   }
-  static RecordRef individualRef(std::size_t position) {
-    RecordRef ref{RecordRef::Kind::Individual};
-    ref.individual = position;
-    return ref;
+  SourcePlace dovelitionPlace(std::size_t d) const {
+    return positions_ ? positions_->dovelition(d) : SourcePlace{};
   }
-  static RecordRef dovelitionRef(std::size_t dovelition) {
-    RecordRef ref{RecordRef::Kind::Dovelition};
-    ref.dovelition = dovelition;
-    return ref;
+  SourcePlace subsetPlace(std::size_t d, std::size_t s) const {
+    return positions_ ? positions_->subset(d, s) : SourcePlace{};
   }
-  static RecordRef subsetRef(std::size_t dovelition, std::size_t subset) {
-    RecordRef ref{RecordRef::Kind::Subset};
-    ref.dovelition = dovelition;
-    ref.subset = subset;
-    return ref;
+  SourcePlace membershipPlace(std::size_t d, std::size_t s, std::size_t m) const {
+    return positions_ ? positions_->membership(d, s, m) : SourcePlace{};
   }
-  static RecordRef membershipRef(std::size_t dovelition, std::size_t subset, std::size_t member) {
-    RecordRef ref{RecordRef::Kind::Membership};
-    ref.dovelition = dovelition;
-    ref.subset = subset;
-    ref.member = member;
-    return ref;
-  }
-  static RecordRef locationRef(std::size_t location) {
-    RecordRef ref{RecordRef::Kind::Location};
-    ref.location = location;
-    return ref;
+  SourcePlace locationPlace(std::size_t l) const {
+    return positions_ ? positions_->location(l) : SourcePlace{};
   }
 
   static std::string individualName(const Text& id) {
@@ -114,10 +101,9 @@ class Checker {
     return locality.isNull() ? "location without locality" : "location " + quoted(locality);
   }
 
-  void report(Severity severity, const RecordRef& where, std::string code, std::string record,
+  void report(Severity severity, const SourcePlace& where, std::string code, std::string record,
               std::string message) {
-    findings_.push_back(
-        {severity, placeOf(where), std::move(code), std::move(record), std::move(message)});
+    findings_.push_back({severity, where, std::move(code), std::move(record), std::move(message)});
   }
   void reportAt(Severity severity, std::uint64_t line, std::string code, std::string record,
                 std::string message) {
@@ -130,7 +116,7 @@ class Checker {
   // A score that is a number but not a finite one: not a number, or an infinity. The record is
   // named only when there is something to report, since a study has millions of memberships.
   template <typename Named>
-  void checkScore(const Value* score, const RecordRef& where, const Named& record,
+  void checkScore(const Value* score, const SourcePlace& where, const Named& record,
                   std::string_view what) {
     if (!score || !score->isReal() || std::isfinite(score->asReal())) return;
     std::string name;
@@ -145,7 +131,7 @@ class Checker {
 
   // The line of the Matricial statement that gives a score type, or 0.
   std::uint64_t typeStatementLine(std::string_view typeKey) const {
-    const MatricialDeclarations* declared = input_.declarations;
+    const MatricialDeclarations* declared = declarations_;
     if (!declared) return 0;
     if (typeKey == keys::subsetScoreType) return declared->subsetScoreTypes.line;
     if (typeKey == keys::dovelitionScoreType) return declared->dovelitionScoreTypes.line;
@@ -164,11 +150,11 @@ class Checker {
       if (const std::uint64_t line = typeStatementLine(typeKey)) {
         reportAt(Severity::Note, line, "score-type-without-scores", dovelition.name(), message);
       } else {
-        report(Severity::Note, dovelitionRef(position), "score-type-without-scores",
+        report(Severity::Note, dovelitionPlace(position), "score-type-without-scores",
                dovelition.name(), message);
       }
     } else if (!given(type) && scored) {
-      report(Severity::Note, dovelitionRef(position), "scores-without-type", dovelition.name(),
+      report(Severity::Note, dovelitionPlace(position), "scores-without-type", dovelition.name(),
              "has " + std::string(kind) + " scores but no " + std::string(kind) + " score type");
     }
   }
@@ -181,7 +167,7 @@ class Checker {
     std::vector<std::uint32_t> placedIn(individuals_.size());
     std::size_t d = 0;
     for (const DovelitionView dovelition : study_.dovelitions()) {
-      const RecordRef where = dovelitionRef(d);
+      const SourcePlace where = dovelitionPlace(d);
       if (const Text* label = nameOf(dovelition.label())) {
         const auto [first, added] = firstWithLabel.try_emplace(label->view(), d);
         if (!added) {
@@ -209,22 +195,22 @@ class Checker {
       std::size_t s = 0;
       for (const SubsetView subset : dovelition.subsets()) {
         subsetScored |= given(subset.score());
-        checkScore(subset.score(), subsetRef(d, s), subset.name(), "subset score");
+        checkScore(subset.score(), subsetPlace(d, s), subset.name(), "subset score");
         if (subset.memberMap().empty()) {
-          report(Severity::Warning, subsetRef(d, s), "empty-subset", subset.name(),
+          report(Severity::Warning, subsetPlace(d, s), "empty-subset", subset.name(),
                  "is declared but holds no individual");
         }
         std::size_t m = 0;
         for (const MembershipView member : subset.members()) {
           const Value* score = member.score();
           memberScored |= given(score);
-          checkScore(score, membershipRef(d, s, m), member, "score");
+          checkScore(score, membershipPlace(d, s, m), member, "score");
           const std::size_t individual = individuals_.positionOf(member.individual());
           if (individual == individuals_.size()) {
-            report(Severity::Error, membershipRef(d, s, m), "unknown-member", member.name(),
+            report(Severity::Error, membershipPlace(d, s, m), "unknown-member", member.name(),
                    quoted(member.individual()) + " is not among the individuals");
           } else if (placedIn[individual] != kUnset) {
-            report(Severity::Error, membershipRef(d, s, m), "placed-twice", member.name(),
+            report(Severity::Error, membershipPlace(d, s, m), "placed-twice", member.name(),
                    "the dovelition also places it in subset " +
                        quoted(dovelition.subsetMap().entryAt(placedIn[individual]).key));
           } else {
@@ -238,7 +224,7 @@ class Checker {
       checkScoreType(dovelition, keys::individualScoreType, memberScored, d, "individual");
       for (std::size_t i = 0; i < placedIn.size(); ++i) {
         if (placedIn[i] == kUnset) {
-          report(Severity::Warning, individualRef(i), "unplaced",
+          report(Severity::Warning, individualPlace(i), "unplaced",
                  individualName(individuals_.entryAt(i).key),
                  "is in no subset of " + dovelition.name());
         }
@@ -250,7 +236,7 @@ class Checker {
   // ---- Localities and coordinates ----
 
   // Checks the pair of coordinates of an individual or a location.
-  void checkCoordinates(const Map& record, const RecordRef& where, const std::string& name) {
+  void checkCoordinates(const Map& record, const SourcePlace& where, const std::string& name) {
     const Value* latitude = record.find(keys::decimalLatitude);
     const Value* longitude = record.find(keys::decimalLongitude);
     const bool hasLatitude = given(latitude);
@@ -264,7 +250,7 @@ class Checker {
   }
 
   void checkCoordinate(const Value& value, double limit, std::string_view what,
-                       const RecordRef& where, const std::string& name) {
+                       const SourcePlace& where, const std::string& name) {
     double number = 0;
     std::string written;
     if (value.isReal()) {
@@ -301,10 +287,10 @@ class Checker {
       const Text* locality = nameOf(record->find(keys::locality));
       if (locality && !locality->view().empty() && !locations_.contains(*locality) &&
           !synonyms_.contains(*locality)) {
-        report(Severity::Error, individualRef(i), "unknown-locality", name,
+        report(Severity::Error, individualPlace(i), "unknown-locality", name,
                "locality " + quoted(*locality) + " is neither a location nor a synonym of one");
       }
-      checkCoordinates(*record, individualRef(i), name);
+      checkCoordinates(*record, individualPlace(i), name);
     }
   }
 
@@ -316,7 +302,7 @@ class Checker {
       const Map* record = location.value.mapOrNull();
       if (!record) continue;
       const std::string name = locationName(location.key);
-      checkCoordinates(*record, locationRef(l), name);
+      checkCoordinates(*record, locationPlace(l), name);
       const Text* synonyms = nameOf(record->find(keys::synonyms));
       if (!synonyms) continue;
       std::string_view rest = synonyms->view();
@@ -327,12 +313,12 @@ class Checker {
         if (synonym.empty()) continue;
         const auto [first, added] = namedBy.try_emplace(synonym, l);
         if (!added && first->second != l) {
-          report(Severity::Error, locationRef(l), "synonym-of-two-locations", name,
+          report(Severity::Error, locationPlace(l), "synonym-of-two-locations", name,
                  "synonym " + unicode::quoteForMessage(synonym) + " also names " +
                      locationName(locations_.entryAt(first->second).key));
         }
         if (locations_.contains(synonym)) {
-          report(Severity::Error, locationRef(l), "synonym-is-locality", name,
+          report(Severity::Error, locationPlace(l), "synonym-is-locality", name,
                  "synonym " + unicode::quoteForMessage(synonym) + " is itself a location");
         }
       }
@@ -343,7 +329,7 @@ class Checker {
       if (namedBy.count(synonym.key.view()) || !locations_.contains(synonym.key)) continue;
       const Text* target = nameOf(&synonym.value);
       const std::size_t l = target ? locations_.positionOf(*target) : locations_.size();
-      const RecordRef where = locationRef(l < locations_.size() ? l : 0);
+      const SourcePlace where = locationPlace(l < locations_.size() ? l : 0);
       report(Severity::Error, where, "synonym-is-locality",
              target ? locationName(*target) : "location synonyms",
              "synonym " + quoted(synonym.key) + " is itself a location");
@@ -354,7 +340,7 @@ class Checker {
 
   void extraEntries(const MatricialDeclarations::Statement& statement, std::string_view key,
                     std::string_view what) {
-    const std::size_t count = input_.declarations->dovelitionCount;
+    const std::size_t count = declarations_->dovelitionCount;
     if (statement.line == 0 || statement.entries <= count) return;
     reportAt(Severity::Warning, statement.line, "extra-entries", std::string(key),
              "gives " + plural(statement.entries, what, std::string(what) + "s") + " for " +
@@ -416,6 +402,8 @@ class Checker {
   const Map& dovelitions_;
   const Map& locations_;
   const Map& synonyms_;
+  const SourcePositions* positions_;
+  const MatricialDeclarations* declarations_;
   std::vector<Finding> findings_;
 };
 
@@ -457,10 +445,12 @@ CheckReport checkStudy(const CheckInput& input) {
 }
 
 CheckReport checkFile(const std::filesystem::path& path) {
-  const Dovel dataset = Dovel::fromPath(path);
+  SourcePositions positions;
+  const Dovel dataset = Dovel::fromPath(path, &positions);
   CheckInput input;
   input.document = &dataset.dovelDict();
   input.file = path.string();
+  input.positions = &positions;
   return checkStudy(input);
 }
 
