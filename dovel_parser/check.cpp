@@ -329,7 +329,7 @@ class Checker {
       if (namedBy.count(synonym.key.view()) || !locations_.contains(synonym.key)) continue;
       const Text* target = nameOf(&synonym.value);
       const std::size_t l = target ? locations_.positionOf(*target) : locations_.size();
-      const SourcePlace where = locationPlace(l < locations_.size() ? l : 0);
+      const SourcePlace where = l < locations_.size() ? locationPlace(l) : SourcePlace{};
       report(Severity::Error, where, "synonym-is-locality",
              target ? locationName(*target) : "location synonyms",
              "synonym " + quoted(synonym.key) + " is itself a location");

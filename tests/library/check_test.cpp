@@ -180,6 +180,20 @@ TEST(Check, CoordinatesGivenAsText) {
   }
 }
 
+// Synonyms given by the building operations stand in the table of synonyms alone, with no
+// `synonyms` text in the location's record.
+TEST(Check, SynonymsFromTheBuildingOperations) {
+  Dovel study;
+  study.addLocation("Bern", {"Berne", "Thun"});
+  study.addLocation("Thun");
+  CheckInput input;
+  input.document = &study.dovelDict();
+  input.file = "s";
+  EXPECT_EQ(checkText(checkStudy(input)),
+            "s: error: location \"Bern\": synonym \"Thun\" is itself a location\n"
+            "s: 1 error, 0 warnings, 0 notes\n");
+}
+
 TEST(Check, ReportForScripts) {
   CheckReport report = checkFile(kFixtures / "xml_placed_twice.xml");
   report.file = "xml_placed_twice.xml";
