@@ -6,10 +6,10 @@
 #include <exception>
 #include <string>
 
+#include "dovel_parser/builder.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
-#include "dovel_parser/flat_index.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/source_positions.h"
 #include "dovel_parser/unicode.h"
@@ -240,37 +240,13 @@ struct StringHash {
   std::size_t operator()(std::string_view text) const noexcept { return Text::hashOf(text); }
 };
 
-// One Text per distinct string: ids named by thousands of memberships, subset labels repeated in
-// every dovelition, the same locality on many individuals, all share one block.
-class TextInterner {
- public:
-  Text intern(std::string_view text) {
-    if (slots_.capacity() == 0) slots_.reset(1024);
-    const std::size_t hash = Text::hashOf(text);
-    const auto matches = [&](const Text& held) {
-      return held.hash() == hash && held.view() == text;
-    };
-    Text* slot = &slots_.probe(hash, matches);
-    if (!slot->isNull()) return *slot;
-    if (slots_.full(used_)) {
-      slots_.rebuild(slots_.capacity() * 2, [](const Text& held) { return held.hash(); });
-      slot = &slots_.probe(hash, matches);
-    }
-    *slot = Text(text);
-    ++used_;
-    return *slot;
-  }
-
- private:
-  FlatIndex<Text> slots_;
-  std::size_t used_ = 0;
-};
-
 // Turns the attributes of an element into a record, sharing names and short values.
 class AttributeReader {
  public:
   // `parser` gives the place of the element for messages; null outside a walk.
-  explicit AttributeReader(const ExpatParser* parser) : parser_(parser) {}
+  // `build` shares the texts of the values.
+  AttributeReader(const ExpatParser* parser, DocumentBuilder& build)
+      : parser_(parser), build_(build) {}
 
   // The translated name (and its type and element kind) of a name as the parser reports it.
   const NameInfo& name(const char* reported) {
@@ -324,13 +300,10 @@ class AttributeReader {
     return {std::move(key), std::move(record)};
   }
 
-  Text intern(std::string_view text) {
-    return text.size() <= kMaxInternedSize ? texts_.intern(text) : Text(text);
-  }
+  Text intern(std::string_view text) { return build_.intern(text); }
 
  private:
   static constexpr std::size_t kMaxCachedNames = 1 << 16;
-  static constexpr std::size_t kMaxInternedSize = 64;
   static constexpr std::size_t kLinearSearchUpTo = 16;
 
   struct Found {
@@ -404,11 +377,11 @@ class AttributeReader {
   }
 
   const ExpatParser* parser_;
+  DocumentBuilder& build_;
   std::array<RecentName, 4> recent_;
   std::size_t nextRecent_ = 0;
   std::unordered_map<std::string, NameInfo, StringHash, std::equal_to<>> names_;
   NameInfo uncached_;
-  TextInterner texts_;
   std::vector<Found> found_;
   Map positions_;
 };
@@ -419,14 +392,10 @@ class AttributeReader {
 class XmlWalk final : public XmlEventHandler {
  public:
   XmlWalk(Map& document, SourcePositions* positions)
-      : tokenizer_(*this), attributes_(&tokenizer_), positions_(positions) {
+      : tokenizer_(*this), build_(document, positions), attributes_(&tokenizer_, build_) {
     const Vocabulary& words = vocabulary();
     projectName_ = document.find(keys::projectName);
     date_ = document.find(keys::date);
-    individuals_ = &document.at(keys::individuals).asMap();
-    dovelitions_ = &document.at(keys::dovelitions).asMap();
-    locations_ = &document.at(keys::locations).asMap();
-    locationSynonyms_ = &document.at(keys::locationSynonyms).asMap();
     id_ = &words.text("id");
     status_ = &words.text("status");
     label_ = &words.text("label");
@@ -548,7 +517,7 @@ class XmlWalk final : public XmlEventHandler {
         *date_ = std::move(content);
         break;
       case TextTarget::Remarks:
-        dovelition_->set(word("remarks"), std::move(content));
+        build_.setInDovelition(keys::remarks, std::move(content));
         break;
       case TextTarget::None:
         break;
@@ -563,207 +532,80 @@ class XmlWalk final : public XmlEventHandler {
   void parseProjectName() { beginText(TextTarget::ProjectName); }
   void parseDate() { beginText(TextTarget::Date); }
 
-  // Where the element being started begins.
-  SourcePlace here() const noexcept { return {tokenizer_.line(), tokenizer_.column()}; }
+  // Where the element being started begins, when places are logged.
+  SourcePlace here() const noexcept {
+    return build_.logging() ? SourcePlace{tokenizer_.line(), tokenizer_.column()} : SourcePlace{};
+  }
 
   void parseIndividuals() {
-    *individuals_ = Map();
-    if (positions_) {
-      positions_->individuals.clear();
-      positions_->types.clear();
-    }
+    build_.startIndividuals();
     levels_.push_back(Level::Individuals);
   }
 
   void parseIndividual(const char* const* attributes) {
     auto [id, record] = attributes_.read(attributes, id_, 1);
-    record.set(word("types"), Map());
-    if (positions_) {
-      openIndividual_ = individuals_->positionOf(id);
-      SourcePositions::put(positions_->individuals, openIndividual_, here());
-      if (positions_->types.size() <= openIndividual_)
-        positions_->types.resize(openIndividual_ + 1);
-      positions_->types[openIndividual_].clear();  // a record replaced starts without types
-    }
-    // Nothing is added to `individuals` while this level is open, so the record stays put.
-    Map& stored = individuals_->set(std::move(id), std::move(record)).asMap();
-    types_ = &stored.find(word("types"))->asMap();
+    build_.addIndividual(std::move(id), std::move(record), here());
     levels_.push_back(Level::Individual);
   }
 
   void parseIndividualType(const char* const* attributes) {
     auto [status, record] = attributes_.read(attributes, status_, 0);
-    if (positions_) {
-      SourcePositions::put(positions_->types[openIndividual_], types_->positionOf(status), here());
-    }
-    types_->set(std::move(status), std::move(record));
+    build_.addType(std::move(status), std::move(record), here());
   }
 
   void parseDovelitions() {
-    *dovelitions_ = Map();
-    if (positions_) positions_->dovelitions.clear();
+    build_.startDovelitions();
     levels_.push_back(Level::Dovelitions);
   }
 
   void parseDovelition(const char* const* attributes) {
     auto [ignored, record] = attributes_.read(attributes, nullptr, 2);
-    record.set(word("remarks"), Value());
-    record.set(word("subsets"), Map());
-    if (positions_) positions_->dovelitions.emplace_back().place = here();
-    Text number(std::to_string(dovelitions_->size() + 1));
-    dovelition_ = &dovelitions_->appendNew(std::move(number), std::move(record)).asMap();
+    record.set(keys::remarks, Value());
+    build_.addDovelition(std::move(record), here());
     levels_.push_back(Level::Dovelition);
   }
 
   void parseRemark() { beginText(TextTarget::Remarks); }
 
   void parseSubsets() {
-    Value& subsets = *dovelition_->find(word("subsets"));
-    subsets = Map();
-    subsets_ = &subsets.asMap();
-    if (positions_) {
-      positions_->dovelitions.back().subsets.clear();
-      positions_->dovelitions.back().members.clear();
-    }
+    build_.startSubsets();
     levels_.push_back(Level::Subsets);
   }
 
   void parseSubset(const char* const* attributes) {
     auto [label, record] = attributes_.read(attributes, label_, 1);
-    record.set(word("individuals"), Map());
-    if (positions_) {
-      SourcePositions::Dovelition& places = positions_->dovelitions.back();
-      const std::size_t position = subsets_->positionOf(label);
-      SourcePositions::put(places.subsets, position, here());
-      if (places.members.size() <= position) places.members.resize(position + 1);
-      places.members[position].clear();  // a subset replaced starts without members
-      openMembers_ = &places.members[position];
-    }
-    Map& stored = subsets_->set(std::move(label), std::move(record)).asMap();
-    members_ = &stored.find(word("individuals"))->asMap();
-    nextMember_ = 0;
-    prefetchedMember_ = 0;
-    membersInOrder_ = true;
-    if (++subsetSerial_ == 0) {
-      // Four billion subsets later the marks start again from nothing.
-      std::fill(memberOf_.begin(), memberOf_.end(), 0);
-      subsetSerial_ = 1;
-    }
+    build_.addSubset(std::move(label), std::move(record), here());
     levels_.push_back(Level::Subset);
   }
 
   void parseSubsetIndividual(const char* const* attributes) {
-    memberPosition_ = kNoPosition;
     auto [ref, record] = attributes_.read(
-        attributes, ref_, 0, [this](std::string_view text) { return memberKey(text); });
-    if (memberPosition_ != kNoPosition) {
-      // An individual met for the first time in this subset is a new entry of it: no search.
-      if (memberPosition_ >= memberOf_.size()) memberOf_.resize(individuals_->size(), 0);
-      std::uint32_t& mark = memberOf_[memberPosition_];
-      if (mark != subsetSerial_) {
-        mark = subsetSerial_;
-        if (positions_) openMembers_->push_back(here());
-        members_->appendNew(std::move(ref), std::move(record));
-        return;
-      }
-    }
-    if (positions_) SourcePositions::put(*openMembers_, members_->positionOf(ref), here());
-    members_->set(std::move(ref), std::move(record));
-  }
-
-  // The key of a membership: the id of the individual it names, shared with the individual's own
-  // entry. A subset usually lists its members in the order of the individuals, so the next few
-  // individuals after the last member are tried first; they were asked for in advance, where a
-  // search of the table of all texts would wait for scattered memory on every member.
-  Text memberKey(std::string_view ref) {
-    static constexpr std::size_t kLookAhead = 32;
-    const Map& individuals = *individuals_;
-    if (membersInOrder_) {
-      const std::size_t hash = Text::hashOf(ref);
-      const std::size_t end = std::min(individuals.size(), nextMember_ + kLookAhead);
-      for (std::size_t position = nextMember_; position < end; ++position) {
-        const Text& id = individuals.entryAt(position).key;
-        if (id.hash() == hash && id == ref) return memberFoundAt(position);
-      }
-    }
-    const std::size_t position = individuals.positionOf(ref);
-    if (position == individuals.size()) return attributes_.intern(ref);
-    // Members far apart or out of order: the table serves the rest of this subset.
-    membersInOrder_ = position >= nextMember_ && position < nextMember_ + 4 * kLookAhead;
-    return memberFoundAt(position);
-  }
-
-  Text memberFoundAt(std::size_t position) {
-    static constexpr std::size_t kAskAhead = 32;
-    const Map& individuals = *individuals_;
-    memberPosition_ = position;
-    nextMember_ = position + 1;
-    const std::size_t end = std::min(individuals.size(), nextMember_ + kAskAhead);
-    for (std::size_t ahead = std::max(prefetchedMember_, nextMember_); ahead < end; ++ahead) {
-      individuals.entryAt(ahead).key.prefetch();
-    }
-    prefetchedMember_ = std::max(prefetchedMember_, end);
-    return individuals.entryAt(position).key;
+        attributes, ref_, 0, [this](std::string_view text) { return build_.memberKey(text); });
+    build_.addMember(std::move(ref), std::move(record), here());
   }
 
   void parseLocations() {
-    *locations_ = Map();
-    *locationSynonyms_ = Map();
-    if (positions_) positions_->locations.clear();
+    build_.startLocations();
     levels_.push_back(Level::Locations);
   }
 
   void parseCoordinates(const char* const* attributes) {
     auto [locality, record] = attributes_.read(attributes, locality_, 0);
-    const Value* synonyms = record.find(word("synonyms"));
+    const Value* synonyms = record.find(keys::synonyms);
     const std::string_view list = synonyms ? synonyms->textView() : std::string_view();
-    std::size_t start = 0;
-    while (start <= list.size()) {
-      std::size_t end = list.find(';', start);
-      if (end == list.npos) end = list.size();
-      if (end > start) {
-        locationSynonyms_->set(attributes_.intern(list.substr(start, end - start)),
-                               Value(locality));
-      }
-      start = end + 1;
-    }
-    if (positions_)
-      SourcePositions::put(positions_->locations, locations_->positionOf(locality), here());
-    locations_->set(std::move(locality), std::move(record));
+    build_.addLocation(std::move(locality), std::move(record), list, here());
   }
 
   static constexpr std::size_t kKeptTextCapacity = std::size_t{1} << 20;
 
   ExpatParser tokenizer_;
+  DocumentBuilder build_;
   AttributeReader attributes_;
   std::vector<Level> levels_;
 
-  // The document's entries; the document never grows, so these stay where they are.
+  // The document's text entries; the document never grows, so these stay where they are.
   Value* projectName_;
   Value* date_;
-  Map* individuals_;
-  Map* dovelitions_;
-  Map* locations_;
-  Map* locationSynonyms_;
-
-  // The records the open levels fill. Only the innermost open level adds entries, and only to
-  // maps inside its own record, so the records of the levels around it never move.
-  Map* types_ = nullptr;
-  Map* dovelition_ = nullptr;
-  Map* subsets_ = nullptr;
-  Map* members_ = nullptr;
-
-  // Where the search for the next member of the subset starts among the individuals, how far
-  // their ids were asked for, and whether the members so far came in their order.
-  std::size_t nextMember_ = 0;
-  std::size_t prefetchedMember_ = 0;
-  bool membersInOrder_ = true;
-  // The individual the membership being read names, by position; and, for every individual, the
-  // serial number of the last subset that named it.
-  static constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
-  std::size_t memberPosition_ = kNoPosition;
-  std::vector<std::uint32_t> memberOf_;
-  std::uint32_t subsetSerial_ = 0;
 
   // Identity attribute names.
   const Text* id_;
@@ -775,12 +617,6 @@ class XmlWalk final : public XmlEventHandler {
   TextTarget textTarget_ = TextTarget::None;
   std::string text_;
   bool sawText_ = false;
-
-  // The places log, when one is kept; the individual whose types are being read and the places
-  // of the members of the subset being read.
-  SourcePositions* positions_;
-  std::size_t openIndividual_ = 0;
-  std::vector<SourcePlace>* openMembers_ = nullptr;
 };
 
 }  // namespace
@@ -841,7 +677,9 @@ Value DovelParserXML::cast(std::string_view name, std::string_view value) {
 
 std::pair<Text, Map> DovelParserXML::processElement(const char* const* attributes,
                                                     std::optional<std::string_view> key) {
-  AttributeReader reader(nullptr);
+  Map unused;
+  DocumentBuilder build(unused);
+  AttributeReader reader(nullptr, build);
   const Text identity = key ? translate(*key) : Text();
   return reader.read(attributes, key ? &identity : nullptr, 0);
 }
