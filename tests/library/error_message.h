@@ -19,19 +19,20 @@ namespace dovel::testing {
 
 // The message of the error of type E that the action raises. The action is expected to fail: when
 // it raises nothing, or another kind of error, the test fails at once (and goes on, so that it can
-// put back what it changed), and the text returned is in angle brackets, which no message of the
-// library reads like.
+// put back what it changed) at the line of the call, and the text returned is in angle brackets,
+// which no message of the library reads like.
 template <typename E, typename Action>
-std::string thrownMessage(Action&& action) {
+std::string thrownMessage(Action&& action, const char* file = __builtin_FILE(),
+                          int line = __builtin_LINE()) {
   try {
     std::forward<Action>(action)();
   } catch (const E& error) {
     return error.what();
   } catch (const std::exception& error) {
-    ADD_FAILURE() << "another kind of error: " << error.what();
+    ADD_FAILURE_AT(file, line) << "another kind of error: " << error.what();
     return "<another kind of error>";
   }
-  ADD_FAILURE() << "no error";
+  ADD_FAILURE_AT(file, line) << "no error";
   return "<no error>";
 }
 
