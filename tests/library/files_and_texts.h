@@ -26,9 +26,7 @@ inline void put(const std::filesystem::path& path, const std::string& bytes) {
 // Reads the text (either form, told apart by content) saved under the given file name, as the
 // program reads a file.
 inline Dovel studyFromText(const std::string& text, const std::string& name) {
-  TempFolder folder;
-  put(folder / name, text);
-  return Dovel::fromPath(folder / name);
+  return Dovel::fromText(text, name);
 }
 
 // The text the Matricial writer writes for the dataset.

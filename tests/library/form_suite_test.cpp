@@ -16,7 +16,6 @@
 #include "dovel_parser/xml_expat.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
-#include "tests/library/temp_folder.h"
 
 namespace dovel {
 namespace {
@@ -46,6 +45,9 @@ struct MatricialForm {
   static constexpr const char* kFolder = "matricial";
   static constexpr const char* kCaseName = "case.dovel";
   static Dovel read(const fs::path& path) { return Dovel::fromMatricial(path); }
+  static Dovel readText(const std::string& text, const std::string& name) {
+    return Dovel::fromMatricialText(text, name);
+  }
   static std::string write(const Dovel& dovel) { return matricialText(dovel); }
 
   static std::vector<Fixture> fixtures() {
@@ -103,6 +105,9 @@ struct XmlForm {
   static constexpr const char* kFolder = "xml";
   static constexpr const char* kCaseName = "case.xml";
   static Dovel read(const fs::path& path) { return Dovel::fromXML(path); }
+  static Dovel readText(const std::string& text, const std::string& name) {
+    return Dovel::fromXMLText(text, name);
+  }
   static std::string write(const Dovel& dovel) { return xmlText(dovel); }
 
   static std::vector<Fixture> fixtures() {
@@ -146,29 +151,16 @@ struct XmlForm {
   }
 };
 
-// Reads the text as the form's file named `Form::kCaseName`. A failure's message comes back with
-// the temporary folder left out, so that it begins with that name as a reader's message does.
+// Reads the text from memory, named `Form::kCaseName` in messages as a file would be.
 template <typename Form>
 class Reading {
  public:
-  Dovel read(const std::string& text) { return Form::read(file(text)); }
+  Dovel read(const std::string& text) { return Form::readText(text, Form::kCaseName); }
 
   std::string failure(const std::string& text) {
-    const fs::path path = file(text);
-    std::string message =
-        testing::thrownMessage<typename Form::ParseError>([&] { Form::read(path); });
-    const std::string prefix = folder_.path().string() + "/";
-    if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
-    return message;
+    return testing::thrownMessage<typename Form::ParseError>(
+        [&] { Form::readText(text, Form::kCaseName); });
   }
-
- private:
-  fs::path file(const std::string& text) {
-    const fs::path path = folder_ / Form::kCaseName;
-    put(path, text);
-    return path;
-  }
-  TempFolder folder_;
 };
 
 template <typename Form>

@@ -67,8 +67,9 @@ std::string lines(std::initializer_list<std::string> text) {
   return out;
 }
 
-// Reads the text as the file "case.dovel" of a private folder. Failures come back as their
-// message with the folder left out, so that they read "case.dovel:7: …".
+// Reads the text from memory under the name "case.dovel", so that failures read
+// "case.dovel:7: …"; `file` puts it in the file "case.dovel" of a private folder instead, for the
+// steps that read a path.
 struct Reading {
   TempFolder folder;
 
@@ -77,12 +78,11 @@ struct Reading {
     put(path, text);
     return path;
   }
-  Map read(const std::string& text) { return DovelParserMatricial(file(text)).generateData(); }
+  Map read(const std::string& text) {
+    return DovelParserMatricial(text, "case.dovel").generateData();
+  }
   std::string failure(const std::string& text) {
-    std::string message = testing::thrownMessage<FormatError>([&] { read(text); });
-    const std::string prefix = folder.path().string() + "/";
-    if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
-    return message;
+    return testing::thrownMessage<FormatError>([&] { read(text); });
   }
 };
 
