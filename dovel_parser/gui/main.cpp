@@ -42,6 +42,7 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
+#include "dovel_parser/gui/partitions.h"
 #include "dovel_parser/gui/utility.h"
 
 // The window's own pieces live in an unnamed namespace: Qt then knows them by their bare class
@@ -677,6 +678,9 @@ void Main::act() {
 
   gui::bind(model_.properties()["ready"], saveMatricial, &QAction::setEnabled);
   gui::bind(model_.properties()["ready"], saveXml, &QAction::setEnabled);
+
+  addPartitionsAction(*this, toolBar, model_,
+                      [this](const std::exception& failure) { showException(failure); });
 }
 
 void Main::handleOpen() {
