@@ -57,6 +57,8 @@ constexpr std::array<std::string_view, 4> kStatuses = {"holotype", "paratype", "
 constexpr std::array<std::string_view, 5> kCriteria = {"morphology", "mitochondrial", "nuclear",
                                                        "acoustics", "ecology"};
 
+constexpr std::size_t kWideLocations = 100;
+
 // Every key that the study repeats is one shared text.
 struct Keys {
   Text types{"types"}, locality{"locality"}, latitude{"decimalLatitude"},
@@ -65,7 +67,8 @@ struct Keys {
       authorship{"scientificNameAuthorship"}, originalName{"originalNameUsage"}, subsets{"subsets"},
       label{"label"}, remarks{"remarks"}, dovelitionScore{"dovelitionScore"},
       dovelitionScoreType{"dovelitionScoreType"}, subsetScoreType{"subsetScoreType"},
-      individualScoreType{"individualScoreType"}, score{"score"}, individuals{"individuals"};
+      individualScoreType{"individualScoreType"}, score{"score"}, individuals{"individuals"},
+      voucher{"voucher"};
 };
 
 struct Locality {
@@ -75,7 +78,9 @@ struct Locality {
 
 std::vector<Locality> makeLocalities(const StudyShape& shape, const Keys& keys, Random& random,
                                      Map& locations, Map& synonyms) {
-  const std::size_t count = shape.individuals == 0 ? 0 : 1 + shape.individuals / 25;
+  const std::size_t count = shape.individuals == 0 ? 0
+                            : shape.wide           ? kWideLocations
+                                                   : 1 + shape.individuals / 25;
   const int width = widthFor(count);
   std::vector<Locality> localities;
   localities.reserve(count);
@@ -137,7 +142,10 @@ std::vector<Text> makeIndividuals(const StudyShape& shape, const Keys& keys, Ran
     const Text& place =
         !locality.synonyms.empty() && i % 7 == 0 ? locality.synonyms.front() : locality.name;
     record.appendNew(keys.locality, Value(place));
-    if (i % 3 == 0) {
+    if (shape.wide) {
+      record.appendNew(keys.voucher, Value(numbered("MZH ", 10000 + random.below(90000), 5)));
+      record.appendNew(keys.score, Value(random.score()));
+    } else if (i % 3 == 0) {
       record.appendNew(keys.latitude, Value(rounded(random.between(-40.0, 40.0))));
       record.appendNew(keys.longitude, Value(rounded(random.between(-80.0, 80.0))));
     }
@@ -208,6 +216,7 @@ std::string StudyShape::name() const {
     text += std::to_string(number);
   }
   if (sharedLabel) text += "-shared";
+  if (wide) text += "-wide";
   return text;
 }
 

@@ -22,9 +22,13 @@ struct StudyShape {
   std::uint64_t seed = 1;
   // Every dovelition carries the same label, as when one analysis was run many times.
   bool sharedLabel = false;
+  // A study as a museum keeps it: 100 locations with synonyms, and every individual with its
+  // locality, a voucher and a score of its own beside the type record on one in ten (otherwise one
+  // location for every 25 individuals, and coordinates on one individual in three).
+  bool wide = false;
 
   std::size_t memberships() const noexcept { return individuals * dovelitions; }
-  // "i5000-d20-k8-s1", or with "-shared"; names the files of this shape.
+  // "i5000-d20-k8-s1", with "-shared" and "-wide" where they apply; names the files of this shape.
   std::string name() const;
 };
 

@@ -3,8 +3,9 @@
 //   dovel_bench suite [--quick] [--runs N] [--work DIR] [--keep] [--cli PATH] [--desktop PATH]
 //       every measurement, each in a process of its own, and the tables
 //   dovel_bench generate [--individuals I] [--dovelitions D] [--subsets K] [--seed S]
-//                        [--shared-label] FOLDER
-//       writes one synthetic study in both forms into FOLDER and prints the two paths
+//                        [--shared-label] [--wide] FOLDER
+//       writes one synthetic study in both forms into FOLDER and prints the two paths; --wide gives
+//       every individual a locality among 100 locations, a voucher and a score
 //   dovel_bench measure [--repeat N] OPERATION FILE [OUT]
 //       runs one operation in this process and prints "seconds cpuSeconds bytes peakKiB"
 #include <unistd.h>
@@ -28,7 +29,7 @@ constexpr std::string_view kUsage =
     "usage: dovel_bench suite [--quick] [--runs N] [--work DIR] [--keep] [--cli PATH] "
     "[--desktop PATH]\n"
     "       dovel_bench generate [--individuals I] [--dovelitions D] [--subsets K] [--seed S] "
-    "[--shared-label] FOLDER\n"
+    "[--shared-label] [--wide] FOLDER\n"
     "       dovel_bench measure [--repeat N] OPERATION FILE [OUT]\n";
 
 [[noreturn]] void usage(const std::string& complaint) {
@@ -116,6 +117,8 @@ int generate(Arguments& arguments) {
       shape.sharedLabel = true;
     } else if (word == "--distinct-labels") {
       shape.sharedLabel = false;
+    } else if (word == "--wide") {
+      shape.wide = true;
     } else if (!word.empty() && word[0] != '-' && folder.empty()) {
       folder = word;
     } else {

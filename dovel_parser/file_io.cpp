@@ -128,9 +128,9 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     temporary_ = folder / (stem + randomSuffix());
     // Created with 0666: the kernel takes the umask off, as for any new file.
     descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descriptor_ < 0 && errno != EEXIST) fileFailure(target_, "cannot create the file", errno);
+    if (descriptor_ < 0 && errno != EEXIST) creationFailure(folder, exists, errno);
   }
-  if (descriptor_ < 0) fileFailure(target_, "cannot create the file", EEXIST);
+  if (descriptor_ < 0) creationFailure(folder, exists, EEXIST);
 
   if (exists) {
     // The replacement keeps the permissions (and, where allowed, the owner) of the file it
@@ -141,6 +141,24 @@ AtomicFileWriter::AtomicFileWriter(const fs::path& target)
     [[maybe_unused]] const int ignored = ::fchown(descriptor_, existing.st_uid, existing.st_gid);
   }
   buffer_.reserve(kWriteBuffer);
+}
+
+// A folder that is there but takes no new file (the kernel's own file systems such as /proc, a
+// read-only mount, a full disk) is named as the cause: the file system's bare reason, "No such
+// file or directory" about a file that exists, would send the user looking in the wrong place.
+void AtomicFileWriter::creationFailure(const fs::path& folder, bool targetExists,
+                                       int errorNumber) const {
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    fileFailure(target_, "cannot create the file", errorNumber);
+  }
+  const std::string reason = " (" + systemMessage(errorNumber) + ")";
+  if (targetExists) {
+    throw FileError(describe(target_) + ": cannot replace the file: the folder " +
+                    describe(folder) + " does not take a temporary file beside it" + reason);
+  }
+  throw FileError(describe(target_) + ": cannot create the file: the folder " + describe(folder) +
+                  " does not take new files" + reason);
 }
 
 AtomicFileWriter::~AtomicFileWriter() {

@@ -40,8 +40,9 @@ std::string readWholeFile(const std::filesystem::path& path);
 // into a temporary file in the target's folder, which is flushed to disk and renamed over the
 // target on commit. A replaced file keeps its permissions; a new one gets 0666 less the umask; a
 // target that is a symbolic link stays a link and the file it points to is replaced. A target
-// that exists but is not a regular file (a folder, a device) is refused. Without commit (an error
-// on the way), the temporary file is removed and the target is left as it was.
+// that exists but is not a regular file (a folder, a device) is refused, and so is a folder that
+// takes no temporary file (the kernel's /proc), naming the folder. Without commit (an error on the
+// way), the temporary file is removed and the target is left as it was.
 class AtomicFileWriter {
  public:
   explicit AtomicFileWriter(const std::filesystem::path& target);
@@ -56,6 +57,8 @@ class AtomicFileWriter {
  private:
   void flushBuffer();
   [[noreturn]] void fail(const char* what, int errorNumber);
+  [[noreturn]] void creationFailure(const std::filesystem::path& folder, bool targetExists,
+                                    int errorNumber) const;
 
   std::filesystem::path target_;     // as the caller named it, for messages
   std::filesystem::path finalPath_;  // the file replaced: the target, or where its link points

@@ -17,6 +17,14 @@
 
 namespace dovel {
 
+XmlSyntaxError::XmlSyntaxError(const std::string& file, unsigned long line, unsigned long column,
+                               const std::string& reason, const char* sourceFile, int sourceLine)
+    : FormatError(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason,
+                  sourceFile, sourceLine),
+      line_(line),
+      column_(column),
+      reason_(reason) {}
+
 void XmlEventHandler::startElement(const char*, const char**) {}
 void XmlEventHandler::endElement(const char*) {}
 void XmlEventHandler::characterData(std::string_view) {}
@@ -366,7 +374,12 @@ void ExpatParser::failParse() {
       break;
   }
   const XML_LChar* description = XML_ErrorString(code);
-  throw XmlSyntaxError(location() + ": " + (description ? description : "not well-formed"));
+  failSyntax(description ? description : "not well-formed");
+}
+
+void ExpatParser::failSyntax(const std::string& reason) const {
+  throw XmlSyntaxError(fileName_, XML_GetCurrentLineNumber(parser_),
+                       XML_GetCurrentColumnNumber(parser_) + 1, reason);
 }
 
 // UTF-16 is known by its byte-order mark or by the XML declaration it begins with. Expat would
@@ -378,8 +391,8 @@ void ExpatParser::refuseUnmarkedUtf16(std::string_view start) const {
   if (!littleEndian && !bigEndian) return;
   const std::string_view declaration = littleEndian ? "<\0?\0x\0m\0l\0"sv : "\0<\0?\0x\0m\0l"sv;
   if (start.substr(0, declaration.size()) == declaration) return;
-  throw XmlSyntaxError(
-      fileName_ + ":1:1: a file in UTF-16 begins with a byte-order mark or an XML declaration");
+  throw XmlSyntaxError(fileName_, 1, 1,
+                       "a file in UTF-16 begins with a byte-order mark or an XML declaration");
 }
 
 template <typename Source>

@@ -29,7 +29,20 @@ inline constexpr char kNamespaceSeparator = '\x01';
 // A file that is not well-formed XML: the parser's own verdict, with file, line and column.
 class XmlSyntaxError : public FormatError {
  public:
-  using FormatError::FormatError;
+  // The message is "file:line:column: reason"; columns are counted from 1.
+  XmlSyntaxError(const std::string& file, unsigned long line, unsigned long column,
+                 const std::string& reason, const char* sourceFile = __builtin_FILE(),
+                 int sourceLine = __builtin_LINE());
+
+  unsigned long line() const noexcept { return line_; }
+  unsigned long column() const noexcept { return column_; }
+  // What the parser found wrong, such as "unclosed token" or "mismatched tag".
+  const std::string& reason() const noexcept { return reason_; }
+
+ private:
+  unsigned long line_;
+  unsigned long column_;
+  std::string reason_;
 };
 
 // A file that the parser refuses to read although it may well be well-formed XML: one that
@@ -88,6 +101,7 @@ class ExpatParser {
   void stopWith(std::exception_ptr error) noexcept;
   void refuseUnmarkedUtf16(std::string_view start) const;
   [[noreturn]] void failParse();
+  [[noreturn]] void failSyntax(const std::string& reason) const;
 
   XML_Parser parser_ = nullptr;
   XmlEventHandler& handler_;

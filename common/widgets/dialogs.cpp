@@ -1,6 +1,9 @@
 #include "common/widgets/dialogs.h"
 
 #include <QPointer>
+#include <QScreen>
+#include <QTextEdit>
+#include <algorithm>
 #include <typeinfo>
 
 ToolDialog::ToolDialog(QWidget* parent, Qt::WindowFlags flags)
@@ -54,6 +57,15 @@ void ToolDialog::showException(const std::exception& exception) {
       messageBox(QMessageBox::Critical, QStringLiteral("An exception occured:"), QMessageBox::Ok);
   box->setInformativeText(QString::fromUtf8(exception.what()));
   box->setDetailedText(common::exceptionReport(exception, describer_));
+  // The details name files and places in the code: wide enough for a path and a message on one
+  // line, and as wide as this window where that is wider. A message box grows no wider than
+  // 1000 pixels, nor than its screen less 480, and its margins take some of that.
+  if (auto* details = box->findChild<QTextEdit*>()) {
+    int width = std::max(kMinimumDetailsWidth, this->width());
+    if (const QScreen* screen = box->screen())
+      width = std::min(width, std::min(screen->availableGeometry().width() - 480, 1000) - 60);
+    details->setMinimumWidth(std::max(width, 0));
+  }
   msgShow(box);
 }
 

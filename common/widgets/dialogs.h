@@ -36,7 +36,10 @@ class ToolDialog : public QDialog {
   // (QMessageBox::NoButton when it was closed otherwise). The box is deleted afterwards.
   QMessageBox::StandardButton msgShow(QMessageBox* dialog);
 
-  // The error dialog for the failure being handled; returns when the user has closed it.
+  // The error dialog for the failure being handled; returns when the user has closed it. Its
+  // details box is kMinimumDetailsWidth pixels wide, or as wide as this dialog where that is wider,
+  // as far as the screen leaves room.
+  static constexpr int kMinimumDetailsWidth = 600;
   void showException(const std::exception& exception);
 
   // How the error dialog names the kind and place of each failure in its details.

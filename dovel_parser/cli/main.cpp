@@ -268,8 +268,9 @@ int runInfo(const std::vector<std::string>& arguments) {
   const auto plain = operands(arguments, nullptr);
   expectCount(plain, 1, "info takes one FILE");
   const bool xml = dovel::is_path_xml(plain[0]);
+  // Through fromPath otherwise: a damaged XML file's failure then says where the XML broke.
   const dovel::Dovel dataset =
-      xml ? dovel::Dovel::fromXML(plain[0]) : dovel::Dovel::fromMatricial(plain[0]);
+      xml ? dovel::Dovel::fromXML(plain[0]) : dovel::Dovel::fromPath(plain[0]);
   const dovel::DocumentView document(dataset.dovelDict());
 
   std::cout << plain[0] << ": " << (xml ? "XML" : "Matricial") << '\n';
@@ -521,6 +522,35 @@ int run(const std::vector<std::string>& arguments) {
   throw UsageError{"unknown command \"" + command + "\""};
 }
 
+// The error's message for the one line on standard error. A damaged XML file was read as
+// Matricial text, and both verdicts belong on the line, the XML parser's first and the file named
+// once: "f.xml: not well-formed XML at line 3, column 1: mismatched tag; read as Matricial: line 1:
+// no begin statement".
+std::string oneLine(const std::exception& error) {
+  const std::string message = error.what();
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const dovel::NotWellFormedXmlError& cause) {
+    std::string_view rest = message;
+    const std::string file = cause.file() + ":";
+    if (rest.starts_with(file)) {
+      rest.remove_prefix(file.size());
+      // "f.xml:7: what" names a line of the Matricial reading.
+      const std::size_t digits = rest.find_first_not_of("0123456789");
+      const bool numbered = digits > 0 && digits != std::string_view::npos && rest[digits] == ':';
+      const std::string line = numbered ? "line " + std::string(rest.substr(0, digits)) : "";
+      rest.remove_prefix(numbered ? digits + 1 : 0);
+      if (rest.starts_with(' ')) rest.remove_prefix(1);
+      return cause.file() + ": not well-formed XML at line " + std::to_string(cause.line()) +
+             ", column " + std::to_string(cause.column()) + ": " + cause.reason() +
+             "; read as Matricial: " + (line.empty() ? "" : line + ": ") + std::string(rest);
+    }
+    return message + " (" + cause.what() + ")";
+  } catch (...) {
+  }
+  return message;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -533,7 +563,7 @@ int main(int argc, char* argv[]) {
     std::cerr << "dovel: out of memory\n";
     return 1;
   } catch (const std::exception& error) {
-    std::cerr << "dovel: " << error.what() << '\n';
+    std::cerr << "dovel: " << oneLine(error) << '\n';
     return 1;
   }
 }

@@ -20,11 +20,14 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSizePolicy>
 #include <QSocketNotifier>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QStyleFactory>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
@@ -34,6 +37,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -108,17 +112,13 @@ TextEncoding detectEncoding(const QByteArray& bytes) {
   return {"UTF-8", 0};
 }
 
-QString decodeUtf8(const QByteArray& bytes, const QString& path) {
-  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-  QString decoded = decoder(bytes);
-  if (decoder.hasError())
-    throw dovel::FormatError(text(path) + ": the file is not valid UTF-8 text");
-  return decoded;
-}
+// Pieces of about a mebibyte of text: a pane takes the text into its document piece by piece, so
+// the whole text never stands beside it in a second copy.
+constexpr qsizetype kPieceBytes = qsizetype{1} << 20;
 
 // Other encodings go through ICU, as the XML reader reads them; a byte that is not a character of
 // the encoding is an error, not a replacement character.
-QString decodeWith(const QByteArray& name, const QByteArray& bytes, const QString& path) {
+QString decodeWith(const QByteArray& name, QByteArrayView bytes, const QString& path) {
   UErrorCode status = U_ZERO_ERROR;
   const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
       ucnv_open(name.constData(), &status), &ucnv_close);
@@ -132,28 +132,131 @@ QString decodeWith(const QByteArray& name, const QByteArray& bytes, const QStrin
   if (capacity > INT32_MAX) throw dovel::FileError(text(path) + ": the file is too large to show");
   QString decoded(capacity, Qt::Uninitialized);
   const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(decoded.data()),
-                                       static_cast<int32_t>(capacity), bytes.constData(),
+                                       static_cast<int32_t>(capacity), bytes.data(),
                                        static_cast<int32_t>(bytes.size()), &status);
   if (U_FAILURE(status)) {
     throw dovel::FormatError(text(path) + ": the file is not valid " + name.toStdString() +
                              " text");
   }
   decoded.truncate(length);
+  decoded.squeeze();
   return decoded;
 }
 
-QString readText(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly))
-    throw dovel::FileError(text(path) + ": cannot open the file: " + text(file.errorString()));
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError)
-    throw dovel::FileError(text(path) + ": cannot read the file: " + text(file.errorString()));
-  const TextEncoding encoding = detectEncoding(bytes);
-  const QByteArray content = bytes.sliced(encoding.skip);
-  return isUtf8(encoding.name) ? decodeUtf8(content, path)
-                               : decodeWith(encoding.name, content, path);
-}
+// The text of a file, handed out in pieces. The whole file is read and checked first, so a file
+// that is not text in its encoding fails before a pane shows any of it. UTF-8, the form of every
+// file this system writes, is decoded piece by piece straight from the file's bytes; a piece ends
+// before a character that begins at its end.
+class PaneText {
+ public:
+  explicit PaneText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+      throw dovel::FileError(text(path) + ": cannot open the file: " + text(file.errorString()));
+    bytes_ = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+      throw dovel::FileError(text(path) + ": cannot read the file: " + text(file.errorString()));
+    const TextEncoding encoding = detectEncoding(bytes_);
+    at_ = encoding.skip;
+    if (!isUtf8(encoding.name)) {
+      decoded_ = decodeWith(encoding.name, QByteArrayView(bytes_).sliced(at_), path);
+      bytes_ = QByteArray();
+      at_ = 0;
+      return;
+    }
+    // Checked before anything is shown; the pieces are decoded again as they go in.
+    QStringDecoder check = utf8Decoder();
+    QString scratch;
+    for (qsizetype at = at_; at < bytes_.size();) {
+      const QByteArrayView piece = pieceAt(at);
+      scratch.resize(check.requiredSpace(piece.size()));
+      check.appendToBuffer(scratch.data(), piece);
+      at += piece.size();
+    }
+    if (check.hasError())
+      throw dovel::FormatError(text(path) + ": the file is not valid UTF-8 text");
+  }
+
+  // The next piece of the text; a null text at the end.
+  QString next() {
+    if (!decoded_.isNull()) {
+      if (at_ >= decoded_.size()) return {};
+      const QString piece = decoded_.sliced(at_, std::min(kPieceBytes, decoded_.size() - at_));
+      at_ += piece.size();
+      return piece;
+    }
+    if (at_ >= bytes_.size()) return {};
+    const QByteArrayView bytes = pieceAt(at_);
+    at_ += bytes.size();
+    QString piece(decoder_.requiredSpace(bytes.size()), Qt::Uninitialized);
+    const QChar* end = decoder_.appendToBuffer(piece.data(), bytes);
+    piece.truncate(end - piece.constData());
+    return piece;
+  }
+
+ private:
+  // Each piece on its own: a byte-order mark inside the text is a character like any other.
+  static QStringDecoder utf8Decoder() {
+    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                      QStringConverter::Flag::ConvertInitialBom);
+  }
+
+  // The bytes of the piece that begins here: up to kPieceBytes, ending before a lead byte.
+  QByteArrayView pieceAt(qsizetype at) const {
+    qsizetype end = std::min(at + kPieceBytes, bytes_.size());
+    if (end < bytes_.size()) {
+      qsizetype cut = end;
+      while (cut > at && end - cut < 4 && (static_cast<uchar>(bytes_[cut]) & 0xC0) == 0x80) --cut;
+      if (cut > at && (static_cast<uchar>(bytes_[cut]) & 0xC0) != 0x80) end = cut;
+    }
+    return QByteArrayView(bytes_).sliced(at, end - at);
+  }
+
+  QByteArray bytes_;
+  QString decoded_;
+  qsizetype at_ = 0;
+  QStringDecoder decoder_ = utf8Decoder();
+};
+
+// Lines as a pane's document holds them. One paragraph (a text block) per line costs the document
+// and its layout far more than the line's own text, so lines go into blocks of up to kBlockLines
+// lines, or a little over kBlockCharacters characters: inside a block a line ends with the line
+// separator U+2028, a block ends with the paragraph separator U+2029. Both show as a line break
+// and both read back as one ("\n") from the text widget, as LF, CRLF and CR in the file do.
+class BlockBreaks {
+ public:
+  static constexpr int kBlockLines = 64;
+  static constexpr qsizetype kBlockCharacters = 8192;
+
+  // Rewrites the piece's line breaks; the pieces come in the order of the text.
+  void apply(QString& piece) {
+    QChar* out = piece.data();
+    const QChar* end = out + piece.size();
+    for (const QChar* in = out; in != end; ++in) {
+      const char16_t c = in->unicode();
+      // The LF of a CRLF belongs to the line break of the CR, also across two pieces.
+      if (afterCr_ && c == u'\n') {
+        afterCr_ = false;
+        continue;
+      }
+      afterCr_ = c == u'\r';
+      if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+        const bool blockEnds = ++lines_ >= kBlockLines || characters_ >= kBlockCharacters;
+        *out++ = blockEnds ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator);
+        if (blockEnds) lines_ = characters_ = 0;
+      } else {
+        *out++ = *in;
+        ++characters_;
+      }
+    }
+    piece.truncate(out - piece.constData());
+  }
+
+ private:
+  bool afterCr_ = false;
+  int lines_ = 0;
+  qsizetype characters_ = 0;
+};
 
 // ---- The panes ----
 
@@ -208,10 +311,10 @@ class TextView : public QWidget {
       label->setEnabled(false);
       return;
     }
-    QString content;
+    std::optional<PaneText> content;
     try {
       try {
-        content = readText(path);
+        content.emplace(path);
       } catch (...) {
         std::throw_with_nested(
             dovel::FileError("Could not show file: " + text(QFileInfo(path).fileName())));
@@ -220,10 +323,40 @@ class TextView : public QWidget {
       if (onFailure) onFailure(std::current_exception());
       return;
     }
-    // Always as plain text: a file that merely begins like HTML (a document type declaration, a
-    // root element named "table") is still shown as the characters it holds.
-    widget->setPlainText(content);
+    fill(*content);
     label->setEnabled(true);
+  }
+
+ private:
+  // Always as plain text: a file that merely begins like HTML (a document type declaration, a
+  // root element named "table") is still shown as the characters it holds. The document is
+  // emptied and filled in one edit, as setPlainText does: the text widget then takes it for new
+  // content and lays it out from the top, as far as it is shown, the rest in the background.
+  //
+  // The widget's own cursor stays at the top meanwhile: carried along to the end of the text, it
+  // would make the widget lay out the whole text at once to find where that is.
+  void fill(PaneText& content) {
+    widget->clear();
+    keepCursorAtTheTop(true);
+    QTextDocument& document = *widget->document();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    document.clear();
+    BlockBreaks breaks;
+    for (QString piece = content.next(); !piece.isNull(); piece = content.next()) {
+      breaks.apply(piece);
+      cursor.insertText(piece);
+    }
+    cursor.endEditBlock();
+    keepCursorAtTheTop(false);
+    widget->verticalScrollBar()->setValue(0);
+    widget->horizontalScrollBar()->setValue(0);
+  }
+
+  void keepCursorAtTheTop(bool keep) {
+    QTextCursor top = widget->textCursor();
+    top.setKeepPositionOnInsert(keep);
+    widget->setTextCursor(top);
   }
 };
 
@@ -524,6 +657,52 @@ Header& headerOf(const common::AttrDict<QWidget*>& widgets) {
   return *static_cast<Header*>(widgets.at("header"));
 }
 
+QLabel& statusOf(const common::AttrDict<QWidget*>& widgets) {
+  return *static_cast<Footer*>(widgets.at("footer"))->status;
+}
+
+// Each path made whole against the current folder, before any of them is opened: opening one
+// makes its folder the current one.
+QStringList wholePaths(const QStringList& paths) {
+  QStringList whole;
+  whole.reserve(paths.size());
+  for (const QString& path : paths) {
+    const QFileInfo file(path);
+    whole.append(path.isEmpty() || file.isAbsolute() ? path : file.absoluteFilePath());
+  }
+  return whole;
+}
+
+// Opens the files given at start-up once the window has been painted on the screen: the user sees
+// the window, and what it is doing, at once, however long a large study takes to open.
+class OpenWhenPainted : public QObject {
+  Q_OBJECT
+
+ public:
+  OpenWhenPainted(gui::Main* window, QStringList files)
+      : QObject(window), window_(window), files_(std::move(files)) {
+    window->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Paint && !done_) {
+      done_ = true;
+      // Queued: the paint under way reaches the screen before the call runs.
+      QMetaObject::invokeMethod(
+          window_, [window = window_, files = files_] { window->openFiles(files); },
+          Qt::QueuedConnection);
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  gui::Main* window_;
+  QStringList files_;
+  bool done_ = false;
+};
+
 // ---- Stopping from outside ----
 
 // Ends the event loop when the process is asked to stop (Ctrl+C in a terminal, the end of a
@@ -623,9 +802,8 @@ Main::Main(AppModel& model, QWidget* parent, const QStringList& files)
   setAcceptDrops(true);
   installEventFilter(new FileDropFilter(this));
 
-  for (const QString& path : files) openChosen(path);
-  // Not before the window shows: the error dialog belongs on top of it.
-  if (!failures_.empty()) reportFailuresLater();
+  // Made whole now, against the folder the program was started in.
+  if (!files.isEmpty()) new OpenWhenPainted(this, wholePaths(files));
 }
 
 void Main::setFileDialogs(FileDialogs dialogs) {
@@ -718,22 +896,30 @@ void Main::handleSaveXML() {
 }
 
 void Main::openFiles(const QStringList& paths) {
-  for (const QString& path : paths) openChosen(path);
+  for (const QString& path : wholePaths(paths)) openChosen(path);
   reportFailures();
 }
 
 void Main::openChosen(const QString& path) {
   // The model keeps the path it was given; a relative one would point elsewhere once a later
   // Open has changed the current folder.
-  const QFileInfo chosen(path);
-  const QString absolute = chosen.isRelative() ? chosen.absoluteFilePath() : path;
+  const QString absolute = wholePaths({path}).constFirst();
   QDir::setCurrent(QFileInfo(absolute).absolutePath());
   const Busy busy(*this);
+  // Until the model's own status takes its place, the status line says what is under way, and
+  // the whole window is painted afresh first: the work below keeps the event loop waiting, and a
+  // file dialog that has just closed would otherwise leave its image on the window meanwhile.
+  QLabel& status = statusOf(widgets);
+  status.setText(QStringLiteral("Opening ") + AppModel::shorten(QFileInfo(absolute).fileName()) +
+                 QChar(0x2026));
+  repaint();
   try {
     model_.open(absolute);
   } catch (...) {
     recordFailure(std::current_exception());
   }
+  // The model's status: the new one, or after a failure the one it had before.
+  status.setText(model_._property_status_getter());
 }
 
 void Main::recordFailure(std::exception_ptr failure) {

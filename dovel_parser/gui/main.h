@@ -39,9 +39,9 @@ class Main : public ToolDialog {
   Q_OBJECT
 
  public:
-  // A window on the program's one model. The files are opened in order, each as if chosen in the
-  // Open dialog; the last one that opens is shown, and failures are shown once the event loop
-  // runs.
+  // A window on the program's one model. The files are made whole against the current folder at
+  // once, and opened in order once the window has been shown and painted, each as if chosen in the
+  // Open dialog; the last one that opens is shown, then the failures.
   explicit Main(QWidget* parent = nullptr, const QStringList& files = {});
   // The same on a model of the caller's.
   explicit Main(AppModel& model, QWidget* parent = nullptr, const QStringList& files = {});
@@ -63,7 +63,9 @@ class Main : public ToolDialog {
   void handleSaveXML();
 
   // Opens the files in order as if each had been chosen in the Open dialog, then shows what
-  // failed. A relative path is taken from the current folder at the time of the call.
+  // failed. Relative paths are all taken from the current folder at the time of the call, before
+  // the first one opens. While a file opens, the status line reads "Opening NAME…" under the wait
+  // cursor, until the model's own status takes its place.
   void openFiles(const QStringList& paths);
 
  private:

@@ -1,10 +1,15 @@
 // The tool dialog base: closing with and without the quit question, one message box at a time,
 // and the error dialog with its chain of causes.
 #include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -228,6 +233,42 @@ class KitDialogsTest : public QObject {
     QVERIFY(details.contains(QStringLiteral("number_text.cpp:12")));
   }
 
+  // The details name a path and a place in the code on one line: the box that shows them under
+  // "Show Details…" is 600 pixels wide at least, or as wide as the window where that is wider.
+  void errorDetailsAreWideEnoughToRead_data() {
+    QTest::addColumn<int>("windowWidth");
+    QTest::addColumn<int>("detailsWidth");
+    QTest::newRow("a narrow window") << 400 << 600;
+    QTest::newRow("the window's width") << 800 << 800;
+  }
+  void errorDetailsAreWideEnoughToRead() {
+    QFETCH(int, windowWidth);
+    QFETCH(int, detailsWidth);
+    QCOMPARE(QGuiApplication::primaryScreen()->availableGeometry().width(), 1600);
+    ToolDialog dialog;
+    dialog.resize(windowWidth, 300);
+    const std::runtime_error failure(
+        "/home/someone/studies/frogs of the eastern valleys/2021/frogs.dovel:24: \"RT05\" is "
+        "assigned to subset \"x\" of dovelition 2, which has subsets 1 to 4");
+    int width = 0;
+    QString texts;
+    whenBoxShows(dialog, [&](QMessageBox* box) {
+      QAbstractButton* details = nullptr;
+      for (QAbstractButton* button : box->buttons())
+        if (box->buttonRole(button) == QMessageBox::ActionRole) details = button;
+      QVERIFY(details);
+      texts = box->text() + "|" + box->informativeText();
+      details->click();
+      QTRY_VERIFY(box->findChild<QTextEdit*>() && box->findChild<QTextEdit*>()->isVisible());
+      QCoreApplication::processEvents();
+      width = box->findChild<QTextEdit*>()->width();
+      press(box, QMessageBox::Ok);
+    });
+    dialog.showException(failure);
+    QCOMPARE(texts, "An exception occured:|" + QString::fromUtf8(failure.what()));
+    QVERIFY2(width >= detailsWidth, qPrintable(QString::number(width)));
+  }
+
   // A second box closes the first one; the first then counts as answered No.
   void newBoxClosesTheOpenOne() {
     ProbeDialog dialog;
@@ -280,5 +321,21 @@ class KitDialogsTest : public QObject {
   }
 };
 
-QTEST_MAIN(KitDialogsTest)
+// The offscreen platform's own screen is 800 × 600 pixels, narrower than a message box may grow
+// on a desktop; the tests run on a screen of 1600 × 1000 instead.
+int main(int argc, char** argv) {
+  QTemporaryDir folder;
+  const QString configuration = folder.filePath("screen.json");
+  QFile file(configuration);
+  if (!file.open(QIODevice::WriteOnly)) return 1;
+  file.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1600, "height": 1000,
+                 "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+  file.close();
+  if (qgetenv("QT_QPA_PLATFORM") == "offscreen")
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(configuration));
+  QApplication application(argc, argv);
+  KitDialogsTest test;
+  QTEST_SET_MAIN_SOURCE_PATH
+  return QTest::qExec(&test, argc, argv);
+}
 #include "kit_dialogs_test.moc"

@@ -637,6 +637,21 @@ class ModelTest : public QObject {
     QVERIFY(S_ISFIFO(pipe.st_mode));
   }
 
+  // A file of the running system looks like a regular file, but its folder takes no temporary
+  // file to write the copy into: the message says so, not merely "No such file or directory".
+  void savingOntoAFileOfTheRunningSystemNamesTheCause() {
+    if (!QFileInfo::exists("/proc/version")) QSKIP("no /proc on this system");
+    AppModel model;
+    OPEN(model, data("a/frogs.dovel"));
+    const QStringList before = snapshot(model);
+    const QString message = messageOf([&] { model.save("/proc/version", DovelType::XML); });
+    QCOMPARE(message,
+             QStringLiteral("/proc/version: cannot replace the file: the folder /proc does "
+                            "not take a temporary file beside it (No such file or "
+                            "directory)"));
+    QCOMPARE(snapshot(model), before);
+  }
+
   void failingWriteLeavesTheDestinationIntact_data() {
     QTest::addColumn<bool>("partWay");
     QTest::addColumn<QString>("reason");

@@ -36,6 +36,33 @@ class WindowLauncherTest : public QObject {
       QSKIP("the desktop program is not built in this tree (target dovel_parser_app)");
   }
 
+  // Every relative path is taken from the folder the program was started in, also after the first
+  // file has opened and made its own folder the current one.
+  void relativePathsAreTakenFromTheStartFolder() {
+    QTemporaryDir temporary;
+    QTemporaryDir start;
+    QVERIFY(QDir(start.path()).mkpath("studies"));
+    QVERIFY(QFile::copy(kExamples + "/frogs.dovel", start.filePath("studies/frogs.dovel")));
+    QVERIFY(QFile::copy(kExamples + "/salamanders.xml", start.filePath("studies/salamanders.xml")));
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", temporary.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(start.path());
+    program.start(programPath(), {"studies/frogs.dovel", "studies/salamanders.xml"});
+    QVERIFY(program.waitForStarted());
+
+    QTRY_VERIFY_WITH_TIMEOUT(privateFolders(temporary.path()).size() == 1, 20000);
+    const QDir folder(temporary.filePath(privateFolders(temporary.path()).first()));
+    QTRY_VERIFY_WITH_TIMEOUT(folder.exists("salamanders.xml.parsed.xml"), 20000);
+    QVERIFY(folder.exists("frogs.dovel.parsed.xml"));
+
+    QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
+    QVERIFY(program.waitForFinished(20000));
+    QCOMPARE(program.exitCode(), 128 + SIGTERM);
+  }
+
   void stoppingFromOutsideRemovesTheConvertedFiles_data() {
     QTest::addColumn<int>("signal");
     QTest::newRow("interrupt") << int(SIGINT);

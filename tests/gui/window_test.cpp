@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QSplitter>
 #include <QStringDecoder>
@@ -141,6 +142,39 @@ class BoxWatcher {
 
   QPointer<QWidget> window_;
   QTimer timer_;
+};
+
+// Records, in order, what a test watches: the window shown and painted, and its status line as it
+// is painted. The model's changes go into the same list through bindings.
+class EventLog : public QObject {
+ public:
+  QStringList entries;
+
+  void watch(QWidget& window, QLabel& status) {
+    window_ = &window;
+    status_ = &status;
+    window.installEventFilter(this);
+    status.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Show) entries << "shown";
+    if (watched == window_ && event->type() == QEvent::Paint) {
+      const bool whole = static_cast<QPaintEvent*>(event)->rect() == window_->rect();
+      entries << (whole ? "window painted" : "part painted");
+    }
+    if (watched == status_ && event->type() == QEvent::Paint) {
+      const QCursor* cursor = QApplication::overrideCursor();
+      entries << "status painted: " + status_->text() +
+                     (cursor && cursor->shape() == Qt::WaitCursor ? " (waiting)" : "");
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_ = nullptr;
+  QLabel* status_ = nullptr;
 };
 
 // A window on a model of its own, with scripted file dialogs.
@@ -651,6 +685,69 @@ class WindowTest : public QObject {
     QVERIFY(!QApplication::overrideCursor());
   }
 
+  // While a file opens the window is painted afresh, under the wait cursor, with "Opening NAME…"
+  // in the status line; then the model's status takes its place, or after a failure the status the
+  // line had before comes back.
+  void theStatusLineSaysWhatIsOpening() {
+    QTemporaryDir dir;
+    Session session;
+    session.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(session.window.get()));
+    EventLog log;
+    QLabel& status = *session.window->findChild<QLabel*>("status");
+    log.watch(*session.window, status);
+    gui::bind(session.model.properties()["path_input"], gui::Slot([&](const QVariant& path) {
+                if (!path.toString().isEmpty()) log.entries << "opened: " + status.text();
+              }));
+    log.entries.clear();
+
+    session.openThroughDialog(copyInto(dir, example("frogs.dovel")));
+    const QString ellipsis = QString(QChar(0x2026));
+    QCOMPARE(log.entries.mid(0, 3),
+             QStringList({"window painted",
+                          "status painted: Opening frogs.dovel" + ellipsis + " (waiting)",
+                          "opened: Opening frogs.dovel" + ellipsis}));
+    QCOMPARE(status.text(), QStringLiteral("Successfully opened file: frogs.dovel"));
+
+    // A name too long for the status line is shortened there, as the model's status does.
+    log.entries.clear();
+    const QString name = QStringLiteral("frogs-of-the-aare-and-emme-valleys.dovel");
+    session.openThroughDialog(copyInto(dir, example("frogs.dovel"), name));
+    QVERIFY2(log.entries.contains("status painted: Opening " + name.first(15) + "..." +
+                                  name.last(15) + ellipsis + " (waiting)"),
+             qPrintable(log.entries.join('\n')));
+
+    // The same file again: the model's status does not change, and still replaces the line.
+    session.openThroughDialog(dir.filePath("frogs.dovel"));
+    QCOMPARE(status.text(), QStringLiteral("Successfully opened file: frogs.dovel"));
+
+    log.entries.clear();
+    session.boxes.shown.clear();
+    session.openThroughDialog(copyInto(dir, data("broken.dovel")));
+    QVERIFY2(log.entries.contains("status painted: Opening broken.dovel" + ellipsis + " (waiting)"),
+             qPrintable(log.entries.join('\n')));
+    QCOMPARE(session.boxes.shown.size(), 1);
+    QCOMPARE(status.text(), QStringLiteral("Successfully opened file: frogs.dovel"));
+    QVERIFY(!QApplication::overrideCursor());
+  }
+
+  // A damaged XML file is read as Matricial text and fails there; the details say where the XML
+  // broke, before the Matricial reader's complaint.
+  void aDamagedXmlFileSaysWhereTheXmlBroke() {
+    QTemporaryDir dir;
+    Session session;
+    session.openThroughDialog(copyInto(dir, QStringLiteral(DOVEL_TEST_DATA "/xml/cut_off.xml")));
+    QCOMPARE(session.boxes.shown.size(), 1);
+    const ShownBox& box = session.boxes.shown.first();
+    QCOMPARE(box.text, QStringLiteral("An exception occured:"));
+    QCOMPARE(box.informative, QStringLiteral("Could not open file: cut_off.xml"));
+    const qsizetype xml =
+        box.detailed.indexOf("not well-formed XML: line 30, column 5: unclosed token");
+    const qsizetype matricial = box.detailed.indexOf("cut_off.xml: no project_name statement");
+    const qsizetype open = box.detailed.indexOf("Could not open file: cut_off.xml");
+    QVERIFY2(xml >= 0 && matricial > xml && open > matricial, qPrintable(box.detailed));
+  }
+
   // ---- The panes' text ----
 
   // QTextEdit::setText would take these for web pages and show what it renders of them.
@@ -849,18 +946,72 @@ class WindowTest : public QObject {
     }
 
     Session session(paths);
-    // Shown before the window is, and the errors once the event loop runs.
-    QCOMPARE(session.modelText("input_name"), shown);
+    auto& boxes = session.boxes;
+    // Nothing opens before the window is on the screen; then the files, then the errors.
+    QTest::qWait(50);
+    QVERIFY(session.modelText("input_name").isNull());
+    QVERIFY(boxes.shown.isEmpty());
+    session.window->show();
+    QTRY_COMPARE(boxes.shown.size(), failures.size());
+    QTRY_COMPARE(session.modelText("input_name"), shown);
+    for (qsizetype index = 0; index < failures.size(); ++index)
+      QCOMPARE(boxes.shown[index].informative, failures[index]);
     if (!shown.isEmpty()) {
       QCOMPARE(session.pane("view_input")->toPlainText(), readUtf8(dir.filePath(shown)));
       QCOMPARE(session.window->windowTitle(), "DovelParser - " + shown);
     }
-    auto& boxes = session.boxes;
-    boxes.shown.clear();
-    QTest::qWait(50);
-    QTRY_COMPARE(boxes.shown.size(), failures.size());
-    for (qsizetype index = 0; index < failures.size(); ++index)
-      QCOMPARE(boxes.shown[index].informative, failures[index]);
+  }
+
+  // The window comes first: a large study takes a while to open, and the user sees the window, and
+  // what it is doing, meanwhile.
+  void startUpFilesOpenOnceTheWindowIsShownAndPainted() {
+    QTemporaryDir dir;
+    Session session({copyInto(dir, example("frogs.dovel")), copyInto(dir, example("newts.dovel"))});
+    EventLog log;
+    log.watch(*session.window, *session.window->findChild<QLabel*>("status"));
+    gui::bind(session.model.properties()["path_input"], gui::Slot([&](const QVariant& path) {
+                if (!path.toString().isEmpty())
+                  log.entries << "opened " + QFileInfo(path.toString()).fileName();
+              }));
+    session.window->show();
+    QTRY_COMPARE(session.modelText("input_name"), QStringLiteral("newts.dovel"));
+
+    const QStringList& events = log.entries;
+    const qsizetype shown = events.indexOf("shown");
+    const qsizetype painted = events.indexOf("window painted");
+    const qsizetype opened = events.indexOf("opened frogs.dovel");
+    QVERIFY2(shown >= 0 && painted > shown && opened > painted, qPrintable(events.join('\n')));
+    QVERIFY2(events.indexOf("opened newts.dovel") > opened, qPrintable(events.join('\n')));
+    // Before the first open the window had been painted with its first status.
+    QVERIFY2(events.indexOf("status painted: Open a file to begin.") < opened,
+             qPrintable(events.join('\n')));
+    QVERIFY(session.boxes.shown.isEmpty());
+  }
+
+  // Every relative path is made whole against the start folder before the first one opens:
+  // opening a file moves the current folder to its own.
+  void relativeStartUpPathsAreTakenFromTheStartFolder() {
+    QTemporaryDir start;
+    QVERIFY(QDir(start.path()).mkpath("studies/2021"));
+    QTemporaryDir unused;
+    const QString folder = start.filePath("studies/2021");
+    const QString frogs = QDir(folder).filePath("frogs.dovel");
+    const QString salamanders = QDir(folder).filePath("salamanders.xml");
+    QVERIFY(QFile::copy(example("frogs.dovel"), frogs));
+    QVERIFY(QFile::copy(example("salamanders.xml"), salamanders));
+    QDir::setCurrent(start.path());
+
+    Session session({"studies/2021/frogs.dovel", "studies/2021/salamanders.xml"});
+    QStringList opened;
+    gui::bind(session.model.properties()["path_input"], gui::Slot([&](const QVariant& path) {
+                if (!path.toString().isEmpty()) opened << canonical(path.toString());
+              }));
+    QDir::setCurrent(unused.path());  // the folder the program started in counts, not a later one
+    session.window->show();
+    QTRY_COMPARE(session.modelText("input_name"), QStringLiteral("salamanders.xml"));
+    QVERIFY2(session.boxes.shown.isEmpty(), qPrintable(session.boxes.describe()));
+    QCOMPARE(opened, QStringList({canonical(frogs), canonical(salamanders)}));
+    QCOMPARE(canonical(QDir::currentPath()), canonical(folder));
   }
 
   // A relative path is made whole at once: a later Open moves the current folder.
@@ -870,7 +1021,8 @@ class WindowTest : public QObject {
     const QString path = copyInto(first, example("frogs.dovel"));
     QDir::setCurrent(first.path());
     Session session({"frogs.dovel"});
-    QCOMPARE(canonical(session.modelText("path_input")), canonical(path));
+    session.window->show();
+    QTRY_COMPARE(canonical(session.modelText("path_input")), canonical(path));
     QVERIFY(QFileInfo(session.modelText("path_input")).isAbsolute());
 
     auto& boxes = session.boxes;

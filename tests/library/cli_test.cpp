@@ -69,6 +69,40 @@ TEST(Cli, DataErrorsExitOneWithOneLineNamingTheFile) {
   }
 }
 
+// A damaged XML file: both verdicts on the one line, the XML parser's first, the file named once.
+TEST(Cli, ADamagedXmlFileSaysWhereTheXmlBrokeOnItsOneLine) {
+  TempFolder folder;
+  fs::copy_file(fs::path(DOVEL_TEST_DATA) / "xml" / "cut_off.xml", folder / "broken.xml");
+  // Statements of the Matricial form inside, one of them bad.
+  std::ofstream(folder / "mismatched.xml")
+      << "<root>\nproject_name = frogs;\ndate = 2020-01-01;\nn_dovelitions = q:a;\n"
+         "n_subsets = 1;\nindividual_assignment = x;\nend;\n</b>\n";
+  const struct {
+    std::vector<std::string> call;
+    std::string line;
+  } cases[] = {
+      {{"json", "broken.xml"},
+       "dovel: broken.xml: not well-formed XML at line 30, column 5: unclosed token; read as "
+       "Matricial: no project_name statement\n"},
+      {{"info", "broken.xml"},
+       "dovel: broken.xml: not well-formed XML at line 30, column 5: unclosed token; read as "
+       "Matricial: no project_name statement\n"},
+      {{"convert", "broken.xml", "out.dovel"},
+       "dovel: broken.xml: not well-formed XML at line 30, column 5: unclosed token; read as "
+       "Matricial: no project_name statement\n"},
+      {{"json", "mismatched.xml"},
+       "dovel: mismatched.xml: not well-formed XML at line 8, column 3: mismatched tag; read as "
+       "Matricial: line 4: dovelition count \"q\" in n_dovelitions is not an integer\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runDovel(c.call, folder.path());
+    EXPECT_EQ(outcome.status, 1) << c.call[0];
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.line);
+  }
+  EXPECT_FALSE(fs::exists(folder / "out.dovel"));
+}
+
 TEST(Cli, JsonPrintsTheDatasetAndALineFeed) {
   for (const char* name : {"frogs.dovel", "salamanders.xml"}) {
     const Outcome outcome = runDovel({"json", (kExamples / name).string()}, kExamples);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "tests/library/files_and_texts.h"
@@ -61,6 +64,85 @@ TEST(Detection, FromPathPicksTheReader) {
   EXPECT_THROW(Dovel::fromPath(folder / "empty"), FormatError);
   const Dovel other = Dovel::fromPath(folder / "other.xml");
   EXPECT_EQ(other.dovelDict(), Dovel().dovelDict());
+}
+
+// The failure of a read, with its nested causes.
+struct Failure {
+  std::string message;
+  std::string kind;
+  std::vector<ErrorLink> chain;  // causes first
+};
+
+Failure failureOf(const fs::path& path) {
+  try {
+    Dovel::fromPath(path);
+  } catch (const Error& error) {
+    return {error.what(), error.kind(), errorChain(error)};
+  }
+  return {"no error", "", {}};
+}
+
+// A file meant as XML but damaged ends with the Matricial reader's failure, which keeps its message
+// and gains the XML parser's verdict as its cause: where the XML broke, and why.
+TEST(Detection, ADamagedXmlFileSaysWhereTheXmlBroke) {
+  TempFolder folder;
+  const struct {
+    const char* name;
+    std::string content;
+    std::string cause;  // empty: no cause, the file does not look like XML
+  } cases[] = {
+      {"cut off", "<root>\n  <individuals>\n    <individual id=\"a",
+       "line 3, column 5: unclosed token"},
+      {"mismatched tag", "<root><a></b></root>", "line 1, column 12: mismatched tag"},
+      {"blank lines and a byte-order mark first", "\xEF\xBB\xBF \n\t\r\n<root>",
+       "line 3, column 7: no element found"},
+      {"UTF-16 with its mark", std::string("\xFF\xFE \0<\0a\0>\0<\0/\0b\0>\0", 18),
+       "line 1, column 8: mismatched tag"},
+      {"text before the root", "begin <root/>", ""},
+      {"Matricial", "begin dovel;\nproject_name = x;\n", ""},
+      {"empty", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder / "study.xml";
+    put(path, c.content);
+    std::string matricial;
+    try {
+      Dovel::fromMatricial(path);
+    } catch (const FormatError& error) {
+      matricial = error.what();
+    }
+    const Failure failure = failureOf(path);
+    EXPECT_EQ(failure.message, matricial);
+    EXPECT_EQ(failure.kind, "format error");
+    if (c.cause.empty()) {
+      EXPECT_EQ(failure.chain.size(), 1u);
+      continue;
+    }
+    ASSERT_EQ(failure.chain.size(), 2u);
+    EXPECT_EQ(failure.chain[0].kind, "format error");
+    EXPECT_EQ(failure.chain[0].message, "not well-formed XML: " + c.cause);
+    EXPECT_EQ(failure.chain[1].message, matricial);
+  }
+}
+
+TEST(Detection, TheCauseKeepsTheVerdictApart) {
+  const fs::path path = fs::path(DOVEL_TEST_DATA) / "xml" / "cut_off.xml";
+  try {
+    Dovel::fromPath(path);
+    FAIL() << "read a damaged file";
+  } catch (const FormatError& error) {
+    EXPECT_EQ(std::string(error.what()), path.string() + ": no project_name statement");
+    try {
+      std::rethrow_if_nested(error);
+      FAIL() << "no cause";
+    } catch (const NotWellFormedXmlError& cause) {
+      EXPECT_EQ(cause.file(), path.string());
+      EXPECT_EQ(cause.line(), 30u);
+      EXPECT_EQ(cause.column(), 5u);
+      EXPECT_EQ(cause.reason(), "unclosed token");
+    }
+  }
 }
 
 }  // namespace

@@ -146,6 +146,34 @@ TEST(WriteFailures, ANonRegularTargetIsRefusedAndStaysAsItWas) {
   }
 }
 
+// The kernel's own files look regular, but their folder takes no new file: the message names
+// the folder and what it refuses, not only the system's "No such file or directory" about a file
+// that is plainly there.
+TEST(WriteFailures, AFolderThatTakesNoNewFileIsNamedAsTheCause) {
+  if (!fs::exists("/proc/version")) GTEST_SKIP() << "no /proc on this system";
+  const std::string reason = " (No such file or directory)";
+  const struct {
+    const char* target;
+    std::string message;
+  } kCases[] = {
+      {"/proc/version",
+       "/proc/version: cannot replace the file: the folder /proc does not take "
+       "a temporary file beside it" +
+           reason},
+      {"/proc/frogs.dovel",
+       "/proc/frogs.dovel: cannot create the file: the folder /proc does not "
+       "take new files" +
+           reason},
+  };
+  for (const Writer& writer : kWriters) {
+    SCOPED_TRACE(writer.name);
+    for (const auto& c : kCases) {
+      EXPECT_EQ(failureOf([&] { writer.write(c.target); }), c.message);
+    }
+  }
+  EXPECT_FALSE(fs::exists("/proc/frogs.dovel"));
+}
+
 // A replaced file keeps its permissions and a link stays a link; a new file gets 0666 less the
 // umask.
 TEST(WriteFailures, EachWriterReplacesInPlaceOfTheFileAndKeepsItsMode) {
