@@ -912,6 +912,8 @@ void Main::openChosen(const QString& path) {
   QLabel& status = statusOf(widgets);
   status.setText(QStringLiteral("Opening ") + AppModel::shorten(QFileInfo(absolute).fileName()) +
                  QChar(0x2026));
+  // The line takes the width of its new text now, not once the event loop comes round to it.
+  if (QLayout* line = status.parentWidget()->layout()) line->activate();
   repaint();
   try {
     model_.open(absolute);

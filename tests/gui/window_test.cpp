@@ -167,6 +167,7 @@ class EventLog : public QObject {
     if (watched == status_ && event->type() == QEvent::Paint) {
       const QCursor* cursor = QApplication::overrideCursor();
       entries << "status painted: " + status_->text() +
+                     (status_->width() < status_->sizeHint().width() ? " (cut short)" : "") +
                      (cursor && cursor->shape() == Qt::WaitCursor ? " (waiting)" : "");
     }
     return false;
