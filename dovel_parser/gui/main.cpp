@@ -171,10 +171,11 @@ class PaneText {
       const QByteArrayView piece = pieceAt(at);
       scratch.resize(check.requiredSpace(piece.size()));
       check.appendToBuffer(scratch.data(), piece);
+      // Asked after every piece: each is decoded on its own.
+      if (check.hasError())
+        throw dovel::FormatError(text(path) + ": the file is not valid UTF-8 text");
       at += piece.size();
     }
-    if (check.hasError())
-      throw dovel::FormatError(text(path) + ": the file is not valid UTF-8 text");
   }
 
   // The next piece of the text; a null text at the end.

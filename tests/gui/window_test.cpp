@@ -819,6 +819,8 @@ class WindowTest : public QObject {
     QTest::newRow("the file vanished") << QByteArray() << "cannot open the file";
     QTest::newRow("the bytes are not text")
         << QByteArray("begin dovel;\nproject_name = \xc3(;\n") << "not valid UTF-8 text";
+    QTest::newRow("a byte that is not text after megabytes of text")
+        << QByteArray(3 << 20, 'a') + QByteArray("\xc3(\n") << "not valid UTF-8 text";
   }
 
   void aPaneThatCannotReadItsFileKeepsItsText() {
@@ -856,6 +858,36 @@ class WindowTest : public QObject {
              readUtf8(session.modelText("path_matricial")));
     QCOMPARE(session.window->windowTitle(), QStringLiteral("DovelParser - newts.dovel"));
     QCOMPARE(session.footerText("status"), QStringLiteral("Successfully opened file: newts.dovel"));
+  }
+
+  // A large file goes into its pane a mebibyte at a time: a character whose bytes straddle two
+  // pieces, and a CRLF whose LF begins the next piece, come out as in a small file.
+  void aLargeFileShowsWhole() {
+    const qsizetype piece = qsizetype{1} << 20;
+    QByteArray bytes = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<root>\r\n<!--";
+    while (bytes.size() < piece - 1) bytes += bytes.size() % 61 == 0 ? "\r\n" : "x";
+    bytes.truncate(piece - 1);
+    bytes += "\xc3\xa9";  // é across the first boundary: the second piece begins with it
+    while (bytes.size() < 2 * piece - 2) bytes += bytes.size() % 53 == 0 ? "\n" : "y";
+    bytes += "\r\n";  // the LF is the first byte of the third piece
+    for (int line = 0; line < 20000; ++line) bytes += "z\u00e9\r\n";
+    bytes += "-->\r\n</root>";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("large.xml");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    Session session;
+    session.openThroughDialog(path);
+    QVERIFY2(session.boxes.shown.isEmpty(), qPrintable(session.boxes.describe()));
+    const QString expected = QString::fromUtf8(bytes).replace("\r\n", "\n");
+    const QString shown = session.pane("view_input")->toPlainText();
+    QCOMPARE(shown.size(), expected.size());
+    QVERIFY(shown == expected);
+    QVERIFY(!session.pane("view_input")->document()->isUndoRedoEnabled());
+    QCOMPARE(session.pane("view_input")->document()->availableUndoSteps(), 0);
   }
 
   // ---- The footer and the title ----

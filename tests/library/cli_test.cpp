@@ -74,9 +74,9 @@ TEST(Cli, ADamagedXmlFileSaysWhereTheXmlBrokeOnItsOneLine) {
   TempFolder folder;
   fs::copy_file(fs::path(DOVEL_TEST_DATA) / "xml" / "cut_off.xml", folder / "broken.xml");
   // Statements of the Matricial form inside, one of them bad.
-  std::ofstream(folder / "mismatched.xml")
-      << "<root>\nproject_name = frogs;\ndate = 2020-01-01;\nn_dovelitions = q:a;\n"
-         "n_subsets = 1;\nindividual_assignment = x;\nend;\n</b>\n";
+  put(folder / "mismatched.xml",
+      "<root>\nproject_name = frogs;\ndate = 2020-01-01;\nn_dovelitions = q:a;\n"
+      "n_subsets = 1;\nindividual_assignment = x;\nend;\n</b>\n");
   const struct {
     std::vector<std::string> call;
     std::string line;

@@ -168,7 +168,7 @@ TEST(WriteFailures, AFolderThatTakesNoNewFileIsNamedAsTheCause) {
   for (const Writer& writer : kWriters) {
     SCOPED_TRACE(writer.name);
     for (const auto& c : kCases) {
-      EXPECT_EQ(failureOf([&] { writer.write(c.target); }), c.message);
+      EXPECT_THROW_MSG(writer.write(c.target), FileError, c.message);
     }
   }
   EXPECT_FALSE(fs::exists("/proc/frogs.dovel"));
