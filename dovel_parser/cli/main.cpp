@@ -24,12 +24,11 @@
 #include "dovel_parser/picture.h"
 #include "dovel_parser/placement.h"
 #include "dovel_parser/table.h"
+#include "dovel_parser/version.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kVersion = "0.1.0";
 
 constexpr std::string_view kUsage =
     "usage: dovel <command> [arguments]\n"
@@ -498,7 +497,7 @@ int run(const std::vector<std::string>& arguments) {
     return 0;
   }
   if (command == "--version") {
-    std::cout << "dovel " << kVersion << '\n';
+    std::cout << "dovel " << dovel::kVersion << '\n';
     return 0;
   }
   struct Command {

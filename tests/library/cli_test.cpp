@@ -8,6 +8,7 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/json.h"
+#include "dovel_parser/version.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/run_program.h"
 #include "tests/library/temp_folder.h"
@@ -35,7 +36,8 @@ TEST(Cli, HelpAndVersion) {
   }
   const Outcome version = runDovel({"--version"}, folder.path());
   EXPECT_EQ(version.status, 0);
-  EXPECT_EQ(version.out.rfind("dovel ", 0), 0u);
+  EXPECT_EQ(version.out, "dovel " + std::string(kVersion) + "\n");
+  EXPECT_EQ(version.err, "");
 }
 
 TEST(Cli, UsageErrorsExitTwo) {
