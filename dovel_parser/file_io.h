@@ -68,6 +68,34 @@ class AtomicFileWriter {
   bool committed_ = false;
 };
 
+// Where a writer's text goes, in pieces: a file, a string, or anything else a caller gives.
+class TextSink {
+ public:
+  virtual ~TextSink() = default;
+  virtual void write(std::string_view text) = 0;
+  virtual void flush() {}
+};
+
+// Appends to a string.
+class StringSink final : public TextSink {
+ public:
+  explicit StringSink(std::string& out) : out_(out) {}
+  void write(std::string_view text) override { out_ += text; }
+
+ private:
+  std::string& out_;
+};
+
+// Hands the text to an AtomicFileWriter; the caller commits it.
+class FileSink final : public TextSink {
+ public:
+  explicit FileSink(AtomicFileWriter& file) : file_(file) {}
+  void write(std::string_view text) override { file_.write(text); }
+
+ private:
+  AtomicFileWriter& file_;
+};
+
 // Writes the whole text with an AtomicFileWriter.
 void writeFileAtomically(const std::filesystem::path& target, std::string_view content);
 

@@ -98,8 +98,14 @@ void failLayout(const std::string& what) {
 }
 
 DovelitionView::DovelitionView(const Entry& entry)
-    : entry_(&entry), record_(entry.value.mapOrNull()), subsets_(nullptr) {
+    : number_(&entry.key), record_(entry.value.mapOrNull()), subsets_(nullptr) {
   if (!record_) failLayout(name() + " is not a record");
+  const Value* subsets = record_->find(keys::subsets);
+  subsets_ = subsets ? subsets->mapOrNull() : nullptr;
+}
+
+DovelitionView::DovelitionView(const Text& number, const Map& record) noexcept
+    : number_(&number), record_(&record), subsets_(nullptr) {
   const Value* subsets = record_->find(keys::subsets);
   subsets_ = subsets ? subsets->mapOrNull() : nullptr;
 }

@@ -185,6 +185,7 @@ class Attributes {
 
   Attributes(const Map& record, const Key* const* excluded, std::size_t count) noexcept
       : record_(&record), excluded_(excluded), count_(count) {}
+  const Map& record() const noexcept { return *record_; }
   iterator begin() const noexcept { return {record_->begin(), record_->end(), this}; }
   iterator end() const noexcept { return {record_->end(), record_->end(), this}; }
   // True when the key is one of those the layout places elsewhere.
@@ -243,8 +244,10 @@ class DovelitionView {
   // Checks that the entry holds a record.
   DovelitionView(const Entry& entry, const DocumentView& document);
   explicit DovelitionView(const Entry& entry);
+  // The record stored under `number`.
+  DovelitionView(const Text& number, const Map& record) noexcept;
 
-  const Text& number() const noexcept { return entry_->key; }
+  const Text& number() const noexcept { return *number_; }
   const Map& record() const noexcept { return *record_; }
   // The stored entries; nullptr where there is none.
   const Value* label() const noexcept { return record_->find(keys::label); }
@@ -264,7 +267,7 @@ class DovelitionView {
   std::string name() const;
 
  private:
-  const Entry* entry_;
+  const Text* number_;
   const Map* record_;
   const Map* subsets_;
 };
@@ -275,8 +278,10 @@ class SubsetView {
  public:
   // Checks that the entry holds a record.
   SubsetView(const Entry& entry, const DovelitionView& dovelition);
+  // The record stored under `label`.
+  SubsetView(const Text& label, const Map& record, const DovelitionView& dovelition) noexcept;
 
-  const Text& label() const noexcept { return entry_->key; }
+  const Text& label() const noexcept { return *label_; }
   const Map& record() const noexcept { return *record_; }
   const Value* score() const noexcept { return record_->find(keys::score); }
   Attributes attributes() const noexcept;
@@ -293,7 +298,7 @@ class SubsetView {
   std::string name() const;
 
  private:
-  const Entry* entry_;
+  const Text* label_;
   const Map* record_;
   const Map* members_;
   DovelitionView dovelition_;
@@ -354,8 +359,18 @@ inline DovelitionView::DovelitionView(const Entry& entry, const DocumentView&)
     : DovelitionView(entry) {}
 
 inline SubsetView::SubsetView(const Entry& entry, const DovelitionView& dovelition)
-    : entry_(&entry), record_(entry.value.mapOrNull()), members_(nullptr), dovelition_(dovelition) {
+    : label_(&entry.key),
+      record_(entry.value.mapOrNull()),
+      members_(nullptr),
+      dovelition_(dovelition) {
   if (!record_) failLayout(name() + " is not a record");
+  const Value* members = record_->find(keys::individuals);
+  members_ = members ? members->mapOrNull() : nullptr;
+}
+
+inline SubsetView::SubsetView(const Text& label, const Map& record,
+                              const DovelitionView& dovelition) noexcept
+    : label_(&label), record_(&record), members_(nullptr), dovelition_(dovelition) {
   const Value* members = record_->find(keys::individuals);
   members_ = members ? members->mapOrNull() : nullptr;
 }

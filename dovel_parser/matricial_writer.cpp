@@ -88,9 +88,8 @@ class FirstSubsets {
 };
 
 // What the writer needs of one dovelition, gathered and checked once.
-struct DovelitionView {
-  const Map* record = nullptr;
-  const Map* subsets = nullptr;
+struct Gathered {
+  DovelitionView view;
   std::vector<const Map*> numericSubsets;  // in the order of the subsets map
   bool numericScored = false;              // some numeric subset has a score entry
   std::size_t numericMembers = 0;
@@ -98,15 +97,18 @@ struct DovelitionView {
 
 class MatricialWriter {
  public:
-  MatricialWriter(const Map& document, const std::filesystem::path& path)
-      : document_(document), path_(path) {}
+  MatricialWriter(const Map& document, TextSink& sink, const std::string& name)
+      : document_(document), sink_(sink), name_(name) {}
 
   void write() {
-    AtomicFileWriter file(path_);  // a path that cannot be written fails before any work
-    file_ = &file;
     out_.reserve(kChunk + kChunk / 4);
-    gatherDovelitions();
-    gatherIndividuals();
+    try {
+      gatherDovelitions();
+      gatherIndividuals();
+    } catch (const LookupError& error) {
+      // A document that departs from the layout, as the views found it.
+      throw LookupError(name_ + ": cannot write the Matricial form: " + error.what());
+    }
 
     out_ += "begin dovel;";
     writeValueStatement(keys::projectName);
@@ -120,44 +122,29 @@ class MatricialWriter {
     if (hasScores_) writeScores();
     out_ += "\nend;";
 
-    file.write(out_);
-    file.commit();
+    sink_.write(out_);
   }
 
  private:
   [[noreturn]] void failValue(const std::string& what) const {
-    throw ValueError(path_.string() + ": cannot write the Matricial form: " + what);
-  }
-  [[noreturn]] void failLayout(const std::string& what) const {
-    throw LookupError(path_.string() + ": cannot write the Matricial form: " + what);
+    throw ValueError(name_ + ": cannot write the Matricial form: " + what);
   }
 
   void flushIfFull() {
     if (out_.size() < kChunk) return;
-    file_->write(out_);
+    sink_.write(out_);
     out_.clear();
   }
 
   std::string dovelitionName(std::size_t position) const {
-    std::string name = "dovelition " + std::to_string(position + 1);
-    const Value* label = dovelitions_[position].record->find(keys::label);
-    if (label && label->isText()) name += " (" + unicode::quoteForMessage(label->textView()) + ")";
-    return name;
-  }
-
-  const Map& topLevelMap(std::string_view key) const {
-    const Value* value = document_.find(key);
-    if (!value) failLayout("the dataset has no " + std::string(key) + " entry");
-    const Map* map = value->mapOrNull();
-    if (!map) failLayout("the dataset's " + std::string(key) + " entry is not a map");
-    return *map;
+    return dovelitions_[position].view.name();
   }
 
   // ---- Checking the document and indexing it ----
 
   void gatherDovelitions() {
-    const Map& dovelitions = topLevelMap(keys::dovelitions);
-    dovelitions_.resize(dovelitions.size());
+    const Map& dovelitions = DocumentView(document_).dovelitionMap();
+    dovelitions_.reserve(dovelitions.size());
     // The rows are the individuals; a document without an individuals map fails later, where
     // the individuals are gathered.
     const Value* individuals = document_.find(keys::individuals);
@@ -168,52 +155,42 @@ class MatricialWriter {
       const Entry& entry = dovelitions.entryAt(d);
       expected = std::to_string(d + 1);
       if (!(entry.key == expected)) {
-        failLayout("the dovelitions must be keyed \"1\" to \"" +
-                   std::to_string(dovelitions.size()) + "\" in order, but entry " + expected +
-                   " is keyed " +
-                   (entry.key.isNull() ? std::string("null")
-                                       : unicode::quoteForMessage(entry.key.view())));
+        dovel::failLayout("the dovelitions must be keyed \"1\" to \"" +
+                          std::to_string(dovelitions.size()) + "\" in order, but entry " +
+                          expected + " is keyed " +
+                          (entry.key.isNull() ? std::string("null")
+                                              : unicode::quoteForMessage(entry.key.view())));
       }
-      DovelitionView& view = dovelitions_[d];
-      view.record = entry.value.mapOrNull();
-      if (!view.record) failLayout("dovelition " + expected + " is not a record");
-      gatherSubsets(d, view);
+      dovelitions_.push_back(Gathered{DovelitionView(entry), {}, false, 0});
+      gatherSubsets(d, dovelitions_.back());
     }
   }
 
-  void gatherSubsets(std::size_t d, DovelitionView& view) {
-    const Value* subsets = view.record->find(keys::subsets);
-    if (!subsets || !subsets->isMap()) {
-      failLayout(dovelitionName(d) + " has no subsets map");
-    }
-    view.subsets = &subsets->asMap();
-    for (std::size_t s = 0; s < view.subsets->size(); ++s) {
-      const Entry& subset = view.subsets->entryAt(s);
+  void gatherSubsets(std::size_t d, Gathered& gathered) {
+    const DovelitionView& view = gathered.view;
+    const Map& subsets = view.subsetMap();
+    for (std::size_t s = 0; s < subsets.size(); ++s) {
+      const Entry& subset = subsets.entryAt(s);
       if (subset.key.isNull()) {
         failValue("a subset of " + dovelitionName(d) + " has no label (a null key)");
       }
-      const Map* record = subset.value.mapOrNull();
-      const Value* individuals = record ? record->find(keys::individuals) : nullptr;
-      if (!individuals || !individuals->isMap()) {
-        failLayout("subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
-                   dovelitionName(d) + " has no individuals map");
-      }
-      const std::size_t held = individuals->asMap().size();
+      const SubsetView subsetView(subset, view);
+      const std::size_t held = subsetView.memberCount();
       if (isNumericText(subset.key.view())) {
-        view.numericSubsets.push_back(record);
-        view.numericMembers += held;
-        if (record->contains(keys::score)) view.numericScored = true;
+        gathered.numericSubsets.push_back(&subsetView.record());
+        gathered.numericMembers += held;
+        if (subsetView.score()) gathered.numericScored = true;
       }
     }
-    if (view.numericSubsets.empty()) {
+    if (gathered.numericSubsets.empty()) {
       failValue(dovelitionName(d) +
                 " has no subset with a numeric label (1, 2, …), and the form counts and scores "
                 "only such subsets");
     }
 
-    for (std::size_t s = 0; s < view.subsets->size(); ++s) {
-      const Entry& subset = view.subsets->entryAt(s);
-      const Map& individuals = subset.value.asMap().find(keys::individuals)->asMap();
+    for (std::size_t s = 0; s < subsets.size(); ++s) {
+      const SubsetView subset = view.subset(s);
+      const Map& individuals = subset.memberMap();
       std::size_t nextRow = 0;
       for (std::size_t m = 0; m < individuals.size(); ++m) {
         // The records of a large study lie scattered in memory; ask for them early. The ids are
@@ -223,16 +200,9 @@ class MatricialWriter {
         }
         const Entry& membership = individuals.entryAt(m);
         if (membership.key.isNull()) {
-          failValue("subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
-                    dovelitionName(d) + " holds a membership without an individual id");
+          failValue(subset.name() + " holds a membership without an individual id");
         }
-        const Map* record = membership.value.mapOrNull();
-        if (!record) {
-          failLayout("the membership of " + unicode::quoteForMessage(membership.key.view()) +
-                     " in subset " + unicode::quoteForMessage(subset.key.view()) + " of " +
-                     dovelitionName(d) + " is not a record");
-        }
-        const Value* score = record->find(keys::score);
+        const Value* score = MembershipView(membership, subset).score();
         if (score) hasScores_ = true;
         const std::size_t row = rowOf(membership.key, nextRow);
         if (row < firstSubsets_.rows()) {
@@ -273,7 +243,7 @@ class MatricialWriter {
   }
 
   void gatherIndividuals() {
-    individuals_ = &topLevelMap(keys::individuals);
+    individuals_ = &DocumentView(document_).individuals();
     // The rows were laid out along this very map.
     for (const Entry& individual : *individuals_) {
       if (individual.key.isNull()) failValue("an individual has no id (a null key)");
@@ -322,17 +292,17 @@ class MatricialWriter {
     appendInteger(out_, static_cast<std::int64_t>(dovelitions_.size()));
     out_ += " : ";
     for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
-      const Map& record = *dovelitions_[d].record;
+      const DovelitionView& dovelition = dovelitions_[d].view;
       // A dovelition without a label keeps an empty part in its place, so that the labels after
       // it stay with their own dovelitions.
-      if (const Value* label = record.find(keys::label); label && !label->isNull()) {
+      if (const Value* label = dovelition.label(); label && !label->isNull()) {
         if (!label->isText()) {
           failValue("the label of dovelition " + std::to_string(d + 1) + " is " +
                     aKind(label->kind()) + ", not text");
         }
         out_ += label->textView();
       }
-      const Value* score = record.find(keys::dovelitionScore);
+      const Value* score = dovelition.score();
       if (!score) {
         out_ += " / ";
       } else if (score->isNull()) {
@@ -359,7 +329,7 @@ class MatricialWriter {
   void writeSubsetCounts() {
     out_ += "\n\nn_subsets = ";
     for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
-      const DovelitionView& view = dovelitions_[d];
+      const Gathered& view = dovelitions_[d];
       if (d > 0) out_ += " / ";
       appendInteger(out_, static_cast<std::int64_t>(view.numericSubsets.size()));
       if (!view.numericScored) continue;
@@ -379,17 +349,17 @@ class MatricialWriter {
     out_ += ';';
   }
 
-  void writeScoreTypes(std::string_view statement, const Text& entry) {
+  void writeScoreTypes(std::string_view statement, const Key& entry) {
     bool present = false;
-    for (const DovelitionView& view : dovelitions_)
-      present = present || view.record->contains(entry);
+    for (const Gathered& gathered : dovelitions_)
+      present = present || gathered.view.scoreType(entry) != nullptr;
     if (!present) return;
     out_ += "\n\n";
     out_ += statement;
     out_ += " = ";
     for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
       if (d > 0) out_ += " / ";
-      const Value* type = dovelitions_[d].record->find(entry);
+      const Value* type = dovelitions_[d].view.scoreType(entry);
       if (type && !type->isNull() && !type->isText()) {
         failValue("the " + entry.str() + " of " + dovelitionName(d) + " is " + aKind(type->kind()) +
                   ", not text");
@@ -416,7 +386,7 @@ class MatricialWriter {
   std::string_view assignmentPart(std::size_t dovelition,
                                   std::optional<std::uint32_t> subset) const {
     if (!subset) return "?";
-    return dovelitions_[dovelition].subsets->entryAt(*subset).key.view();
+    return dovelitions_[dovelition].view.subsetMap().entryAt(*subset).key.view();
   }
 
   // A membership score, or "?" when the membership has none or no subset holds the individual.
@@ -495,10 +465,10 @@ class MatricialWriter {
   }
 
   const Map& document_;
-  const std::filesystem::path& path_;
-  AtomicFileWriter* file_ = nullptr;
+  TextSink& sink_;
+  const std::string& name_;
   std::string out_;
-  std::vector<DovelitionView> dovelitions_;
+  std::vector<Gathered> dovelitions_;
   FirstSubsets firstSubsets_;
   const Map* rowsOf_ = nullptr;  // the individuals map, when the document has one
   const Map* individuals_ = nullptr;
@@ -541,8 +511,15 @@ bool has_individual_scores(const Map& dovelDict) {
   return false;
 }
 
+void writeMatricial(const Map& dovelDict, TextSink& sink, const std::string& name) {
+  MatricialWriter(dovelDict, sink, name).write();
+}
+
 void writeMatricial(const Map& dovelDict, const std::filesystem::path& path) {
-  MatricialWriter(dovelDict, path).write();
+  AtomicFileWriter file(path);  // a path that cannot be written fails before any work
+  FileSink sink(file);
+  writeMatricial(dovelDict, sink, path.string());
+  file.commit();
 }
 
 }  // namespace dovel

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
+#include "dovel_parser/file_io.h"
 #include "dovel_parser/value.h"
 
 namespace dovel {
@@ -17,6 +19,12 @@ namespace dovel {
 // when the document departs from the dataset layout (dovelitions not keyed "1" to n, a dovelition
 // without subsets, a subset without individuals).
 void writeMatricial(const Map& dovelDict, const std::filesystem::path& path);
+
+// Writes the document as Matricial text to the sink, in pieces of about a megabyte. `name` stands
+// for the output in messages, where the path would ("name: cannot write the Matricial form: …").
+// Raises the errors above, and whatever the sink raises; after a failure the sink may hold the
+// beginning of the text.
+void writeMatricial(const Map& dovelDict, TextSink& sink, const std::string& name);
 
 // True when some membership record, in any subset of any dovelition, has a score entry (a null one
 // counts); then the text has an individual_scores block.

@@ -7,27 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "dovel_parser/file_io.h"
 #include "dovel_parser/value.h"
 
 namespace dovel {
-
-// Where the emitter's text goes.
-class TextSink {
- public:
-  virtual ~TextSink() = default;
-  virtual void write(std::string_view text) = 0;
-  virtual void flush() {}
-};
-
-// Appends to a string.
-class StringSink final : public TextSink {
- public:
-  explicit StringSink(std::string& out) : out_(out) {}
-  void write(std::string_view text) override { out_ += text; }
-
- private:
-  std::string& out_;
-};
 
 class PrettyXMLGenerator {
  public:

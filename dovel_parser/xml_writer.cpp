@@ -21,15 +21,6 @@ namespace {
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
-class FileSink final : public TextSink {
- public:
-  explicit FileSink(AtomicFileWriter& file) : file_(file) {}
-  void write(std::string_view text) override { file_.write(text); }
-
- private:
-  AtomicFileWriter& file_;
-};
-
 std::string quoted(const Text& text) {
   return unicode::quoteForMessage(text.view());
 }
@@ -44,28 +35,9 @@ void inRecord(Describe describe, Write write) {
   }
 }
 
-// "dovelition 2 ("morph")": dovelitions are told apart by their number.
-std::string dovelitionName(const Text& number, const Map& dovelition) {
-  std::string name = "dovelition " + number.str();
-  const Value* label = dovelition.find(keys::label);
-  if (label && label->isText()) name += " (" + quoted(label->asText()) + ")";
-  return name;
-}
-
 [[noreturn]] void failNullKey(const std::string& record, std::string_view identity) {
   throw ValueError(record + " is stored under a null key; it cannot be written without its \"" +
                    std::string(identity) + "\" attribute");
-}
-
-const Map& recordOf(const Value& value, const std::string& record) {
-  if (const Map* map = value.mapOrNull()) return *map;
-  throw LookupError(record + " is a " + kindName(value.kind()) + ", not a record");
-}
-
-const Map& entryMap(const Map& record, std::string_view key, const std::string& owner) {
-  const Value* value = record.find(key);
-  if (!value) throw LookupError(owner + " has no \"" + std::string(key) + "\" entry");
-  return recordOf(*value, "the \"" + std::string(key) + "\" entry of " + owner);
 }
 
 bool nonEmptyText(const Text& text) {
@@ -158,57 +130,48 @@ const std::unordered_map<std::string_view, std::string_view>& DovelWriterXML::ke
   return table;
 }
 
-namespace {
-
-// The identity attributes, made once: every membership's element has a "ref".
-const Text& identityName(std::string_view key) {
+const Text& DovelWriterXML::identityName(NameCache& cache, std::string_view key) {
   for (const Key* name :
        {&xmlNames::ref, &xmlNames::id, &xmlNames::label, &xmlNames::status, &xmlNames::locality}) {
     if (*name == key) return *name;
   }
-  static thread_local Text other;
-  other = Text(key);
-  return other;
+  cache.otherIdentity = Text(key);
+  return cache.otherIdentity;
 }
 
-// How an entry name is written, for the names the last records had: a study repeats a handful of
-// names (score, locality, …) on every record.
-struct WrittenName {
-  Text entry;    // as the record has it
-  Text written;  // renamed by keyMap
-  AttributeName parts;
-};
-
-const WrittenName& writtenName(const Text& entry) {
-  static thread_local std::array<WrittenName, 8> recent;
-  static thread_local std::size_t next = 0;
-  for (const WrittenName& known : recent) {
+const DovelWriterXML::WrittenName& DovelWriterXML::writtenName(NameCache& cache,
+                                                               const Text& entry) {
+  for (const WrittenName& known : cache.recent) {
     if (!known.entry.isNull() && known.entry == entry) return known;
   }
   Text name = documentName(entry);
   const AttributeName parts = attributeName(name);  // refuses a name XML cannot carry
-  WrittenName& slot = recent[next++ % recent.size()];
-  slot = WrittenName{entry, std::move(name), parts};
+  WrittenName& slot = cache.recent[cache.next++ % cache.recent.size()];
+  slot = WrittenName{entry, std::move(name), parts.namespaceUri, parts.local};
   return slot;
 }
 
-}  // namespace
-
-Map DovelWriterXML::formatData(const Map& data, std::string_view key, const Text& value) {
+template <typename Entries>
+Map DovelWriterXML::attributesOf(NameCache& cache, const Entries& data, std::size_t sizeHint,
+                                 std::string_view key, const Text& value) {
   Map attributes;
-  attributes.reserve(1 + data.size());
-  attributes.appendNew(identityName(key), Value(value));
+  attributes.reserve(1 + sizeHint);
+  attributes.appendNew(identityName(cache, key), Value(value));
   bool namespaced = false;
   for (const Entry& entry : data) {
     if (entry.value.isNull()) continue;
-    const WrittenName& known = writtenName(entry.key);
+    const WrittenName& known = writtenName(cache, entry.key);
     Text name = known.written;
-    const AttributeName written = known.parts;
-    namespaced = namespaced || !written.namespaceUri.empty();
+    namespaced = namespaced || !known.namespaceUri.empty();
     Text text = attributeText(name, entry.value);
     attributes.set(std::move(name), Value(std::move(text)));
   }
   return namespaced ? withNamespacePrefixes(attributes) : attributes;
+}
+
+Map DovelWriterXML::formatData(const Map& data, std::string_view key, const Text& value) {
+  NameCache cache;
+  return attributesOf(cache, data, data.size(), key, value);
 }
 
 const Dovel& DovelWriterXML::data() const {
@@ -225,6 +188,12 @@ void DovelWriterXML::toPath(const Dovel& dovel, const fs::path& path) {
   dovel_ = &dovel;
   AtomicFileWriter file(path);  // fails before anything is written
   FileSink sink(file);
+  write(dovel, sink, path.string());
+  file.commit();
+}
+
+void DovelWriterXML::write(const Dovel& dovel, TextSink& sink, const std::string& name) {
+  dovel_ = &dovel;
   PrettyXMLGenerator handler(sink, "\t");
   handler_ = &handler;
   struct EndOfWrite {
@@ -232,7 +201,7 @@ void DovelWriterXML::toPath(const Dovel& dovel, const fs::path& path) {
     ~EndOfWrite() { handler = nullptr; }
   } endOfWrite{handler_};
 
-  const std::string where = path.string() + ": ";
+  const std::string where = name + ": ";
   try {
     handler.startDocument();
     writeRoot();
@@ -242,7 +211,6 @@ void DovelWriterXML::toPath(const Dovel& dovel, const fs::path& path) {
   } catch (const LookupError& error) {
     std::throw_with_nested(LookupError(where + error.what()));
   }
-  file.commit();
 }
 
 void DovelWriterXML::writeRoot() {
@@ -282,7 +250,8 @@ void DovelWriterXML::writeIndividual(const Text& id) {
   const std::vector<Text> types = data().getIndividualTypes(id);
   inRecord([&] { return record; },
            [&] {
-             const Map attributes = formatData(data().getIndividualData(id), xmlNames::id, id);
+             const Map data = this->data().getIndividualData(id);
+             const Map attributes = attributesOf(names_, data, data.size(), xmlNames::id, id);
              if (types.empty()) {
                emitter().startEndElement(xmlNames::individual, attributes);
              } else {
@@ -296,17 +265,16 @@ void DovelWriterXML::writeIndividual(const Text& id) {
     };
     if (status.isNull()) failNullKey("a type of " + record, xmlNames::status);
     inRecord(describe, [&] {
-      emitter().startEndElement(xmlNames::type, formatData(data().getIndividualTypeData(id, status),
-                                                           xmlNames::status, status));
+      const Map& type = data().getIndividualTypeData(id, status);
+      emitter().startEndElement(xmlNames::type,
+                                attributesOf(names_, type, type.size(), xmlNames::status, status));
     });
   }
   emitter().endElement(xmlNames::individual);
 }
 
 void DovelWriterXML::writeDovelitions() {
-  const Value* stored = data().dovelDict().find(keys::dovelitions);
-  if (!stored) throw LookupError("the dataset has no \"dovelitions\" entry");
-  const Map& dovelitions = recordOf(*stored, "the \"dovelitions\" entry");
+  const Map& dovelitions = DocumentView(data().dovelDict()).dovelitionMap();
   bool anyLabel = false;
   for (const Entry& entry : dovelitions) {
     const Map* record = entry.value.mapOrNull();
@@ -317,15 +285,17 @@ void DovelWriterXML::writeDovelitions() {
   }
   if (!anyLabel) return;
   emitter().startElement(xmlNames::dovelitions);
-  for (const Entry& entry : dovelitions) {
-    writeDovelition(entry.key, recordOf(entry.value, "dovelition " + entry.key.str()));
-  }
+  for (const Entry& entry : dovelitions) writeDovelition(DovelitionView(entry));
   emitter().endElement(xmlNames::dovelitions);
 }
 
 void DovelWriterXML::writeDovelition(const Text& number, const Map& dovelition) {
-  const std::string record = dovelitionName(number, dovelition);
-  const Value* label = dovelition.find(keys::label);
+  writeDovelition(DovelitionView(number, dovelition));
+}
+
+void DovelWriterXML::writeDovelition(const DovelitionView& dovelition) {
+  const std::string record = dovelition.name();
+  const Value* label = dovelition.label();
   if (!label) {
     throw LookupError(record + " has no label; every dovelition is written with its label");
   }
@@ -335,49 +305,50 @@ void DovelWriterXML::writeDovelition(const Text& number, const Map& dovelition) 
   }
   inRecord([&] { return record; },
            [&] {
-             const Map attributes = formatData(
-                 without_keys(dovelition,
-                              {keys::subsets, keys::concordances, keys::label, keys::remarks}),
-                 xmlNames::label, label->asText());
+             const Map attributes =
+                 attributesOf(names_, dovelition.attributes(), dovelition.record().size(),
+                              xmlNames::label, label->asText());
              emitter().startElement(xmlNames::dovelition, attributes);
            });
-  const Value* remarks = dovelition.find(keys::remarks);
+  const Value* remarks = dovelition.remarks();
   if (nonEmptyText(remarks)) {
     inRecord([&] { return "the remarks of " + record; },
              [&] { emitter().startEndElement(xmlNames::remarks, Map(), remarks->textView()); });
   }
-  writeSubsets(number, dovelition);
-  writeConcordances(dovelition);
+  writeSubsets(dovelition);
+  writeConcordances(dovelition.record());
   emitter().endElement(xmlNames::dovelition);
 }
 
 void DovelWriterXML::writeSubsets(const Text& number, const Map& dovelition) {
-  const Map& subsets = entryMap(dovelition, keys::subsets, dovelitionName(number, dovelition));
+  writeSubsets(DovelitionView(number, dovelition));
+}
+
+void DovelWriterXML::writeSubsets(const DovelitionView& dovelition) {
+  const Map& subsets = dovelition.subsetMap();
   bool anyLabel = false;
   for (const Entry& subset : subsets) anyLabel = anyLabel || nonEmptyText(subset.key);
   if (!anyLabel) return;
   emitter().startElement(xmlNames::subsets);
-  for (const Entry& subset : subsets) {
-    const std::string record = "subset " +
-                               (subset.key.isNull() ? std::string("null") : quoted(subset.key)) +
-                               " of " + dovelitionName(number, dovelition);
-    writeSubset(number, dovelition, subset.key, recordOf(subset.value, record));
-  }
+  for (const SubsetView subset : dovelition.subsets()) writeSubset(subset);
   emitter().endElement(xmlNames::subsets);
 }
 
 void DovelWriterXML::writeSubset(const Text& number, const Map& dovelition, const Text& subset,
                                  const Map& record) {
-  const std::string name = "subset " + (subset.isNull() ? std::string("null") : quoted(subset)) +
-                           " of " + dovelitionName(number, dovelition);
-  if (subset.isNull())
-    failNullKey("a subset of " + dovelitionName(number, dovelition), xmlNames::label);
-  const Map& members = entryMap(record, keys::individuals, name);
+  writeSubset(SubsetView(subset, record, DovelitionView(number, dovelition)));
+}
+
+void DovelWriterXML::writeSubset(const SubsetView& subset) {
+  const std::string name = subset.name();
+  if (subset.label().isNull())
+    failNullKey("a subset of " + subset.dovelition().name(), xmlNames::label);
+  const Map& members = subset.memberMap();
   inRecord([&] { return name; },
            [&] {
              emitter().startElement(
-                 xmlNames::subset,
-                 formatData(without_keys(record, {keys::individuals}), xmlNames::label, subset));
+                 xmlNames::subset, attributesOf(names_, subset.attributes(), subset.record().size(),
+                                                xmlNames::label, subset.label()));
            });
   for (std::size_t position = 0; position < members.size(); ++position) {
     // The ids and records of a large study lie scattered in memory; ask for them early.
@@ -388,11 +359,11 @@ void DovelWriterXML::writeSubset(const Text& number, const Map& dovelition, cons
              name;
     };
     if (member.key.isNull()) failNullKey("a member of " + name, xmlNames::ref);
-    const Map* membership = member.value.mapOrNull();
-    if (!membership) recordOf(member.value, describe());  // names the member in its error
+    const MembershipView membership(member, subset);
     inRecord(describe, [&] {
-      emitter().startEndElement(xmlNames::individual,
-                                formatData(*membership, xmlNames::ref, member.key));
+      const Map& record = membership.record();
+      emitter().startEndElement(xmlNames::individual, attributesOf(names_, record, record.size(),
+                                                                   xmlNames::ref, member.key));
     });
   }
   emitter().endElement(xmlNames::subset);
@@ -416,9 +387,10 @@ void DovelWriterXML::writeLocation(const Text& locality) {
   if (locality.isNull()) failNullKey("a location", xmlNames::locality);
   inRecord([&] { return "location " + quoted(locality); },
            [&] {
+             const Map& location = data().getLocationData(locality);
              emitter().startEndElement(
                  xmlNames::coordinates,
-                 formatData(data().getLocationData(locality), xmlNames::locality, locality));
+                 attributesOf(names_, location, location.size(), xmlNames::locality, locality));
            });
 }
 

@@ -4,11 +4,16 @@
 // everything was written, so a failed write leaves an earlier file as it was.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "dovel_parser/dovel.h"
+#include "dovel_parser/file_io.h"
+#include "dovel_parser/layout.h"
 #include "dovel_parser/value.h"
 
 namespace dovel {
@@ -23,6 +28,10 @@ class DovelWriterXML {
   // file cannot be written, ValueError for data the XML form cannot carry (naming the record),
   // LookupError for a dataset that lacks what a record must have; the message names the file.
   void toPath(const Dovel& dovel, const std::filesystem::path& path);
+  // Writes the dataset to the sink; `name` stands for the output in messages, where the path
+  // would. Raises the errors above, and whatever the sink raises; after a failure the sink may
+  // hold the beginning of the text.
+  void write(const Dovel& dovel, TextSink& sink, const std::string& name);
 
   // ---- The elements, in the order writeRoot writes them; valid during toPath only ----
   void writeRoot();
@@ -56,11 +65,35 @@ class DovelWriterXML {
   PrettyXMLGenerator* handler() const noexcept { return handler_; }
 
  private:
+  // How an entry name is written, for the names the last records had: a study repeats a handful
+  // of names (score, locality, …) on every record.
+  struct WrittenName {
+    Text entry;                     // as the record has it
+    Text written;                   // renamed to the document's key
+    std::string_view namespaceUri;  // of `written`; empty: no namespace
+    std::string_view local;
+  };
+  struct NameCache {
+    std::array<WrittenName, 8> recent;
+    std::size_t next = 0;
+    Text otherIdentity;  // an identity attribute of none of the known names
+  };
+
   const Dovel& data() const;
   PrettyXMLGenerator& emitter() const;
+  void writeDovelition(const DovelitionView& dovelition);
+  void writeSubsets(const DovelitionView& dovelition);
+  void writeSubset(const SubsetView& subset);
+  // formatData over any walk of entries, with the names of `cache`.
+  template <typename Entries>
+  static Map attributesOf(NameCache& cache, const Entries& data, std::size_t sizeHint,
+                          std::string_view key, const Text& value);
+  static const WrittenName& writtenName(NameCache& cache, const Text& entry);
+  static const Text& identityName(NameCache& cache, std::string_view key);
 
   const Dovel* dovel_ = nullptr;
   PrettyXMLGenerator* handler_ = nullptr;
+  NameCache names_;
 };
 
 }  // namespace dovel

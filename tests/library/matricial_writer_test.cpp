@@ -87,6 +87,27 @@ void oneDovelition(Dovel& dovel) {
   dovel.addSubsetIndividual("d", "1", "x");
 }
 
+// Writing to a sink gives the very text of the file, and names the output as given.
+TEST(MatricialWriter, WritesToASinkAsToAFile) {
+  std::string text;
+  StringSink sink(text);
+  writeMatricial(frogs().dovelDict(), sink, "frogs");
+  EXPECT_EQ(text, readWholeFile(kData / "frogs.dovel"));
+
+  Dovel renumbered = frogs();
+  renumbered.dovelDict().at("dovelitions").asMap().erase("1");
+  std::string ignored;
+  StringSink other(ignored);
+  try {
+    writeMatricial(renumbered.dovelDict(), other, "memory");
+    ADD_FAILURE() << "the write succeeded";
+  } catch (const LookupError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "memory: cannot write the Matricial form: the dovelitions must be keyed \"1\" to "
+              "\"1\" in order, but entry 1 is keyed \"2\"");
+  }
+}
+
 TEST(MatricialWriter, WriteCases) {
   const std::vector<WriteCase> cases = {
       {"individuals but no dovelitions",
