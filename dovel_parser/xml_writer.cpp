@@ -77,7 +77,8 @@ AttributeName attributeName(const Text& name) {
   const std::string_view text = name.view();
   if (name.isNull()) throw ValueError("an entry without a name cannot be written");
   if (!text.empty() && text.front() == '{') {
-    const std::size_t close = text.find('}');
+    // The URI runs to the last '}': a local name holds none, while a URI may.
+    const std::size_t close = text.rfind('}');
     if (close != text.npos && close > 1) {
       const std::string_view uri = text.substr(1, close - 1);
       const std::string_view local = text.substr(close + 1);

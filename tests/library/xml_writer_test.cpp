@@ -104,6 +104,37 @@ TEST(XmlWriter, XmlToXmlKeepsEverything) {
   EXPECT_TRUE(first.dovelDict() == second.dovelDict());
 }
 
+// A namespace URI may hold braces; the entry's name then runs from the last one.
+TEST(XmlWriter, NamespaceUrisWithBracesComeBack) {
+  TempFolder folder;
+  const fs::path input = folder / "braces.xml";
+  writeFileAtomically(input,
+                      "<root><individuals><individual id=\"A1\" xmlns:p=\"urn:{odd}\" "
+                      "p:note=\"v\" xmlns:q=\"urn:}{\" q:x=\"w\"/></individuals></root>");
+  const Dovel first = Dovel::fromXML(input);
+  ASSERT_TRUE(first.getIndividualData("A1").contains("{urn:{odd}}note"));
+
+  std::string text;
+  StringSink sink(text);
+  DovelWriterXML().write(first, sink, "braces");
+  EXPECT_NE(text.find("<individual id=\"A1\" xmlns:ns0=\"urn:{odd}\" ns0:note=\"v\" "
+                      "xmlns:ns1=\"urn:}{\" ns1:x=\"w\"/>"),
+            std::string::npos)
+      << text;
+
+  writeFileAtomically(folder / "again.xml", text);
+  const Dovel second = Dovel::fromXML(folder / "again.xml");
+  EXPECT_TRUE(first.dovelDict() == second.dovelDict());
+}
+
+// Writing to a sink gives the very text of the file.
+TEST(XmlWriter, WritesToASinkAsToAFile) {
+  std::string text;
+  StringSink sink(text);
+  DovelWriterXML().write(valleyFrogs(), sink, "frogs");
+  EXPECT_EQ(text, written(valleyFrogs()));
+}
+
 struct WriteCase {
   const char* what;
   std::function<void(Dovel&)> build;
