@@ -4,12 +4,12 @@
 // A document is a map of six top-level entries:
 //
 //   project_name, date                       text
-//   individuals        id → record           the record holds "types" (status → record) and the
+//   individuals        id → record           the record holds the types (status → record) and the
 //                                            individual's attributes (locality, coordinates, …)
-//   dovelitions        "1" … "n" → record    "subsets", "label", "remarks", the scores and score
+//   dovelitions        "1" … "n" → record    subsets, label, remarks, the scores and score
 //                                            types, any other attribute
-//       subsets        label → record        "score", "individuals" (id → membership), attributes
-//           individuals  id → membership     "score", any other attribute
+//       subsets        label → record        score, individuals (id → membership), attributes
+//           individuals  id → membership     score, any other attribute
 //   locations          locality → record     coordinates and other attributes
 //   location_synonyms  synonym → locality
 //
@@ -41,60 +41,60 @@ class Key : public Text {
 // tables built at start-up may hold them.
 namespace keys {
 // The top level, in the order a new dataset creates its entries.
-extern const Key projectName;       // "project_name"
-extern const Key date;              // "date"
-extern const Key individuals;       // "individuals"; also a subset's members
-extern const Key dovelitions;       // "dovelitions"
-extern const Key locations;         // "locations"
-extern const Key locationSynonyms;  // "location_synonyms"
+extern const Key projectName;
+extern const Key date;
+extern const Key individuals;  // also a subset's members
+extern const Key dovelitions;
+extern const Key locations;
+extern const Key locationSynonyms;
 
 // An individual's record.
-extern const Key types;  // "types": status → type record
+extern const Key types;  // status → type record
 
 // A dovelition's record.
-extern const Key subsets;                // "subsets"
-extern const Key label;                  // "label"
-extern const Key remarks;                // "remarks"
-extern const Key concordances;           // "concordances"
-extern const Key dovelitionScore;        // "dovelitionScore"
-extern const Key dovelitionScoreType;    // "dovelitionScoreType"
-extern const Key subsetScoreType;        // "subsetScoreType"
-extern const Key individualScoreType;    // "individualScoreType"
-extern const Key subsetScoreSource;      // "subsetScoreSource"
-extern const Key individualScoreSource;  // "individualScoreSource"
+extern const Key subsets;
+extern const Key label;
+extern const Key remarks;
+extern const Key concordances;
+extern const Key dovelitionScore;
+extern const Key dovelitionScoreType;
+extern const Key subsetScoreType;
+extern const Key individualScoreType;
+extern const Key subsetScoreSource;
+extern const Key individualScoreSource;
 
 // A subset's record and a membership.
-extern const Key score;  // "score"
+extern const Key score;
 
 // The place of an individual or a location.
-extern const Key locality;             // "locality"
-extern const Key decimalLatitude;      // "decimalLatitude"
-extern const Key decimalLongitude;     // "decimalLongitude"
-extern const Key elevation;            // "elevation"
-extern const Key measurementAccuracy;  // "measurementAccuracy"
-extern const Key elevationAccuracy;    // "elevationAccuracy"
-extern const Key synonyms;             // "synonyms": a location's other names, ";"-separated
+extern const Key locality;
+extern const Key decimalLatitude;
+extern const Key decimalLongitude;
+extern const Key elevation;
+extern const Key measurementAccuracy;
+extern const Key elevationAccuracy;
+extern const Key synonyms;  // a location's other names, ";"-separated
 
 // A type record.
-extern const Key nameBearingStatus;         // "nameBearingStatus"
-extern const Key namePublishedInYear;       // "namePublishedInYear"
-extern const Key scientificNameAuthorship;  // "scientificNameAuthorship"
-extern const Key originalNameUsage;         // "originalNameUsage"
-extern const Key verbatimTypeLocality;      // "verbatimTypeLocality"
+extern const Key nameBearingStatus;
+extern const Key namePublishedInYear;
+extern const Key scientificNameAuthorship;
+extern const Key originalNameUsage;
+extern const Key verbatimTypeLocality;
 }  // namespace keys
 
 // The names of the XML form: its elements, and the attributes that carry the key a record is
 // stored under. An element named after a document key shares the key's text.
 namespace xmlNames {
-extern const Key root;         // "root"
-extern const Key individual;   // "individual": an individual, or a membership in a subset
-extern const Key type;         // "type"
-extern const Key dovelition;   // "dovelition"
-extern const Key subset;       // "subset"
-extern const Key coordinates;  // "coordinates": a location
-extern const Key id;           // "id": an individual's id
-extern const Key status;       // "status": a type's status
-extern const Key ref;          // "ref": a membership's individual
+extern const Key root;
+extern const Key individual;  // an individual, or a membership in a subset
+extern const Key type;
+extern const Key dovelition;
+extern const Key subset;
+extern const Key coordinates;  // a location
+extern const Key id;           // an individual's id
+extern const Key status;       // a type's status
+extern const Key ref;          // a membership's individual
 inline const Key& projectName = keys::projectName;
 inline const Key& date = keys::date;
 inline const Key& individuals = keys::individuals;
@@ -113,10 +113,10 @@ inline const Key& locality = keys::locality;  // a location's locality
 
 // The snake_case names.
 namespace formNames {
-extern const Key subsetScoreType;      // "subset_score_type"
-extern const Key dovelitionScoreType;  // "dovelition_score_type"
-extern const Key individualScoreType;  // "individual_score_type"
-extern const Key dovelitionScore;      // "dovelition_score"
+extern const Key subsetScoreType;
+extern const Key dovelitionScoreType;
+extern const Key individualScoreType;
+extern const Key dovelitionScore;
 }  // namespace formNames
 
 struct Rename {
@@ -133,7 +133,7 @@ inline constexpr std::array<Rename, 3> kScoreTypeRenames = {{
 }};
 
 // The key a form's entry name stands for: the camelCase key for one of the four snake_case names
-// (the score types and "dovelition_score"), otherwise the name itself.
+// (the score types and dovelition_score), otherwise the name itself.
 const Text& documentName(const Text& name) noexcept;
 
 // ---- Views ----
