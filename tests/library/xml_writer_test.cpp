@@ -132,7 +132,7 @@ TEST(XmlWriter, WritesToASinkAsToAFile) {
   std::string text;
   StringSink sink(text);
   DovelWriterXML().write(valleyFrogs(), sink, "frogs");
-  EXPECT_EQ(text, written(valleyFrogs()));
+  EXPECT_EQ(text, xmlText(valleyFrogs()));
 }
 
 struct WriteCase {
