@@ -272,12 +272,7 @@ class TextView : public QWidget {
     label = new QLabel(title);
     label->setIndent(4);
     label->setMargin(2);
-    label->setStyleSheet(
-        "QLabel {"
-        " font-size: 14px; font-weight: bold; letter-spacing: 1px;"
-        " color: palette(Light); background: palette(Shadow);"
-        " border-right: 1px solid palette(Dark); border-top-right-radius: 1px; padding: 2px; }"
-        "QLabel:disabled { background: palette(Mid); border-right: 1px solid palette(Midlight); }");
+    label->setStyleSheet(app::skin::paneTitleStyle);
 
     widget = new QTextEdit;
     widget->setLineWrapMode(QTextEdit::NoWrap);

@@ -48,12 +48,7 @@ QLabel* sectionTitle(const QString& text) {
   auto* label = new QLabel(text);
   label->setIndent(4);
   label->setMargin(2);
-  label->setStyleSheet(
-      "QLabel {"
-      " font-size: 14px; font-weight: bold; letter-spacing: 1px;"
-      " color: palette(Light); background: palette(Shadow);"
-      " border-right: 1px solid palette(Dark); border-top-right-radius: 1px; padding: 2px; }"
-      "QLabel:disabled { background: palette(Mid); border-right: 1px solid palette(Midlight); }");
+  label->setStyleSheet(app::skin::paneTitleStyle);
   return label;
 }
 

@@ -90,4 +90,11 @@ void apply(QApplication& application) {
   application.setPalette(palette);
 }
 
+const QString paneTitleStyle = QStringLiteral(
+    "QLabel {"
+    " font-size: 14px; font-weight: bold; letter-spacing: 1px;"
+    " color: palette(Light); background: palette(Shadow);"
+    " border-right: 1px solid palette(Dark); border-top-right-radius: 1px; padding: 2px; }"
+    "QLabel:disabled { background: palette(Mid); border-right: 1px solid palette(Midlight); }");
+
 }  // namespace app::skin

@@ -38,6 +38,10 @@ struct SchemeGroup {
 // Active, Disabled and Inactive, in this order; Inactive has the very roles of Active.
 extern const QList<SchemeGroup> scheme;
 
+// The style rules of a pane's title: bold white text on the shadow colour, greyed while disabled.
+// The main window's panes and the partitions window's sections share it.
+extern const QString paneTitleStyle;
+
 // Sets every role of the scheme on the application's current palette and makes the result the
 // application's palette. Roles the scheme does not list keep the style's colours.
 void apply(QApplication& application);
