@@ -15,8 +15,10 @@ reads such studies in the line-oriented Matricial form (.dovel) and in the XML f
 writes either form exactly.
 
 It holds the dovel command line (JSON text of a study, conversion between the two forms, a
-summary of a file, batch conversion), the DovelParser desktop program, which shows a file
-beside its two conversions, and the C++20 library they are built on, with its headers, a CMake
+summary of a file, batch conversion, a consistency check, the study as one table, the
+agreement between its partitions and a picture of them), the DovelParser desktop program,
+which shows a file beside its two conversions and a window with the picture of its partitions,
+and the C++20 library they are built on, with its headers, a CMake
 package (find_package(DovelParser)) and a pkg-config file (dovel-parser). Building against the
 library also needs libexpat1-dev and libicu-dev.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
