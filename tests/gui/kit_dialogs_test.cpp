@@ -248,7 +248,7 @@ class KitDialogsTest : public QObject {
     ToolDialog dialog;
     dialog.resize(windowWidth, 300);
     const std::runtime_error failure(
-        "/home/someone/studies/frogs of the eastern valleys/2021/frogs.dovel:24: \"RT05\" is "
+        "studies/frogs of the eastern valleys/2021/frogs.dovel:24: \"RT05\" is "
         "assigned to subset \"x\" of dovelition 2, which has subsets 1 to 4");
     int width = 0;
     QString texts;
