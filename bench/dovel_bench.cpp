@@ -1,7 +1,10 @@
 // The measuring program.
 //
 //   dovel_bench suite [--quick] [--runs N] [--work DIR] [--keep] [--cli PATH] [--desktop PATH]
-//       every measurement, each in a process of its own, and the tables
+//                     [--baseline TREE [--baseline-name NAME]]
+//       every measurement, each in a process of its own, and the tables; with --baseline, the
+//       measuring program and `dovel` of another build tree (an older commit built the same way)
+//       take turns with this build's, and a table sets the two side by side
 //   dovel_bench generate [--individuals I] [--dovelitions D] [--subsets K] [--seed S]
 //                        [--shared-label] [--wide] FOLDER
 //       writes one synthetic study in both forms into FOLDER and prints the two paths; --wide gives
@@ -12,6 +15,7 @@
 
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
@@ -28,6 +32,7 @@ using namespace dovel::bench;
 constexpr std::string_view kUsage =
     "usage: dovel_bench suite [--quick] [--runs N] [--work DIR] [--keep] [--cli PATH] "
     "[--desktop PATH]\n"
+    "                         [--baseline TREE [--baseline-name NAME]]\n"
     "       dovel_bench generate [--individuals I] [--dovelitions D] [--subsets K] [--seed S] "
     "[--shared-label] [--wide] FOLDER\n"
     "       dovel_bench measure [--repeat N] OPERATION FILE [OUT]\n";
@@ -76,6 +81,7 @@ int suite(Arguments& arguments, const char* argv0) {
   SuiteOptions options;
   options.self = selfPath(argv0);
   options.cli = DOVEL_CLI;
+  options.limit = DOVEL_BENCH_LIMIT;
 #ifdef DOVEL_BENCH_DESKTOP
   options.desktop = DOVEL_BENCH_DESKTOP;
 #endif
@@ -93,6 +99,16 @@ int suite(Arguments& arguments, const char* argv0) {
       options.cli = arguments.value(word);
     } else if (word == "--desktop") {
       options.desktop = arguments.value(word);
+    } else if (word == "--baseline") {
+      const std::filesystem::path tree = arguments.value(word);
+      options.baselineSelf = (tree / "bench" / "dovel_bench").string();
+      options.baselineCli = (tree / "dovel_parser" / "cli" / "dovel").string();
+      for (const std::string& program : {options.baselineSelf, options.baselineCli}) {
+        if (::access(program.c_str(), X_OK) != 0) usage("no program " + program);
+      }
+      if (options.baselineName.empty()) options.baselineName = "the baseline build";
+    } else if (word == "--baseline-name") {
+      options.baselineName = arguments.value(word);
     } else {
       usage("unknown option " + word);
     }

@@ -1,10 +1,8 @@
 #include "bench/measure.h"
 
-#include <expat.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "bench/limits.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/file_entry.h"
 #include "dovel_parser/json.h"
@@ -33,9 +32,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Keeps a result alive so that the optimiser cannot drop the work that made it.
-volatile std::size_t sink = 0;
 
 std::size_t peakKiB() {
   rusage usage{};
@@ -85,66 +81,6 @@ Measurement timed(const std::function<std::size_t()>& work) {
   result.cpuSeconds = processorSeconds() - startProcessor;
   result.bytes = bytes;
   return result;
-}
-
-// ---- The limits the library is compared with ----
-
-// Chunks of the same size as the library feeds its parser.
-constexpr int kChunk = 256 << 10;
-
-void XMLCALL ignoreStart(void*, const XML_Char*, const XML_Char**) {}
-void XMLCALL ignoreEnd(void*, const XML_Char*) {}
-
-std::size_t bareExpat(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-  XML_Parser parser = XML_ParserCreate(nullptr);
-  XML_SetElementHandler(parser, ignoreStart, ignoreEnd);
-  std::size_t total = 0;
-  bool good = true;
-  for (;;) {
-    void* buffer = XML_GetBuffer(parser, kChunk);
-    const ssize_t got = ::read(descriptor, buffer, kChunk);
-    if (got < 0) break;
-    total += static_cast<std::size_t>(got);
-    if (XML_ParseBuffer(parser, static_cast<int>(got), got == 0) != XML_STATUS_OK) {
-      good = false;
-      break;
-    }
-    if (got == 0) break;
-  }
-  XML_ParserFree(parser);
-  ::close(descriptor);
-  if (!good) throw std::runtime_error(path + ": not well-formed XML");
-  return total;
-}
-
-std::size_t splitIntoLines(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) throw std::runtime_error(path + ": " + std::strerror(errno));
-  struct stat status {};
-  ::fstat(descriptor, &status);
-  std::string text(static_cast<std::size_t>(status.st_size), '\0');
-  std::size_t used = 0;
-  while (used < text.size()) {
-    const ssize_t got = ::read(descriptor, text.data() + used, text.size() - used);
-    if (got <= 0) break;
-    used += static_cast<std::size_t>(got);
-  }
-  ::close(descriptor);
-  text.resize(used);
-
-  std::vector<std::string_view> lines;
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  while (at < end) {
-    const void* feed = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
-    const char* lineEnd = feed ? static_cast<const char*>(feed) : end;
-    lines.emplace_back(at, static_cast<std::size_t>(lineEnd - at));
-    at = lineEnd + 1;
-  }
-  sink = sink + lines.size();
-  return text.size();
 }
 
 const std::vector<std::string> kOperations = {"read-matricial",  "read-xml",  "trial",
@@ -234,7 +170,7 @@ Measurement measureOperation(std::string_view operation, const std::vector<std::
 }
 
 Measurement measureProgram(const std::vector<std::string>& command, const fs::path& log,
-                           const std::vector<std::string>& environment) {
+                           const std::vector<std::string>& environment, const fs::path& output) {
   if (command.empty()) throw std::invalid_argument("no program to run");
   std::vector<char*> arguments;
   for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
@@ -248,10 +184,15 @@ Measurement measureProgram(const std::vector<std::string>& command, const fs::pa
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  const std::string output = log.empty() ? std::string("/dev/null") : log.string();
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+  const std::string said = log.empty() ? std::string("/dev/null") : log.string();
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, said.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (output.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
 
   const Clock::time_point start = Clock::now();
   pid_t child = 0;
@@ -270,14 +211,15 @@ Measurement measureProgram(const std::vector<std::string>& command, const fs::pa
   result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   result.peakKiB = static_cast<std::size_t>(usage.ru_maxrss);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::string said;
+    std::string message;
     if (!log.empty()) {
       std::ifstream in(log);
-      std::getline(in, said, '\0');
+      std::getline(in, message, '\0');
     }
     std::string line;
     for (const std::string& word : command) line += (line.empty() ? "" : " ") + word;
-    throw std::runtime_error(line + " failed" + (said.empty() ? std::string() : ":\n" + said));
+    throw std::runtime_error(line + " failed" +
+                             (message.empty() ? std::string() : ":\n" + message));
   }
   return result;
 }

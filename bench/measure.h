@@ -27,9 +27,8 @@ struct Measurement {
 //                                                 time of the write, output bytes
 //   json IN                                       IN (XML) is read first; time of the JSON text
 //   expat IN                                      expat's bare parse, handlers that do nothing
-//   lines IN                                      reading the file whole and splitting it into
-//   lines idle                                          nothing: the memory floor of a measuring
-//   process
+//   lines IN                                      the file read whole and cut into lines
+//   idle                                          nothing: the memory floor of a measuring process
 // The peak memory is that of the whole process, so a write also counts the dataset it writes.
 // With `repeat` above 1 the timed work runs that many times and the last run is reported, so that
 // a profiler sees mostly the operation.
@@ -39,12 +38,14 @@ Measurement measureOperation(std::string_view operation, const std::vector<std::
 // The names measureOperation knows.
 bool isOperation(std::string_view operation);
 
-// Runs a program with its standard output and error sent to `log` (or discarded when empty) and
-// measures the wall time from start to end, the child's processor time and its peak resident
-// memory. `bytes` is left
-// 0. Raises std::runtime_error when it cannot start or does not end with status 0, quoting `log`.
+// Runs a program as a process of its own and measures it from start to exit: the wall time, the
+// child's processor time (user and system) and its peak resident memory, as wait4 reports them.
+// Its standard error goes to `log` (discarded when empty), and so does its standard output unless
+// `output` names a file of its own (such as /dev/null). `bytes` is left 0. Raises
+// std::runtime_error when it cannot start or does not end with status 0, quoting `log`.
 Measurement measureProgram(const std::vector<std::string>& command,
                            const std::filesystem::path& log = {},
-                           const std::vector<std::string>& environment = {});
+                           const std::vector<std::string>& environment = {},
+                           const std::filesystem::path& output = {});
 
 }  // namespace dovel::bench

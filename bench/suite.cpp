@@ -36,6 +36,7 @@ struct Family {
   std::size_t dovelitions;
   std::size_t subsets;
   bool sharedLabel;
+  bool wide;
   std::vector<std::size_t> memberships;  // ascending
 
   StudyShape shape(std::size_t membershipCount) const {
@@ -44,37 +45,76 @@ struct Family {
     shape.dovelitions = dovelitions;
     shape.subsets = subsets;
     shape.sharedLabel = sharedLabel;
+    shape.wide = wide;
     return shape;
   }
 };
 
 enum class Form { Matricial, Xml };
 
+// Who does the work of a step: the measuring program, timing one library operation inside its
+// process; the `dovel` program, timed whole from start to exit; or a limit program, timed whole.
+enum class Runner { Operation, Program, Limit };
+
 struct Step {
   std::string name;
-  std::string operation;  // measured in-process; empty for the command line
+  Runner runner;
+  std::string what;  // the operation, the `dovel` command, or the limit
   Form input;
   bool writes;  // takes an output file
   bool limit;   // one of the limits the library is compared with
+  // Runs on the same study without dovelitions, at the family's largest size only: the floor that
+  // the memory of the memberships is measured above.
+  bool withoutMemberships = false;
 };
 
 const std::vector<Step> kSteps = {
-    {"read Matricial", "read-matricial", Form::Matricial, false, false},
-    {"read XML", "read-xml", Form::Xml, false, false},
-    {"well-formedness trial", "trial", Form::Xml, false, false},
-    {"write Matricial", "write-matricial", Form::Matricial, true, false},
-    {"write XML", "write-xml", Form::Xml, true, false},
-    {"JSON text", "json", Form::Xml, false, false},
-    {"dovel convert XML → Matricial", "", Form::Xml, true, false},
-    {"dovel convert Matricial → XML", "", Form::Matricial, true, false},
-    {"limit: bare expat parse", "expat", Form::Xml, false, true},
-    {"limit: line scan", "lines", Form::Matricial, false, true},
+    {"read Matricial", Runner::Operation, "read-matricial", Form::Matricial, false, false},
+    {"read XML", Runner::Operation, "read-xml", Form::Xml, false, false},
+    {"well-formedness trial", Runner::Operation, "trial", Form::Xml, false, false},
+    {"write Matricial", Runner::Operation, "write-matricial", Form::Matricial, true, false},
+    {"write XML", Runner::Operation, "write-xml", Form::Xml, true, false},
+    {"JSON text", Runner::Operation, "json", Form::Xml, false, false},
+    {"limit: bare expat parse", Runner::Operation, "expat", Form::Xml, false, true},
+    {"limit: line scan", Runner::Operation, "lines", Form::Matricial, false, true},
+    {"dovel info XML", Runner::Program, "info", Form::Xml, false, false},
+    {"dovel info Matricial", Runner::Program, "info", Form::Matricial, false, false},
+    {"dovel json XML", Runner::Program, "json", Form::Xml, false, false},
+    {"dovel json Matricial", Runner::Program, "json", Form::Matricial, false, false},
+    {"dovel convert XML → Matricial", Runner::Program, "convert", Form::Xml, true, false},
+    {"dovel convert Matricial → XML", Runner::Program, "convert", Form::Matricial, true, false},
+    {"program: bare expat parse", Runner::Limit, "expat", Form::Xml, false, true},
+    {"program: line scan", Runner::Limit, "lines", Form::Matricial, false, true},
+    {"dovel info XML, no memberships", Runner::Program, "info", Form::Xml, false, false, true},
+    {"dovel info Matricial, no memberships", Runner::Program, "info", Form::Matricial, false, false,
+     true},
 };
+
+// The ratios of the whole programs, row by row: the program, what it is held against, and the
+// most it may cost at the family's largest size.
+struct WholeRatio {
+  std::string step;
+  std::string against;
+  double target;
+};
+
+const std::vector<WholeRatio> kWholeRatios = {
+    {"dovel info XML", "program: bare expat parse", 2.0},
+    {"dovel info Matricial", "program: line scan", 8.0},
+    {"dovel json XML", "dovel info XML", 1.5},
+    {"dovel json Matricial", "dovel info Matricial", 1.5},
+    {"dovel convert XML → Matricial", "dovel info XML", 2.0},
+    {"dovel convert Matricial → XML", "dovel info Matricial", 2.0},
+};
+
+// The most the memberships of a study may add to the peak memory of `dovel info`, per membership.
+constexpr double kBytesPerMembership = 100;
 
 struct Result {
   std::string family;
   std::size_t memberships = 0;
   std::string step;
+  bool baseline = false;  // measured with the programs of the build compared against
   Measurement median;
   bool failed = false;
 };
@@ -186,43 +226,62 @@ class Suite {
  private:
   std::vector<Family> families() const;
   int runsFor() const;
+  bool runs(const Step& step) const;
   StudyFiles generate(const StudyShape& shape);
-  Measurement measureStep(const Step& step, const StudyFiles& files);
+  void discard(const StudyFiles& files) const;
+  Measurement measureStep(const Step& step, const StudyFiles& files, bool baseline);
   void measureFamily(const Family& family);
-  void measureInfoMemory(const Family& family);
   void measureDesktop(const Family& family);
 
   void printResults() const;
+  void printWholePrograms(const Family& family) const;
+  void printInfoMemory(const std::vector<Family>& families) const;
   void printRatios(const Family& family) const;
   void printScaling(const std::vector<Family>& families) const;
+  void printBaseline(const std::vector<Family>& families) const;
   void printMachine() const;
 
-  const Result* find(const std::string& family, std::size_t memberships,
-                     const std::string& step) const;
+  const Result* find(const std::string& family, std::size_t memberships, const std::string& step,
+                     bool baseline = false) const;
   void failure(const std::string& what, const std::exception& error);
 
   const SuiteOptions& options_;
   std::ostream& out_;
   fs::path work_;
   std::vector<Result> results_;
-  std::vector<std::string> notes_;
   bool failed_ = false;
 };
 
 std::vector<Family> Suite::families() const {
   if (options_.quick) {
-    return {{"20 dovelitions × 8 subsets", 20, 8, false, {1'000, 10'000}},
-            {"200 dovelitions × 5 subsets", 200, 5, false, {1'000, 10'000}},
-            {"100 dovelitions, one label, × 5 subsets", 100, 5, true, {1'000, 10'000}}};
+    return {{"20 dovelitions × 8 subsets", 20, 8, false, false, {1'000, 10'000}},
+            {"200 dovelitions × 5 subsets", 200, 5, false, false, {1'000, 10'000}},
+            {"100 dovelitions, one label, × 5 subsets", 100, 5, true, false, {1'000, 10'000}},
+            {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {1'000, 10'000}}};
   }
-  return {{"20 dovelitions × 8 subsets", 20, 8, false, {10'000, 100'000, 1'000'000}},
-          {"10,000 dovelitions × 5 subsets", 10'000, 5, false, {100'000, 1'000'000}},
-          {"1,000 dovelitions, one label, × 5 subsets", 1'000, 5, true, {100'000, 1'000'000}}};
+  return {
+      {"20 dovelitions × 8 subsets", 20, 8, false, false, {10'000, 100'000, 1'000'000}},
+      {"10,000 dovelitions × 5 subsets", 10'000, 5, false, false, {100'000, 1'000'000}},
+      {"1,000 dovelitions, one label, × 5 subsets", 1'000, 5, true, false, {100'000, 1'000'000}},
+      {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {100'000, 1'000'000}}};
 }
 
 int Suite::runsFor() const {
   if (options_.runs > 0) return options_.runs;
   return options_.quick ? 1 : 5;
+}
+
+// A step runs when the program it needs is there.
+bool Suite::runs(const Step& step) const {
+  switch (step.runner) {
+    case Runner::Operation:
+      return true;
+    case Runner::Program:
+      return !options_.cli.empty();
+    case Runner::Limit:
+      return !options_.limit.empty();
+  }
+  return false;
 }
 
 void Suite::failure(const std::string& what, const std::exception& error) {
@@ -234,38 +293,71 @@ void Suite::failure(const std::string& what, const std::exception& error) {
 StudyFiles Suite::generate(const StudyShape& shape) {
   // In a process of its own, so that this one stays small: a measured program starts from it.
   const StudyFiles files = studyFiles(work_, shape);
-  measureProgram({options_.self, "generate", "--individuals", std::to_string(shape.individuals),
-                  "--dovelitions", std::to_string(shape.dovelitions), "--subsets",
-                  std::to_string(shape.subsets), "--seed", std::to_string(shape.seed),
-                  shape.sharedLabel ? "--shared-label" : "--distinct-labels", work_.string()},
-                 work_ / "generate.log");
+  std::vector<std::string> command = {options_.self,
+                                      "generate",
+                                      "--individuals",
+                                      std::to_string(shape.individuals),
+                                      "--dovelitions",
+                                      std::to_string(shape.dovelitions),
+                                      "--subsets",
+                                      std::to_string(shape.subsets),
+                                      "--seed",
+                                      std::to_string(shape.seed),
+                                      shape.sharedLabel ? "--shared-label" : "--distinct-labels"};
+  if (shape.wide) command.push_back("--wide");
+  command.push_back(work_.string());
+  measureProgram(command, work_ / "generate.log");
   return files;
 }
 
-Measurement Suite::measureStep(const Step& step, const StudyFiles& files) {
+// Removes a study's files once measured, unless they are to be kept: the largest studies of all
+// the families would otherwise take a gigabyte of memory in a memory-backed folder.
+void Suite::discard(const StudyFiles& files) const {
+  if (options_.keep) return;
+  std::error_code ignored;
+  fs::remove(files.matricial, ignored);
+  fs::remove(files.xml, ignored);
+}
+
+Measurement Suite::measureStep(const Step& step, const StudyFiles& files, bool baseline) {
   const std::string input = (step.input == Form::Xml ? files.xml : files.matricial).string();
   const std::string output =
       (work_ / (step.input == Form::Xml ? "written.dovel" : "written.xml")).string();
   const std::string sameForm =
       (work_ / (step.input == Form::Xml ? "written.xml" : "written.dovel")).string();
   const fs::path log = work_ / "step.log";
+  const std::string& self = baseline ? options_.baselineSelf : options_.self;
+  const std::string& cli = baseline ? options_.baselineCli : options_.cli;
 
   Measurement result;
-  if (step.operation.empty()) {
-    result = measureProgram({options_.cli, "convert", input, output}, log);
-    result.bytes = fs::file_size(input);
-  } else {
-    std::vector<std::string> command = {options_.self, "measure", step.operation, input};
-    if (step.writes) command.push_back(sameForm);
-    measureProgram(command, log);
-    std::ifstream in(log);
-    std::string line;
-    std::optional<Measurement> parsed;
-    while (std::getline(in, line)) {
-      if (auto reading = Measurement::parse(line)) parsed = reading;
+  switch (step.runner) {
+    case Runner::Operation: {
+      std::vector<std::string> command = {self, "measure", step.what, input};
+      if (step.writes) command.push_back(sameForm);
+      measureProgram(command, log);
+      std::ifstream in(log);
+      std::string line;
+      std::optional<Measurement> parsed;
+      while (std::getline(in, line)) {
+        if (auto reading = Measurement::parse(line)) parsed = reading;
+      }
+      if (!parsed) throw std::runtime_error("no measurement in the output of " + step.name);
+      result = *parsed;
+      break;
     }
-    if (!parsed) throw std::runtime_error("no measurement in the output of " + step.name);
-    result = *parsed;
+    case Runner::Program:
+      if (step.what == "convert") {
+        result = measureProgram({cli, "convert", input, output}, log);
+      } else {
+        // What the program prints goes nowhere: the table times the program, not a pipe.
+        result = measureProgram({cli, step.what, input}, log, {}, "/dev/null");
+      }
+      result.bytes = fs::file_size(input);
+      break;
+    case Runner::Limit:
+      result = measureProgram({options_.limit, step.what, input}, log);
+      result.bytes = fs::file_size(input);
+      break;
   }
   fs::remove(output);
   fs::remove(sameForm);
@@ -274,10 +366,14 @@ Measurement Suite::measureStep(const Step& step, const StudyFiles& files) {
 
 void Suite::measureFamily(const Family& family) {
   for (const std::size_t memberships : family.memberships) {
+    const bool largest = memberships == family.memberships.back();
     const StudyShape shape = family.shape(memberships);
-    StudyFiles files;
+    StudyShape bareShape = shape;
+    bareShape.dovelitions = 0;
+    StudyFiles files, bare;
     try {
       files = generate(shape);
+      if (largest) bare = generate(bareShape);
     } catch (const std::exception& error) {
       failure("generating " + shape.name(), error);
       continue;
@@ -288,79 +384,52 @@ void Suite::measureFamily(const Family& family) {
          << mib(fs::file_size(files.xml) / 1024) << " MiB\n";
     out_.flush();
 
-    // The runs take turns, one of every operation after the other, so that a slow spell of the
-    // machine falls on all of them alike and the ratios between them hold.
-    std::vector<const Step*> steps;
+    // The runs take turns, one of every step after the other (and each right after the same step
+    // of the build compared against), so that a slow spell of the machine falls on all of them
+    // alike and the ratios between them hold.
+    struct Turn {
+      const Step* step;
+      bool baseline;
+      std::vector<Measurement> runs;
+      bool failed = false;
+    };
+    std::vector<Turn> turns;
     for (const Step& step : kSteps) {
-      if (!step.operation.empty() || !options_.cli.empty()) steps.push_back(&step);
+      if (!runs(step) || (step.withoutMemberships && !largest)) continue;
+      turns.push_back({&step, false, {}});
+      if (options_.baselined() && step.runner != Runner::Limit) turns.push_back({&step, true, {}});
     }
-    std::vector<std::vector<Measurement>> runs(steps.size());
-    std::vector<bool> failed(steps.size(), false);
     for (int run = 0; run < runsFor(); ++run) {
-      for (std::size_t s = 0; s < steps.size(); ++s) {
-        if (failed[s]) continue;
+      for (Turn& turn : turns) {
+        if (turn.failed) continue;
         try {
-          runs[s].push_back(measureStep(*steps[s], files));
+          turn.runs.push_back(
+              measureStep(*turn.step, turn.step->withoutMemberships ? bare : files, turn.baseline));
         } catch (const std::exception& error) {
-          failure(steps[s]->name + " on " + shape.name(), error);
-          failed[s] = true;
+          failure(turn.step->name + (turn.baseline ? " (baseline)" : "") + " on " + shape.name(),
+                  error);
+          turn.failed = true;
         }
       }
     }
-    for (std::size_t s = 0; s < steps.size(); ++s) {
-      Result result{family.name, memberships, steps[s]->name, {}, failed[s]};
-      if (!failed[s]) {
+    for (const Turn& turn : turns) {
+      Result result{family.name, memberships, turn.step->name, turn.baseline, {}, turn.failed};
+      if (!turn.failed) {
         std::vector<double> seconds, processor, peaks;
-        for (const Measurement& m : runs[s]) {
+        for (const Measurement& m : turn.runs) {
           seconds.push_back(m.seconds);
           processor.push_back(m.cpuSeconds);
           peaks.push_back(static_cast<double>(m.peakKiB));
         }
-        result.median = runs[s].back();
+        result.median = turn.runs.back();
         result.median.seconds = median(seconds);
         result.median.cpuSeconds = median(processor);
         result.median.peakKiB = static_cast<std::size_t>(median(peaks));
       }
       results_.push_back(result);
     }
-  }
-}
-
-// The memory a study's memberships take once read: `dovel info` on the largest study, less
-// `dovel info` on the same individuals and localities without any dovelition.
-void Suite::measureInfoMemory(const Family& family) {
-  if (options_.cli.empty()) return;
-  const std::size_t memberships = family.memberships.back();
-  StudyShape full = family.shape(memberships);
-  StudyShape bare = full;
-  bare.dovelitions = 0;
-  try {
-    const StudyFiles fullFiles = generate(full);
-    const StudyFiles bareFiles = generate(bare);
-    Table table({"form", "dovel info, " + powerOfTen(memberships) + " memberships (MiB)",
-                 "without memberships (MiB)", "bytes per membership", "target"});
-    for (const Form form : {Form::Xml, Form::Matricial}) {
-      std::vector<double> with, without;
-      for (int run = 0; run < 3; ++run) {
-        const auto pick = [&](const StudyFiles& files) {
-          return (form == Form::Xml ? files.xml : files.matricial).string();
-        };
-        with.push_back(static_cast<double>(
-            measureProgram({options_.cli, "info", pick(fullFiles)}, work_ / "info.log").peakKiB));
-        without.push_back(static_cast<double>(
-            measureProgram({options_.cli, "info", pick(bareFiles)}, work_ / "info.log").peakKiB));
-      }
-      const double perMembership =
-          (median(with) - median(without)) * 1024.0 / static_cast<double>(memberships);
-      table.add({form == Form::Xml ? "XML" : "Matricial",
-                 mib(static_cast<std::size_t>(median(with))),
-                 mib(static_cast<std::size_t>(median(without))), format("%.0f", perMembership),
-                 perMembership <= 150 ? "≤ 150: met" : "≤ 150: NOT met"});
-    }
-    out_ << "\n### Peak memory of `dovel info` (" << family.name << ")\n\n";
-    table.print(out_);
-  } catch (const std::exception& error) {
-    failure("the memory of dovel info", error);
+    discard(files);
+    if (largest) discard(bare);
   }
 }
 
@@ -414,10 +483,10 @@ void Suite::measureDesktop(const Family& family) {
 }
 
 const Result* Suite::find(const std::string& family, std::size_t memberships,
-                          const std::string& step) const {
+                          const std::string& step, bool baseline) const {
   for (const Result& result : results_) {
     if (result.family == family && result.memberships == memberships && result.step == step &&
-        !result.failed) {
+        result.baseline == baseline && !result.failed) {
       return &result;
     }
   }
@@ -433,6 +502,9 @@ void Suite::printResults() const {
     table->print(out_);
   };
   for (const Result& result : results_) {
+    const auto step = std::find_if(kSteps.begin(), kSteps.end(),
+                                   [&](const Step& s) { return s.name == result.step; });
+    if (result.baseline || step == kSteps.end() || step->runner != Runner::Operation) continue;
     if (result.family != family || !table) {
       flush();
       family = result.family;
@@ -451,6 +523,85 @@ void Suite::printResults() const {
                 mib(m.peakKiB)});
   }
   flush();
+}
+
+// The whole programs of one family, each beside what it is held against, with the ratio of their
+// processor times in the same run.
+void Suite::printWholePrograms(const Family& family) const {
+  if (options_.cli.empty()) return;
+  const std::size_t largest = family.memberships.back();
+  Table table({"memberships", "whole program", "time (ms)", "CPU (ms)", "ns/membership", "peak MiB",
+               "against", "ratio", "target at " + powerOfTen(largest)});
+  for (const std::size_t memberships : family.memberships) {
+    for (const Step& step : kSteps) {
+      if (step.runner == Runner::Operation || step.withoutMemberships || !runs(step)) continue;
+      const Result* result = find(family.name, memberships, step.name);
+      if (!result) {
+        table.add({powerOfTen(memberships), step.name, "failed"});
+        continue;
+      }
+      const Measurement& m = result->median;
+      std::vector<std::string> row = {
+          powerOfTen(memberships),
+          step.name,
+          format("%.1f", m.seconds * 1000),
+          format("%.1f", m.cpuSeconds * 1000),
+          format("%.0f", cost(m) * 1e9 / static_cast<double>(memberships)),
+          mib(m.peakKiB)};
+      const auto ratio = std::find_if(kWholeRatios.begin(), kWholeRatios.end(),
+                                      [&](const WholeRatio& r) { return r.step == step.name; });
+      const Result* against =
+          ratio == kWholeRatios.end() ? nullptr : find(family.name, memberships, ratio->against);
+      if (against && cost(against->median) > 0) {
+        const double value = cost(m) / cost(against->median);
+        row.push_back(ratio->against);
+        row.push_back(format("%.2f", value));
+        if (memberships == largest) {
+          row.push_back(format("≤ %.1f: ", ratio->target) +
+                        (value <= ratio->target ? "met" : "NOT met"));
+        }
+      }
+      table.add(row);
+    }
+  }
+  out_ << "\n### Whole programs (" << family.name << ")\n\n";
+  table.print(out_);
+}
+
+// The memory a study's memberships take once read: the peak of `dovel info` on the largest study
+// of each family, less the peak on the same individuals, type records and locations without any
+// dovelition, per membership.
+void Suite::printInfoMemory(const std::vector<Family>& families) const {
+  if (options_.cli.empty()) return;
+  Table table({"family", "file", "dovel info (MiB)", "without memberships (MiB)",
+               "bytes per membership", "target"});
+  bool any = false;
+  for (const bool baseline : {false, true}) {
+    if (baseline && !options_.baselined()) continue;
+    for (const Family& family : families) {
+      const std::size_t memberships = family.memberships.back();
+      for (const Form form : {Form::Xml, Form::Matricial}) {
+        const std::string kind = form == Form::Xml ? "XML" : "Matricial";
+        const Result* with = find(family.name, memberships, "dovel info " + kind, baseline);
+        const Result* without =
+            find(family.name, memberships, "dovel info " + kind + ", no memberships", baseline);
+        if (!with || !without) continue;
+        const double perMembership = (static_cast<double>(with->median.peakKiB) -
+                                      static_cast<double>(without->median.peakKiB)) *
+                                     1024.0 / static_cast<double>(memberships);
+        table.add({family.name + (baseline ? " (baseline)" : ""),
+                   kind + ", " + powerOfTen(memberships) + " memberships",
+                   mib(with->median.peakKiB), mib(without->median.peakKiB),
+                   format("%.0f", perMembership),
+                   format("≤ %.0f: ", kBytesPerMembership) +
+                       (perMembership <= kBytesPerMembership ? "met" : "NOT met")});
+        any = true;
+      }
+    }
+  }
+  if (!any) return;
+  out_ << "\n### Peak memory of `dovel info` per membership\n\n";
+  table.print(out_);
 }
 
 void Suite::printRatios(const Family& family) const {
@@ -489,7 +640,7 @@ void Suite::printRatios(const Family& family) const {
                                  (last <= ratio.target ? "met" : "NOT met"));
     table.add(row);
   }
-  out_ << "\n### Ratios (" << family.name << ")\n\n";
+  out_ << "\n### Ratios of the operations (" << family.name << ")\n\n";
   table.print(out_);
 }
 
@@ -501,6 +652,7 @@ void Suite::printScaling(const std::vector<Family>& families) const {
     const std::size_t small = family.memberships[family.memberships.size() - 2];
     const std::size_t large = family.memberships.back();
     for (const Step& step : kSteps) {
+      if (step.runner != Runner::Operation) continue;
       const Result* a = find(family.name, small, step.name);
       const Result* b = find(family.name, large, step.name);
       if (!a || !b) continue;
@@ -514,7 +666,35 @@ void Suite::printScaling(const std::vector<Family>& families) const {
                                  : "≤ 1.5: NOT met"});
     }
   }
-  out_ << "\n### Scaling: cost per membership, larger study against the next smaller\n\n";
+  out_ << "\n### Scaling of the operations: cost per membership, larger study against the next "
+          "smaller\n\n";
+  table.print(out_);
+}
+
+// Every operation and whole program of this build beside the same of the build compared against,
+// measured in turns in this run.
+void Suite::printBaseline(const std::vector<Family>& families) const {
+  if (!options_.baselined()) return;
+  Table table({"family", "memberships", "step", "CPU before (ms)", "CPU after (ms)",
+               "after ÷ before", "peak MiB before", "peak MiB after"});
+  for (const Family& family : families) {
+    for (const std::size_t memberships : family.memberships) {
+      for (const Step& step : kSteps) {
+        if (step.runner == Runner::Limit) continue;
+        const Result* before = find(family.name, memberships, step.name, true);
+        const Result* after = find(family.name, memberships, step.name, false);
+        if (!before || !after) continue;
+        table.add({family.name, powerOfTen(memberships), step.name,
+                   format("%.1f", before->median.cpuSeconds * 1000),
+                   format("%.1f", after->median.cpuSeconds * 1000),
+                   cost(before->median) > 0
+                       ? format("%.2f", cost(after->median) / cost(before->median))
+                       : "",
+                   mib(before->median.peakKiB), mib(after->median.peakKiB)});
+      }
+    }
+  }
+  out_ << "\n### This build against the baseline (" << options_.baselineName << ")\n\n";
   table.print(out_);
 }
 
@@ -554,23 +734,29 @@ int Suite::run() {
   }
   fs::create_directories(work_);
   printMachine();
-  out_ << "Runs per operation: "
-       << (options_.runs > 0 ? std::to_string(options_.runs)
-           : options_.quick  ? std::string("1")
-                             : std::string("5"))
-       << "; each in a process of its own, the operations taking turns; medians.\n"
-          "Time is wall-clock; MB/s, ns/membership, ratios and scaling come from the processor\n"
-          "time, which on an idle machine is the same and on a shared one leaves out the waits\n"
-          "for a core.\n\n";
+  out_
+      << "Runs per step: " << runsFor()
+      << "; each in a process of its own, the steps taking turns; medians.\n"
+         "An operation is timed inside its measuring process; a whole program from its start to\n"
+         "its exit (wait4). Time is wall-clock; MB/s, ns/membership, ratios and scaling come from\n"
+         "the processor time (user and system), which on an idle machine is the same and on a\n"
+         "shared one leaves out the waits for a core.\n";
+  if (options_.baselined()) {
+    out_ << "Baseline: " << options_.baselineName
+         << ", its steps each run right after the same step of this build.\n";
+  }
+  out_ << '\n';
   out_.flush();
 
   const auto started = std::chrono::steady_clock::now();
   const std::vector<Family> all = families();
   for (const Family& family : all) measureFamily(family);
-  measureInfoMemory(all.front());
   printResults();
   for (const Family& family : all) printRatios(family);
+  for (const Family& family : all) printWholePrograms(family);
+  printInfoMemory(all);
   printScaling(all);
+  printBaseline(all);
   measureDesktop(all.front());
 
   const double seconds =
