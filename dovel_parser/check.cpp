@@ -10,8 +10,8 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/json.h"
 #include "dovel_parser/layout.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/number_text.h"
-#include "dovel_parser/unicode.h"
 
 namespace dovel {
 namespace {
@@ -19,7 +19,7 @@ namespace {
 const Map kEmpty;
 
 std::string quoted(const Text& text) {
-  return unicode::quoteForMessage(text.view());
+  return quoteForMessage(text.view());
 }
 
 std::string plural(std::size_t count, std::string_view one, std::string_view many) {
@@ -144,7 +144,7 @@ class Checker {
     const Value* type = dovelition.scoreType(typeKey);
     if (given(type) && !scored) {
       const std::string message = "declares the " + std::string(kind) + " score type " +
-                                  unicode::quoteForMessage(type->textView()) + " but has no " +
+                                  quoteForMessage(type->textView()) + " but has no " +
                                   std::string(kind) + " score";
       // A Matricial file gives the type on a statement line of its own.
       if (const std::uint64_t line = typeStatementLine(typeKey)) {
@@ -260,7 +260,7 @@ class Checker {
       number = static_cast<double>(value.asInteger());
       written = std::to_string(value.asInteger());
     } else if (value.isText()) {
-      written = unicode::quoteForMessage(value.textView());
+      written = quoteForMessage(value.textView());
       try {
         number = parseReal(value.textView());
       } catch (const ValueError&) {
@@ -314,12 +314,12 @@ class Checker {
         const auto [first, added] = namedBy.try_emplace(synonym, l);
         if (!added && first->second != l) {
           report(Severity::Error, locationPlace(l), "synonym-of-two-locations", name,
-                 "synonym " + unicode::quoteForMessage(synonym) + " also names " +
+                 "synonym " + quoteForMessage(synonym) + " also names " +
                      locationName(locations_.entryAt(first->second).key));
         }
         if (locations_.contains(synonym)) {
           report(Severity::Error, locationPlace(l), "synonym-is-locality", name,
-                 "synonym " + unicode::quoteForMessage(synonym) + " is itself a location");
+                 "synonym " + quoteForMessage(synonym) + " is itself a location");
         }
       }
     }
@@ -380,8 +380,7 @@ class Checker {
       } catch (const ValueError&) {
         reportAt(Severity::Warning, declared.individualCounts.line, "individual-count",
                  study_.dovelition(d).name(),
-                 "n_individuals gives " + unicode::quoteForMessage(counts[d]) +
-                     ", which is not a count");
+                 "n_individuals gives " + quoteForMessage(counts[d]) + ", which is not a count");
         continue;
       }
       if (count != static_cast<std::int64_t>(individuals_.size())) {
@@ -455,9 +454,11 @@ CheckReport checkFile(const std::filesystem::path& path) {
 }
 
 std::string checkText(const CheckReport& report) {
+  // The findings quote the file's content escaped; the file's name is shown the same way.
+  const std::string file = messageLine(report.file);
   std::string out;
   for (const Finding& finding : report.findings) {
-    out += report.file;
+    out += file;
     appendPlace(out, finding.place);
     out += ": ";
     out += severityName(finding.severity);
@@ -467,7 +468,7 @@ std::string checkText(const CheckReport& report) {
     out += finding.message;
     out += '\n';
   }
-  out += report.file;
+  out += file;
   out += ": " + plural(report.count(Severity::Error), "error", "errors") + ", " +
          plural(report.count(Severity::Warning), "warning", "warnings") + ", " +
          plural(report.count(Severity::Note), "note", "notes") + "\n";

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dovel_parser/json.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/table.h"
 #include "dovel_parser/unicode.h"
@@ -242,7 +243,9 @@ std::string compareText(const Comparison& comparison) {
   if (comparison.dovelitions.empty()) return "no dovelitions to compare\n";
   std::vector<std::string> headings;
   for (const Comparison::Dovelition& dovelition : comparison.dovelitions) {
-    headings.push_back(escapeForTsv(dovelition.heading));
+    // Tabs and line breaks as in TSV, which keeps the columns; then whatever else a terminal
+    // would act on.
+    headings.push_back(messageLine(escapeForTsv(dovelition.heading)));
   }
   appendMatrix(out, "adjusted Rand index", comparison, headings,
                [](const Agreement& agreement) { return fixed3(agreement.adjustedRand); });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dovel_parser/errors.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/unicode.h"
 
 namespace dovel {
@@ -113,7 +114,7 @@ bool readOffset(DateScanner& scan, long long& offset) {
 }
 
 [[noreturn]] void failNotDate(std::string_view text, const std::string& reason = {}) {
-  std::string message = unicode::quoteForMessage(text) + " is not a date";
+  std::string message = quoteForMessage(text) + " is not a date";
   if (!reason.empty()) message += ": " + reason;
   throw ValueError(message);
 }

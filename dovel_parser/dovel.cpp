@@ -1,9 +1,11 @@
 #include "dovel_parser/dovel.h"
 
 #include <cmath>
+#include <exception>
 #include <string>
 
 #include "dovel_parser/errors.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/unicode.h"
 
 namespace dovel {
@@ -13,7 +15,7 @@ namespace {
 const Map kEmptyMap;
 
 std::string quoted(const Text& text) {
-  return text.isNull() ? std::string("null") : "\"" + text.str() + "\"";
+  return text.isNull() ? std::string("null") : quoteForMessage(text.view());
 }
 
 // The label of a dovelition record: absent, or the stored value.
@@ -427,7 +429,13 @@ std::optional<DateTime> Dovel::date() const {
   }
   // A Matricial file written with an empty date reads back as a single blank.
   if (unicode::trimWhiteSpace(stored->textView()).empty()) return std::nullopt;
-  return parseDateText(stored->textView());
+  try {
+    return parseDateText(stored->textView());
+  } catch (const ValueError& error) {
+    // The date text's own refusal names the text; the dataset's date is the record it came from.
+    std::throw_with_nested(ValueError("the dataset's date " + std::string(error.what()) + "; " +
+                                      std::string(kDateTextForms)));
+  }
 }
 
 void Dovel::set_date(const DateTime& value) {

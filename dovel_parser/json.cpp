@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dovel_parser/errors.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/unicode.h"
 
@@ -34,8 +35,8 @@ void appendString(std::string& out, std::string_view text) {
     const std::size_t start = position;
     const char32_t code = unicode::decodeUtf8(text, position);
     if (code == unicode::kInvalidCodePoint) {
-      throw ValueError("the text " + unicode::quoteForMessage(text) +
-                       " is not valid UTF-8 at byte " + std::to_string(start));
+      throw ValueError("the text " + quoteForMessage(text) + " is not valid UTF-8 at byte " +
+                       std::to_string(start));
     }
     switch (code) {
       case '\b':

@@ -1,6 +1,6 @@
 #include "dovel_parser/layout.h"
 
-#include "dovel_parser/unicode.h"
+#include "dovel_parser/message_text.h"
 
 namespace dovel {
 
@@ -83,7 +83,7 @@ const Text& documentName(const Text& name) noexcept {
 namespace {
 
 std::string quotedKey(const Text& key) {
-  return key.isNull() ? std::string("null") : unicode::quoteForMessage(key.view());
+  return key.isNull() ? std::string("null") : quoteForMessage(key.view());
 }
 
 // The entries that have a place of their own in a dovelition's and in a subset's record.
@@ -122,7 +122,7 @@ Attributes DovelitionView::attributes() const noexcept {
 std::string DovelitionView::name() const {
   std::string name = "dovelition " + number().str();
   const Value* label = record_ ? record_->find(keys::label) : nullptr;
-  if (label && label->isText()) name += " (" + unicode::quoteForMessage(label->textView()) + ")";
+  if (label && label->isText()) name += " (" + quoteForMessage(label->textView()) + ")";
   return name;
 }
 

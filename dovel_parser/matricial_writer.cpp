@@ -13,8 +13,8 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/number_text.h"
-#include "dovel_parser/unicode.h"
 
 namespace dovel {
 
@@ -155,11 +155,10 @@ class MatricialWriter {
       const Entry& entry = dovelitions.entryAt(d);
       expected = std::to_string(d + 1);
       if (!(entry.key == expected)) {
-        dovel::failLayout("the dovelitions must be keyed \"1\" to \"" +
-                          std::to_string(dovelitions.size()) + "\" in order, but entry " +
-                          expected + " is keyed " +
-                          (entry.key.isNull() ? std::string("null")
-                                              : unicode::quoteForMessage(entry.key.view())));
+        dovel::failLayout(
+            "the dovelitions must be keyed \"1\" to \"" + std::to_string(dovelitions.size()) +
+            "\" in order, but entry " + expected + " is keyed " +
+            (entry.key.isNull() ? std::string("null") : quoteForMessage(entry.key.view())));
       }
       dovelitions_.push_back(Gathered{DovelitionView(entry), {}, false, 0});
       gatherSubsets(d, dovelitions_.back());
@@ -396,7 +395,7 @@ class MatricialWriter {
       return;
     }
     appendValue(*score, "?", [&] {
-      return "the score of " + unicode::quoteForMessage(id) + " in " + dovelitionName(dovelition);
+      return "the score of " + quoteForMessage(id) + " in " + dovelitionName(dovelition);
     });
   }
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "dovel_parser/errors.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/unicode.h"
 
 namespace dovel {
@@ -100,11 +101,11 @@ class AsciiBuffer {
 };
 
 [[noreturn]] void failNotNumber(std::string_view text) {
-  throw ValueError(unicode::quoteForMessage(text) + " is not a number");
+  throw ValueError(quoteForMessage(text) + " is not a number");
 }
 
 [[noreturn]] void failNotInteger(std::string_view text) {
-  throw ValueError(unicode::quoteForMessage(text) + " is not an integer");
+  throw ValueError(quoteForMessage(text) + " is not an integer");
 }
 
 bool isAsciiDigit(char c) noexcept {
@@ -358,8 +359,7 @@ std::int64_t parseInteger(std::string_view text) {
     if (s[j] == '_') continue;
     const auto digit = static_cast<std::uint64_t>(s[j] - '0');
     if (magnitude > (limit - digit) / 10) {
-      throw ValueError(unicode::quoteForMessage(text) +
-                       " is outside the range of a 64-bit integer");
+      throw ValueError(quoteForMessage(text) + " is outside the range of a 64-bit integer");
     }
     magnitude = magnitude * 10 + digit;
   }

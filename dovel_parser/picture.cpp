@@ -9,6 +9,7 @@
 
 #include "dovel_parser/compare.h"
 #include "dovel_parser/errors.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/unicode.h"
 
 namespace dovel {
@@ -489,10 +490,10 @@ std::size_t dovelitionByLabel(const Placements& placements, std::string_view lab
   }
   std::string known;
   for (const DovelitionColumn& column : placements.dovelitions) {
-    known += (known.empty() ? "" : ", ") + ("\"" + column.heading + "\"");
+    known += (known.empty() ? "" : ", ") + quoteForMessage(column.heading);
   }
   throw LookupError(
-      "no dovelition is labelled \"" + std::string(label) + "\"" +
+      "no dovelition is labelled " + quoteForMessage(label) +
       (known.empty() ? std::string(": the study has none") : "; the dovelitions are " + known));
 }
 

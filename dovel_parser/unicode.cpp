@@ -5,6 +5,8 @@
 
 #include <climits>
 
+#include "dovel_parser/message_text.h"
+
 namespace dovel::unicode {
 
 namespace {
@@ -138,17 +140,7 @@ std::string_view trimWhiteSpaceNonAscii(std::string_view text) noexcept {
 }
 
 std::string quoteForMessage(std::string_view text, std::size_t maxBytes) {
-  std::string quoted = "\"";
-  if (text.size() <= maxBytes) {
-    quoted += text;
-  } else {
-    std::size_t cut = maxBytes;
-    while (cut > 0 && isContinuation(static_cast<unsigned char>(text[cut]))) --cut;
-    quoted += text.substr(0, cut);
-    quoted += "\u2026";
-  }
-  quoted += '"';
-  return quoted;
+  return dovel::quoteForMessage(text, maxBytes);
 }
 
 std::string lowerCase(std::string_view text) {

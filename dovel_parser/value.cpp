@@ -9,6 +9,7 @@
 
 #include "dovel_parser/errors.h"
 #include "dovel_parser/flat_index.h"
+#include "dovel_parser/message_text.h"
 
 namespace dovel {
 
@@ -220,12 +221,12 @@ const Value* Map::find(std::string_view key) const noexcept {
 
 Value& Map::at(std::string_view key) {
   if (Value* value = find(key)) return *value;
-  throw LookupError("no entry \"" + std::string(key) + "\"");
+  throw LookupError("no entry " + quoteForMessage(key));
 }
 
 const Value& Map::at(std::string_view key) const {
   if (const Value* value = find(key)) return *value;
-  throw LookupError("no entry \"" + std::string(key) + "\"");
+  throw LookupError("no entry " + quoteForMessage(key));
 }
 
 Value& Map::set(Text key, Value value) {

@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "dovel_parser/errors.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/unicode.h"
 
 namespace dovel {
@@ -174,7 +175,7 @@ void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
   for (const Entry& attribute : attributes) {
     const std::string_view attributeName = attribute.key.view();
     if (!attribute.value.isText()) {
-      throw ValueError("the attribute " + unicode::quoteForMessage(attributeName) + " of <" +
+      throw ValueError("the attribute " + quoteForMessage(attributeName) + " of <" +
                        std::string(name) + "> has a " + kindName(attribute.value.kind()) +
                        " value; only text can be written");
     }
@@ -184,7 +185,7 @@ void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
     try {
       appendQuotedAttribute(tag_, attribute.value.textView());
     } catch (const ValueError& error) {
-      std::throw_with_nested(ValueError("the attribute " + unicode::quoteForMessage(attributeName) +
+      std::throw_with_nested(ValueError("the attribute " + quoteForMessage(attributeName) +
                                         " of <" + std::string(name) + ">: " + error.what()));
     }
   }

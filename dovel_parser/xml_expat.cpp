@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "dovel_parser/file_io.h"
-#include "dovel_parser/unicode.h"
+#include "dovel_parser/message_text.h"
 
 namespace dovel {
 
@@ -206,8 +206,8 @@ int IcuEncoding::decodeSequence(const char* bytes) {
     // token; say what really happened.
     char number[16];
     std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(codePoint));
-    refusal_ = "the encoding " + unicode::quoteForMessage(name_) +
-               " cannot be read: the character " + number +
+    refusal_ = "the encoding " + quoteForMessage(name_) + " cannot be read: the character " +
+               number +
                " lies beyond U+FFFF, which the parser takes only from files in UTF-8 or UTF-16 "
                "declared by those names";
   }
@@ -223,7 +223,7 @@ void XMLCALL releaseEncoding(void* data) {
 }
 
 std::string quotedName(const char* name) {
-  return unicode::quoteForMessage(name ? std::string_view(name) : std::string_view());
+  return quoteForMessage(name ? std::string_view(name) : std::string_view());
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/source_positions.h"
 #include "dovel_parser/unicode.h"
@@ -359,8 +360,8 @@ class AttributeReader {
       return convert(attribute.type, attribute.value);
     } catch (const ValueError& error) {
       std::string message = parser_ ? parser_->location() + ": " : std::string();
-      message += "attribute " + unicode::quoteForMessage(displayName(attribute.reported)) + ": " +
-                 error.what();
+      message +=
+          "attribute " + quoteForMessage(displayName(attribute.reported)) + ": " + error.what();
       std::throw_with_nested(ValueError(message));
     }
   }
@@ -670,8 +671,7 @@ Value DovelParserXML::cast(std::string_view name, std::string_view value) {
   try {
     return convert(type->second, value);
   } catch (const ValueError& error) {
-    std::throw_with_nested(
-        ValueError("attribute " + unicode::quoteForMessage(name) + ": " + error.what()));
+    std::throw_with_nested(ValueError("attribute " + quoteForMessage(name) + ": " + error.what()));
   }
 }
 

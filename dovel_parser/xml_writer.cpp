@@ -8,8 +8,8 @@
 #include "dovel_parser/date_text.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/number_text.h"
-#include "dovel_parser/unicode.h"
 #include "dovel_parser/xml_emitter.h"
 
 namespace dovel {
@@ -22,7 +22,7 @@ constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
 std::string quoted(const Text& text) {
-  return unicode::quoteForMessage(text.view());
+  return quoteForMessage(text.view());
 }
 
 // Runs `write` and names the record in a ValueError it raises.
@@ -234,8 +234,8 @@ void DovelWriterXML::writeProjectInfo() {
         [&] { emitter().startEndElement(xmlNames::projectName, Map(), projectName->textView()); });
   }
   if (!document.contains(keys::date)) return;
-  std::optional<DateTime> date;
-  inRecord([] { return std::string("the date"); }, [&] { date = data().date(); });
+  // A date that does not read fails with a message naming the dataset's date and its text.
+  const std::optional<DateTime> date = data().date();
   if (date) emitter().startEndElement(xmlNames::date, Map(), formatDateText(*date));
 }
 

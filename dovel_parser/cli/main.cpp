@@ -21,6 +21,7 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_entry.h"
 #include "dovel_parser/file_io.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/picture.h"
 #include "dovel_parser/placement.h"
 #include "dovel_parser/table.h"
@@ -259,7 +260,9 @@ int runConvert(const std::vector<std::string>& arguments) {
 
 int runDemo(const std::vector<std::string>& arguments) {
   expectCount(operands(arguments, nullptr), 0, "demo takes no arguments");
-  for (const fs::path& written : dovel::demo()) std::cout << written.string() << '\n';
+  for (const fs::path& written : dovel::demo()) {
+    std::cout << dovel::messageLine(written.string()) << '\n';
+  }
   return 0;
 }
 
@@ -272,12 +275,14 @@ int runInfo(const std::vector<std::string>& arguments) {
       xml ? dovel::Dovel::fromXML(plain[0]) : dovel::Dovel::fromPath(plain[0]);
   const dovel::DocumentView document(dataset.dovelDict());
 
-  std::cout << plain[0] << ": " << (xml ? "XML" : "Matricial") << '\n';
+  // Text from the file is shown escaped, so that each item stays on its line and the terminal
+  // receives no control character.
+  std::cout << dovel::messageLine(plain[0]) << ": " << (xml ? "XML" : "Matricial") << '\n';
   if (const dovel::Value* name = document.projectName(); name && name->isText()) {
-    std::cout << "project: " << name->textView() << '\n';
+    std::cout << "project: " << dovel::escapeForMessage(name->textView()) << '\n';
   }
   if (const dovel::Value* date = document.date(); date && date->isText()) {
-    std::cout << "date: " << date->textView() << '\n';
+    std::cout << "date: " << dovel::escapeForMessage(date->textView()) << '\n';
   }
   std::cout << "individuals: " << document.individuals().size() << '\n';
   const dovel::Map& dovelitions = document.dovelitionMap();
@@ -297,8 +302,9 @@ int runInfo(const std::vector<std::string>& arguments) {
       }
     }
     std::cout << "  " << dovelition.number().view() << ": "
-              << (label && label->isText() ? std::string(label->textView()) : "(no label)") << ", "
-              << subsets << " subsets, " << memberships << " memberships\n";
+              << (label && label->isText() ? dovel::escapeForMessage(label->textView())
+                                           : "(no label)")
+              << ", " << subsets << " subsets, " << memberships << " memberships\n";
   }
   if (const dovel::Value* locations = document.document().find(dovel::keys::locations);
       locations && locations->isMap()) {
@@ -556,13 +562,15 @@ int main(int argc, char* argv[]) {
   try {
     return run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const UsageError& error) {
-    std::cerr << "dovel: " << error.message << " (see dovel --help)\n";
+    std::cerr << "dovel: " << dovel::messageLine(error.message) << " (see dovel --help)\n";
     return 2;
   } catch (const std::bad_alloc&) {
     std::cerr << "dovel: out of memory\n";
     return 1;
   } catch (const std::exception& error) {
-    std::cerr << "dovel: " << oneLine(error) << '\n';
+    // One line whatever the message holds, and no control character for the terminal: quoted file
+    // content is escaped already, while a file name may still hold anything.
+    std::cerr << "dovel: " << dovel::messageLine(oneLine(error)) << '\n';
     return 1;
   }
 }

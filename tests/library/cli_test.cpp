@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "dovel_parser/date_text.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/json.h"
@@ -103,6 +104,46 @@ TEST(Cli, ADamagedXmlFileSaysWhereTheXmlBrokeOnItsOneLine) {
     EXPECT_EQ(outcome.err, c.line);
   }
   EXPECT_FALSE(fs::exists(folder / "out.dovel"));
+}
+
+// What a file holds reaches the terminal escaped: the error line stays one line and carries no
+// control character, whether it comes from an id, a date or the file's own name.
+TEST(Cli, FileContentReachesTheTerminalEscaped) {
+  TempFolder folder;
+  const fs::path hostile = fs::path(DOVEL_TEST_DATA) / "hostile";
+  fs::copy_file(hostile / "matricial_escape_sequence_id.dovel", folder / "id.dovel");
+  fs::copy_file(hostile / "xml_date_over_lines.xml", folder / "date.xml");
+  put(folder / "named.dovel",
+      "begin dovel;\nproject_name = Frogs\033[2J;\ndate = 2021-05-01;\nn_dovelitions = 1 : "
+      "morph\u009b;\nn_individuals = 1;\nn_subsets = 1;\nindividual_assignment =\na : 1 ;\nend;");
+  const struct {
+    std::vector<std::string> call;
+    std::string err;
+  } cases[] = {
+      {{"json", "id.dovel"},
+       "dovel: id.dovel:18: \"x\\x1b]0;pwned\\x07\" is assigned to subset \"4\" of dovelition 2, "
+       "which has subsets 1 to 3\n"},
+      {{"convert", "date.xml", "out.xml"},
+       "dovel: out.xml: the dataset's date \"\\n\t\t2021-05-01\\n\t\" is not a date; " +
+           std::string(kDateTextForms) + "\n"},
+      {{"json", "gone\033]0;pwned\a\n.dovel"},
+       "dovel: gone\\x1b]0;pwned\\x07\\n.dovel: cannot open the file: No such file or "
+       "directory\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = runDovel(c.call, folder.path());
+    EXPECT_EQ(outcome.status, 1) << c.call[1];
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, c.err);
+  }
+  EXPECT_FALSE(fs::exists(folder / "out.xml"));
+
+  // The summary of a study shows its texts the same way, one item a line.
+  const Outcome info = runDovel({"info", "named.dovel"}, folder.path());
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out,
+            "named.dovel: Matricial\nproject: Frogs\\x1b[2J\ndate: 2021-05-01\nindividuals: "
+            "1\ndovelitions: 1\n  1: morph\\u009b, 1 subsets, 1 memberships\nlocations: 0\n");
 }
 
 TEST(Cli, JsonPrintsTheDatasetAndALineFeed) {

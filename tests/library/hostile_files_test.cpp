@@ -7,6 +7,7 @@
 
 #include <optional>
 
+#include "dovel_parser/date_text.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/json.h"
@@ -250,6 +251,20 @@ const std::vector<HostileFile> kHostileFiles = {
       ":2:20: attribute \"elevationAccuracy\": \"-9223372036854775809\" is "
       "outside the range of a 64-bit integer"}},
 
+    // ---- File content that would break a message or act on a terminal ----
+    // An id holding an escape sequence that retitles a terminal is quoted with it escaped.
+    {"matricial_escape_sequence_id.dovel",
+     formatError(":18: \"x\\x1b]0;pwned\\x07\" is assigned to subset \"4\" of dovelition 2, "
+                 "which has subsets 1 to 3")},
+    // A date element written over several lines keeps its line breaks, and is then no date.
+    {"xml_date_over_lines.xml",
+     {},
+     R"({"project_name": "Hostile lizards", "date": "\n\t\t2021-05-01\n\t", "individuals": )"
+     R"({"A1": {"types": {}}}, "dovelitions": {}, "locations": {}, "location_synonyms": {}})",
+     {},
+     {"value error", ": the dataset's date \"\\n\t\t2021-05-01\\n\t\" is not a date; " +
+                         std::string(kDateTextForms)}},
+
     // ---- XML that would make a reader do far more work than the file is long ----
     {"xml_billion_laughs.xml", formatError(":3:14: entity declarations are not supported")},
     {"xml_quadratic_blowup.xml", formatError(":2:28: entity declarations are not supported")},
@@ -320,7 +335,23 @@ TEST_P(HostileFiles, FailClearlyOrReadAndChangeNothingElse) {
   }
 }
 
-// The program says what is wrong on one line that names the file once, and exits with 1.
+// True when a line holds a byte a terminal would act on, other than the line feed that ends it: a
+// control of C0 (tab aside) or DEL, or one of C1 in UTF-8.
+bool holdsControls(std::string_view line) {
+  if (line.ends_with('\n')) line.remove_suffix(1);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return true;
+    if (byte == 0xC2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) >= 0x80 &&
+        static_cast<unsigned char>(line[i + 1]) <= 0x9F) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The program says what is wrong on one line that names the file once, and exits with 1; the line
+// passes nothing of the file's to the terminal as it is.
 TEST_P(HostileFiles, TheProgramReportsOnOneLine) {
   const HostileFile& row = GetParam();
   TempFolder folder;
@@ -334,6 +365,7 @@ TEST_P(HostileFiles, TheProgramReportsOnOneLine) {
       EXPECT_EQ(outcome->err.rfind("dovel: " + row.name, 0), 0u) << outcome->err;
       EXPECT_EQ(occurrences(outcome->err, row.name), 1u) << outcome->err;
       EXPECT_EQ(occurrences(outcome->err, "\n"), 1u) << outcome->err;
+      EXPECT_FALSE(holdsControls(outcome->err)) << outcome->err;
     }
     return;
   }
@@ -345,6 +377,7 @@ TEST_P(HostileFiles, TheProgramReportsOnOneLine) {
   if (row.xml.expected()) {
     EXPECT_EQ(xml.err.rfind("dovel: out.xml", 0), 0u) << xml.err;
     EXPECT_EQ(occurrences(xml.err, "\n"), 1u) << xml.err;
+    EXPECT_FALSE(holdsControls(xml.err)) << xml.err;
     EXPECT_FALSE(fs::exists(folder / "out.xml"));
   }
 }

@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 
+#include "dovel_parser/date_text.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/xml_reader.h"
@@ -420,11 +421,15 @@ TEST(XmlWriterFailures, DatesThatDoNotRead) {
     return [text](Dovel& d) { d.dovelDict().set(Text("date"), Value(Text(text))); };
   };
   checkFailures<ValueError>({
-      {"not a date", date("someday"), "the date: \"someday\" is not a date"},
+      {"not a date", date("Frogs"),
+       "the dataset's date \"Frogs\" is not a date; " + std::string(kDateTextForms)},
       {"white space around a date", date("\n 2021-05-01 \n"),
-       "the date: \"\n 2021-05-01 \n\" is not a date"},
+       "the dataset's date \"\\n 2021-05-01 \\n\" is not a date; " + std::string(kDateTextForms)},
       {"a date that does not exist", date("2021-02-30"),
-       "the date: \"2021-02-30\" is not a date: day is out of range for month"},
+       "the dataset's date \"2021-02-30\" is not a date: day is out of range for month; " +
+           std::string(kDateTextForms)},
+      {"a date that is not text", [](Dovel& d) { d.dovelDict().set(Text("date"), Value(2021.0)); },
+       "the dataset's date is a real, not date text"},
   });
 }
 
@@ -497,7 +502,7 @@ TEST(XmlWriterFailures, WhatXmlCannotCarry) {
        "individual \"A1\": the attribute \"note\" of <individual>: the character U+0007 cannot be "
        "written in XML"},
       {"a control character in an id", [](Dovel& d) { d.addIndividual("A\x01"); },
-       "individual \"A\x01\": the attribute \"id\" of <individual>: the character U+0001 cannot "
+       "individual \"A\\x01\": the attribute \"id\" of <individual>: the character U+0001 cannot "
        "be written in XML"},
       {"U+FFFF in the remarks", [](Dovel& d) { d.addDovelition("d", "a\uFFFF"); },
        "the remarks of dovelition 1 (\"d\"): the text of <remarks>: the character U+FFFF cannot "
