@@ -180,6 +180,19 @@ TEST(Check, CoordinatesGivenAsText) {
   }
 }
 
+// Each finding stays one line with nothing a terminal acts on: the record and the value are quoted
+// escaped, and so is the file's name.
+TEST(Check, ControlsInTheStudyAndTheNameAreEscaped) {
+  Dovel study;
+  study.addIndividual("i\033[2J", {{"decimalLatitude", "north\n"}, {"decimalLongitude", "7"}});
+  CheckInput input;
+  input.document = &study.dovelDict();
+  input.file = "s\r.xml";
+  EXPECT_EQ(checkText(checkStudy(input)),
+            "s\\r.xml: error: individual \"i\\x1b[2J\": latitude \"north\\n\" is not a number\n"
+            "s\\r.xml: 1 error, 0 warnings, 0 notes\n");
+}
+
 // Synonyms given by the building operations stand in the table of synonyms alone, with no
 // `synonyms` text in the location's record.
 TEST(Check, SynonymsFromTheBuildingOperations) {

@@ -217,6 +217,28 @@ TEST(Compare, Renderings) {
             "\"match_ratio\": 0.4, \"identical_subsets\": 1, \"individuals_compared\": 5}]}");
 }
 
+// The text for people shows a label's controls escaped, so the terminal acts on none and each row
+// stays one line; the TSV text keeps its own escapes, for scripts.
+TEST(Compare, LabelsWithControlsInTheText) {
+  Dovel study;
+  study.addIndividual("a");
+  for (const char* label : {"red\033[31m", "two\nlines\u0085"}) {
+    study.addDovelition(label);
+    study.addSubset(label, "1");
+    study.addSubsetIndividual(label, "1", "a");
+  }
+  const Comparison comparison = comparePartitions(study.dovelDict());
+  const std::string text = compareText(comparison);
+  EXPECT_EQ(text.substr(0, text.find("\n\n") + 1),
+            "adjusted Rand index\n"
+            "                  red\\x1b[31m  two\\nlines\\u0085\n"
+            "red\\x1b[31m             1.000             1.000\n"
+            "two\\nlines\\u0085        1.000             1.000\n");
+  EXPECT_EQ(text.find('\033'), std::string::npos) << text;
+  EXPECT_EQ(compareTsv(comparison).substr(compareTsv(comparison).find('\n') + 1),
+            "red\033[31m\ttwo\\nlines\u0085\t1.0\t1.0\t1\t1\n");
+}
+
 TEST(Compare, StudiesWithFewDovelitions) {
   const Dovel none;
   EXPECT_EQ(compareText(comparePartitions(none.dovelDict())), "no dovelitions to compare\n");
