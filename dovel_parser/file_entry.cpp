@@ -1,8 +1,10 @@
 #include "dovel_parser/file_entry.h"
 
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/file_io.h"
@@ -155,6 +157,34 @@ Dovel readWith(Reader&& reader, SourcePositions* positions) {
   return Dovel(reader.generateData());
 }
 
+// Reads a text with the XML reader when it is well-formed XML, else with the Matricial reader, and
+// says which read it. One parse is both the well-formedness trial and the XML read. Should that
+// parse run out of memory (the document and the parser's buffers together), the text is taken the
+// long way, which needs less at once: the trial alone first, then the reader it picks.
+template <typename Trial, typename ReadXml, typename ReadMatricial, typename Source>
+DetectedRead readEither(DovelParserXML&& xml, SourcePositions* positions, const Trial& trial,
+                        const ReadXml& readXml, const ReadMatricial& readMatricial,
+                        const std::string& file, const Source& source) {
+  std::optional<XmlSyntaxError> verdict;
+  try {
+    xml.setSourcePositions(positions);
+    std::variant<Map, XmlSyntaxError> read = xml.generateDataIfWellFormed();
+    if (Map* document = std::get_if<Map>(&read)) return {Dovel(std::move(*document)), true};
+    verdict = std::get<XmlSyntaxError>(std::move(read));
+  } catch (const std::bad_alloc&) {
+    verdict = trial();
+    if (!verdict) return {readXml(), true};
+  }
+  return {readAsMatricial(readMatricial, *verdict, file, source), false};
+}
+
+DetectedRead readEither(const std::filesystem::path& path, SourcePositions* positions) {
+  return readEither(
+      DovelParserXML(path), positions, [&] { return notWellFormed(path); },
+      [&] { return Dovel::fromXML(path, positions); },
+      [&] { return Dovel::fromMatricial(path, positions); }, path.string(), path);
+}
+
 }  // namespace
 
 Dovel Dovel::fromMatricial(const std::filesystem::path& path, SourcePositions* positions) {
@@ -166,10 +196,11 @@ Dovel Dovel::fromXML(const std::filesystem::path& path, SourcePositions* positio
 }
 
 Dovel Dovel::fromPath(const std::filesystem::path& path, SourcePositions* positions) {
-  const std::optional<XmlSyntaxError> verdict = notWellFormed(path);
-  if (!verdict) return fromXML(path, positions);
-  return readAsMatricial([&] { return fromMatricial(path, positions); }, *verdict, path.string(),
-                         path);
+  return readEither(path, positions).dataset;
+}
+
+DetectedRead readDetected(const std::filesystem::path& path, SourcePositions* positions) {
+  return readEither(path, positions);
 }
 
 Dovel Dovel::fromMatricialText(std::string_view text, const std::string& displayName,
@@ -184,10 +215,11 @@ Dovel Dovel::fromXMLText(std::string_view text, const std::string& displayName,
 
 Dovel Dovel::fromText(std::string_view text, const std::string& displayName,
                       SourcePositions* positions) {
-  const std::optional<XmlSyntaxError> verdict = notWellFormed(text);
-  if (!verdict) return fromXMLText(text, displayName, positions);
-  return readAsMatricial([&] { return fromMatricialText(text, displayName, positions); }, *verdict,
-                         displayName, text);
+  return readEither(
+             DovelParserXML(text, displayName), positions, [&] { return notWellFormed(text); },
+             [&] { return fromXMLText(text, displayName, positions); },
+             [&] { return fromMatricialText(text, displayName, positions); }, displayName, text)
+      .dataset;
 }
 
 void Dovel::toXML(const std::filesystem::path& path) const {

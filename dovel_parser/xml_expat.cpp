@@ -340,6 +340,11 @@ void ExpatParser::setCharacterDataEnabled(bool enabled) {
   XML_SetCharacterDataHandler(parser_, enabled ? Callbacks::text : nullptr);
 }
 
+void ExpatParser::detachHandler() {
+  XML_SetElementHandler(parser_, nullptr, nullptr);
+  XML_SetCharacterDataHandler(parser_, nullptr);
+}
+
 void ExpatParser::stopWith(std::exception_ptr error) noexcept {
   if (!pending_) pending_ = std::move(error);
   XML_StopParser(parser_, XML_FALSE);

@@ -77,6 +77,9 @@ class ExpatParser {
 
   // Whether character data reaches the handler; may be switched from inside a handler.
   void setCharacterDataEnabled(bool enabled);
+  // Delivers no more events to the handler, from inside a handler too: the rest of the parse only
+  // settles whether the file is well-formed, as a parse with a handler that does nothing would.
+  void detachHandler();
 
   // Parses the whole file, reading it in chunks. Raises XmlSyntaxError or XmlRefusedError
   // ("file:line:column: what", columns counted from 1), FileError when the file cannot be read,

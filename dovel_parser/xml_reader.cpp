@@ -390,10 +390,22 @@ class AttributeReader {
 // The walk over the events of one file: a stack of levels, each acting on the start events of a
 // few elements and ending at the first end event of its own element's name. Levels nest at most
 // five deep, whatever the depth of the elements, so nothing here grows with the nesting.
+//
+// A walk that settles well-formedness reads and tells a text that is XML from one that is not in
+// the same parse: a failure of the content (a value that does not read, memory that runs out)
+// does not end the parse. The walk lets go of the document and leaves the rest of the parse to
+// the parser alone, which settles whether the text is well-formed; only then is the failure
+// raised, for a text that is XML.
 class XmlWalk final : public XmlEventHandler {
  public:
-  XmlWalk(Map& document, SourcePositions* positions)
-      : tokenizer_(*this), build_(document, positions), attributes_(&tokenizer_, build_) {
+  enum class Mode : std::uint8_t { StopAtFailure, SettleWellFormedness };
+
+  XmlWalk(Map& document, SourcePositions* positions, Mode mode)
+      : tokenizer_(*this),
+        document_(document),
+        build_(document, positions),
+        attributes_(&tokenizer_, build_),
+        mode_(mode) {
     const Vocabulary& words = vocabulary();
     projectName_ = document.find(keys::projectName);
     date_ = document.find(keys::date);
@@ -404,15 +416,60 @@ class XmlWalk final : public XmlEventHandler {
     locality_ = &words.text("locality");
   }
 
-  // Walks the events of what `parse` hands the tokenizer (a file or a text in memory).
+  // Walks the events of what `parse` hands the tokenizer (a file or a text in memory). Settling
+  // well-formedness, gives the parser's verdict on a text that is not well-formed instead of
+  // raising it, whatever failed before; a text that is XML raises the first failure.
   template <typename Parse>
-  void run(const Parse& parse) {
+  std::optional<XmlSyntaxError> run(const Parse& parse) {
     levels_.push_back(Level::Root);
-    parse(tokenizer_);
+    try {
+      parse(tokenizer_);
+    } catch (const XmlSyntaxError& verdict) {
+      if (mode_ == Mode::StopAtFailure) throw;
+      return verdict;
+    } catch (const XmlRefusedError&) {
+      // Refused as it stands, but XML: the failure met before the refusal comes first, as it
+      // does when the walk stops at it.
+      if (failure_) std::rethrow_exception(failure_);
+      throw;
+    }
+    if (failure_) std::rethrow_exception(failure_);
     finishText();
+    return std::nullopt;
   }
 
   void startElement(const char* name, const char** attributes) override {
+    guarded([&] { start(name, attributes); });
+  }
+
+  void endElement(const char* name) override {
+    guarded([&] { end(name); });
+  }
+
+  void characterData(std::string_view text) override {
+    guarded([&] {
+      text_.append(text);
+      sawText_ = true;
+    });
+  }
+
+ private:
+  // Acts on an event; settling well-formedness, a failure sets the walk aside instead of ending
+  // the parse.
+  template <typename Act>
+  void guarded(const Act& act) {
+    if (mode_ == Mode::StopAtFailure) return act();
+    try {
+      act();
+    } catch (...) {
+      failure_ = std::current_exception();
+      tokenizer_.detachHandler();
+      textTarget_ = TextTarget::None;
+      document_.clear();  // what was read is lost anyway; the rest of the trial needs little
+    }
+  }
+
+  void start(const char* name, const char** attributes) {
     finishText();
     const ElementKind kind = attributes_.name(name).kind;
     switch (levels_.back()) {
@@ -448,17 +505,11 @@ class XmlWalk final : public XmlEventHandler {
     }
   }
 
-  void endElement(const char* name) override {
+  void end(const char* name) {
     finishText();
     if (ownElement(levels_.back()) == attributes_.name(name).kind) levels_.pop_back();
   }
 
-  void characterData(std::string_view text) override {
-    text_.append(text);
-    sawText_ = true;
-  }
-
- private:
   enum class Level : std::uint8_t {
     Root,
     Individuals,
@@ -600,9 +651,12 @@ class XmlWalk final : public XmlEventHandler {
   static constexpr std::size_t kKeptTextCapacity = std::size_t{1} << 20;
 
   ExpatParser tokenizer_;
+  Map& document_;
   DocumentBuilder build_;
   AttributeReader attributes_;
   std::vector<Level> levels_;
+  Mode mode_;
+  std::exception_ptr failure_;  // the failure the walk was set aside for
 
   // The document's text entries; the document never grows, so these stay where they are.
   Value* projectName_;
@@ -629,22 +683,42 @@ DovelParserXML::DovelParserXML(std::string_view text, std::string displayName)
     : dovelFile_(std::move(displayName)), text_(text) {}
 
 Map DovelParserXML::generateData() {
+  read(false);
+  return std::move(dovelDict_);
+}
+
+std::variant<Map, XmlSyntaxError> DovelParserXML::generateDataIfWellFormed() {
+  std::optional<XmlSyntaxError> verdict = read(true);
+  if (verdict) return std::move(*verdict);
+  return std::move(dovelDict_);
+}
+
+std::optional<XmlSyntaxError> DovelParserXML::read(bool settleWellFormedness) {
   // parseRoot: the six keys with their initial values, whatever the file holds.
   dovelDict_ = Dovel().dovelDict();
+  std::optional<XmlSyntaxError> verdict;
   try {
     if (positions_) *positions_ = SourcePositions();
-    XmlWalk walk(dovelDict_, positions_);
+    XmlWalk walk(
+        dovelDict_, positions_,
+        settleWellFormedness ? XmlWalk::Mode::SettleWellFormedness : XmlWalk::Mode::StopAtFailure);
     if (text_) {
-      walk.run([&](ExpatParser& parser) { parser.parseText(*text_, dovelFile_.string()); });
+      verdict =
+          walk.run([&](ExpatParser& parser) { parser.parseText(*text_, dovelFile_.string()); });
     } else {
       InputFile file(dovelFile_);
-      walk.run([&](ExpatParser& parser) { parser.parseFile(file); });
+      verdict = walk.run([&](ExpatParser& parser) { parser.parseFile(file); });
     }
   } catch (...) {
     dovelDict_.clear();  // a failed read returns no document, not a part of one
     throw;
   }
-  return std::move(dovelDict_);
+  if (verdict) {
+    // Not XML: nothing of the attempt stays behind.
+    dovelDict_.clear();
+    if (positions_) *positions_ = SourcePositions();
+  }
+  return verdict;
 }
 
 const std::vector<DovelParserXML::NameEntry>& DovelParserXML::keyMap() {

@@ -13,9 +13,11 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "dovel_parser/value.h"
+#include "dovel_parser/xml_expat.h"
 
 namespace dovel {
 
@@ -46,6 +48,13 @@ class DovelParserXML {
   // file cannot be read, XmlSyntaxError or XmlRefusedError (both FormatError, with file, line and
   // column) when it is not XML we read, ValueError when a typed value does not read.
   Map generateData();
+  // Reads the file as generateData does when it is well-formed XML, and gives the parser's verdict
+  // instead when it is not: one parse both reads the file and tells whether it is XML, as
+  // is_path_xml would. A failure of the content (a value that does not read, …) does not end the
+  // parse; the rest of the file is only checked, and the failure is raised when the file proves
+  // well-formed or when the parser refuses it later (XmlRefusedError: entities, an external
+  // document type). A file that cannot be read raises FileError at once.
+  std::variant<Map, XmlSyntaxError> generateDataIfWellFormed();
 
   const std::filesystem::path& dovelFile() const noexcept { return dovelFile_; }
 
@@ -71,6 +80,9 @@ class DovelParserXML {
                                              std::optional<std::string_view> key);
 
  private:
+  // The read itself; with `settleWellFormedness`, gives the verdict on a file that is not XML.
+  std::optional<XmlSyntaxError> read(bool settleWellFormedness);
+
   std::filesystem::path dovelFile_;  // the display name of a text in memory
   std::optional<std::string_view> text_;
   Map dovelDict_;

@@ -269,10 +269,9 @@ int runDemo(const std::vector<std::string>& arguments) {
 int runInfo(const std::vector<std::string>& arguments) {
   const auto plain = operands(arguments, nullptr);
   expectCount(plain, 1, "info takes one FILE");
-  const bool xml = dovel::is_path_xml(plain[0]);
-  // Through fromPath otherwise: a damaged XML file's failure then says where the XML broke.
-  const dovel::Dovel dataset =
-      xml ? dovel::Dovel::fromXML(plain[0]) : dovel::Dovel::fromPath(plain[0]);
+  const dovel::DetectedRead read = dovel::readDetected(plain[0]);
+  const bool xml = read.xml;
+  const dovel::Dovel& dataset = read.dataset;
   const dovel::DocumentView document(dataset.dovelDict());
 
   // Text from the file is shown escaped, so that each item stays on its line and the terminal

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dovel_parser/dovel.h"
@@ -142,6 +144,92 @@ TEST(Detection, TheCauseKeepsTheVerdictApart) {
       EXPECT_EQ(cause.column(), 5u);
       EXPECT_EQ(cause.reason(), "unclosed token");
     }
+  }
+}
+
+// What reading a study gives: the kind and message of the failure, with the messages of its causes
+// (innermost first), or "read" with the individuals' count.
+std::string outcomeOf(const std::function<Dovel()>& read) {
+  try {
+    return "read " + std::to_string(read().getIndividuals().size()) + " individuals";
+  } catch (const Error& error) {
+    std::string outcome;
+    for (const ErrorLink& link : errorChain(error))
+      outcome += link.kind + ": " + link.message + "\n";
+    return outcome;
+  }
+}
+
+// A file is XML exactly when it is well-formed, wherever its content fails: the one parse that
+// reads it goes on checking after a bad value, and the outcome is that of the trial followed by
+// the reader it picks. "{f}" stands for the file's name in the messages.
+TEST(Detection, AFailureOfTheContentWaitsForTheVerdictOnTheWholeFile) {
+  const std::string badValue = "  <locations><coordinates locality=\"L1\" latitude=\"north\"/>\n";
+  const std::string badValueMessage =
+      "value error: \"north\" is not a number\n"
+      "value error: {f}:2:14: attribute \"latitude\": \"north\" is not a number\n";
+  const std::string matricial = "format error: {f}: no project_name statement\n";
+  const struct {
+    const char* name;
+    std::string content;
+    std::string outcome;
+  } cases[] = {
+      {"bad value early, mismatched tag late",
+       "<dataset>\n" + badValue + "  </locations>\n  <individuals><individual id=\"A1\">\n" +
+           "</dataset>\n",
+       "format error: not well-formed XML: line 5, column 3: mismatched tag\n" + matricial},
+      {"bad value early, text after the root element",
+       "<dataset>\n" + badValue + "  </locations>\n</dataset>\ntrailing words\n",
+       "format error: not well-formed XML: line 5, column 1: junk after document element\n" +
+           matricial},
+      {"bad value, well-formed to the end",
+       "<dataset>\n" + badValue + "  </locations>\n  <individuals><individual id=\"A1\"/>" +
+           "</individuals>\n</dataset>\n",
+       badValueMessage},
+      {"two bad values, well-formed: the first one counts",
+       "<dataset>\n" + badValue +
+           "    <coordinates locality=\"L2\" longitude=\"east\"/>\n  </locations>\n</dataset>\n",
+       badValueMessage},
+      {"bad value, then a character the declared encoding cannot give, then a broken tag",
+       "<?xml version=\"1.0\" encoding=\"utf8\"?><dataset>\n" + badValue +
+           "  </locations>\n  <project_name>frog \xF0\x9F\x90\xB8</project_name>\n</oops>\n",
+       badValueMessage},
+      {"a character the declared encoding cannot give, then a bad value",
+       "<?xml version=\"1.0\" encoding=\"utf8\"?><dataset>\n"
+       "  <project_name>frog \xF0\x9F\x90\xB8</project_name>\n" +
+           badValue + "  </locations>\n</dataset>\n",
+       "format error: {f}:2:22: the encoding \"utf8\" cannot be read: the character U+1F438 "
+       "lies beyond U+FFFF, which the parser takes only from files in UTF-8 or UTF-16 declared "
+       "by those names\n"},
+  };
+  TempFolder folder;
+  const fs::path path = folder / "study.xml";
+  const auto named = [&](std::string text) {
+    for (std::size_t at; (at = text.find("{f}")) != std::string::npos;) {
+      text.replace(at, 3, path.string());
+    }
+    return text;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(path, c.content);
+    const std::string expected = named(c.outcome);
+    EXPECT_EQ(outcomeOf([&] { return Dovel::fromPath(path); }), expected);
+    EXPECT_EQ(outcomeOf([&] { return Dovel::fromText(c.content, path.string()); }), expected);
+    // The trial and then the reader it picks come to the same, the cause of a damaged file aside.
+    const bool xml = is_path_xml(path);
+    EXPECT_EQ(outcomeOf([&] { return xml ? Dovel::fromXML(path) : Dovel::fromMatricial(path); }),
+              xml ? expected : named(matricial));
+  }
+}
+
+TEST(Detection, ReadDetectedSaysWhichReaderRead) {
+  for (const auto& [name, xml] :
+       {std::pair{"salamanders.xml", true}, std::pair{"frogs.dovel", false}}) {
+    const fs::path path = fs::path(DOVEL_EXAMPLES) / name;
+    const DetectedRead read = readDetected(path);
+    EXPECT_EQ(read.xml, xml) << name;
+    EXPECT_EQ(read.dataset.dovelDict(), Dovel::fromPath(path).dovelDict()) << name;
   }
 }
 
