@@ -159,8 +159,9 @@ Dovel readWith(Reader&& reader, SourcePositions* positions) {
 
 // Reads a text with the XML reader when it is well-formed XML, else with the Matricial reader, and
 // says which read it. One parse is both the well-formedness trial and the XML read. Should that
-// parse run out of memory (the document and the parser's buffers together), the text is taken the
-// long way, which needs less at once: the trial alone first, then the reader it picks.
+// parse run out of memory, the text is taken the long way, which needs less at once: the trial
+// alone first (a text that is not XML then goes to the Matricial reader as before), then the XML
+// reader.
 template <typename Trial, typename ReadXml, typename ReadMatricial, typename Source>
 DetectedRead readEither(DovelParserXML&& xml, SourcePositions* positions, const Trial& trial,
                         const ReadXml& readXml, const ReadMatricial& readMatricial,

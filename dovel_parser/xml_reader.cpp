@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "dovel_parser/builder.h"
@@ -392,10 +393,10 @@ class AttributeReader {
 // five deep, whatever the depth of the elements, so nothing here grows with the nesting.
 //
 // A walk that settles well-formedness reads and tells a text that is XML from one that is not in
-// the same parse: a failure of the content (a value that does not read, memory that runs out)
-// does not end the parse. The walk lets go of the document and leaves the rest of the parse to
-// the parser alone, which settles whether the text is well-formed; only then is the failure
-// raised, for a text that is XML.
+// the same parse: a failure of the content (a value that does not read, …) does not end the
+// parse. The walk lets go of the document and leaves the rest of the parse to the parser alone,
+// which settles whether the text is well-formed; only then is the failure raised, for a text that
+// is XML.
 class XmlWalk final : public XmlEventHandler {
  public:
   enum class Mode : std::uint8_t { StopAtFailure, SettleWellFormedness };
@@ -454,13 +455,15 @@ class XmlWalk final : public XmlEventHandler {
   }
 
  private:
-  // Acts on an event; settling well-formedness, a failure sets the walk aside instead of ending
-  // the parse.
+  // Acts on an event; settling well-formedness, a failure of the content sets the walk aside
+  // instead of ending the parse. Memory that runs out ends it: the caller decides what then.
   template <typename Act>
   void guarded(const Act& act) {
     if (mode_ == Mode::StopAtFailure) return act();
     try {
       act();
+    } catch (const std::bad_alloc&) {
+      throw;
     } catch (...) {
       failure_ = std::current_exception();
       tokenizer_.detachHandler();

@@ -53,7 +53,8 @@ class DovelParserXML {
   // is_path_xml would. A failure of the content (a value that does not read, …) does not end the
   // parse; the rest of the file is only checked, and the failure is raised when the file proves
   // well-formed or when the parser refuses it later (XmlRefusedError: entities, an external
-  // document type). A file that cannot be read raises FileError at once.
+  // document type). A file that cannot be read raises FileError at once, and memory that runs
+  // out std::bad_alloc.
   std::variant<Map, XmlSyntaxError> generateDataIfWellFormed();
 
   const std::filesystem::path& dovelFile() const noexcept { return dovelFile_; }

@@ -1,10 +1,43 @@
 // The well-formedness trial on any bytes. It answers yes or no for every file that can be read,
 // and agrees with the XML reader: the reader fails on every file the trial finds not to be XML,
-// and never calls a file that passed the trial not well-formed.
+// and never calls a file that passed the trial not well-formed. The read that settles
+// well-formedness in the same parse comes to what the trial and then the reader come to: the
+// trial's verdict on a file that is not XML, else the reader's document or failure.
+#include <optional>
+#include <string>
+#include <variant>
+
 #include "dovel_parser/file_entry.h"
 #include "dovel_parser/xml_expat.h"
 #include "dovel_parser/xml_reader.h"
 #include "fuzz/fuzz_support.h"
+
+namespace {
+
+// The reader's document, or the kind and message of its failure.
+struct ReadOutcome {
+  std::optional<dovel::Map> document;
+  std::string failure;
+  bool notWellFormed = false;
+};
+
+// A failure other than the parser's verdict is one of ours and names the file.
+template <typename Read>
+ReadOutcome outcomeOf(const Read& read, const std::filesystem::path& file) {
+  ReadOutcome outcome;
+  try {
+    outcome.document = read();
+  } catch (const dovel::XmlSyntaxError& error) {
+    outcome.failure = std::string(error.kind()) + ": " + error.what();
+    outcome.notWellFormed = true;
+  } catch (const dovel::Error& error) {
+    dovel::fuzz::checkReadFailure(error, file);
+    outcome.failure = std::string(error.kind()) + ": " + error.what();
+  }
+  return outcome;
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dovel;
@@ -16,18 +49,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const dovel::Error& error) {
     fuzz::finding(std::string("the trial fails on a readable file: ") + error.what());
   }
-  try {
-    DovelParserXML(file).generateData();
-  } catch (const XmlSyntaxError& error) {
-    if (isXml) {
-      fuzz::finding(std::string("XML to the trial, but not well-formed to the reader: ") +
-                    error.what());
-    }
-    return 0;
-  } catch (const dovel::Error& error) {
-    fuzz::checkReadFailure(error, file);
-    return 0;  // a value or a construct the reader refuses, in a well-formed file or before a fault
+  const ReadOutcome read = outcomeOf([] { return DovelParserXML(file).generateData(); }, file);
+  if (read.notWellFormed && isXml) {
+    fuzz::finding("XML to the trial, but not well-formed to the reader: " + read.failure);
   }
-  if (!isXml) fuzz::finding("not XML to the trial, but the XML reader reads it");
+  if (read.document && !isXml) fuzz::finding("not XML to the trial, but the XML reader reads it");
+
+  std::optional<std::string> verdict;
+  const ReadOutcome onePass = outcomeOf(
+      [&] {
+        std::variant<Map, XmlSyntaxError> got = DovelParserXML(file).generateDataIfWellFormed();
+        if (const auto* notXml = std::get_if<XmlSyntaxError>(&got)) {
+          verdict = notXml->what();
+          return Map();
+        }
+        return std::get<Map>(std::move(got));
+      },
+      file);
+  if (verdict.has_value() == isXml) {
+    fuzz::finding(std::string("the trial and the one-pass read disagree on whether this is XML") +
+                  (verdict ? ": " + *verdict : std::string()));
+  }
+  if (isXml && (onePass.failure != read.failure || onePass.document != read.document)) {
+    fuzz::finding("the one-pass read and the reader differ: \"" + onePass.failure +
+                  "\" against \"" + read.failure + "\"");
+  }
   return 0;
 }
