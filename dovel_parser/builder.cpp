@@ -17,8 +17,12 @@ constexpr std::size_t kMaxInternedSize = 64;
 
 DocumentBuilder::DocumentBuilder(Map& document, SourcePositions* positions) noexcept
     : positions_(positions), document_(&document) {
+  takeTopLevel();
+}
+
+void DocumentBuilder::takeTopLevel() noexcept {
   const auto mapOf = [&](const Key& key) {
-    Value* value = document.find(key);
+    Value* value = document_->find(key);
     return value ? value->mapOrNull() : nullptr;
   };
   individuals_ = mapOf(keys::individuals);
@@ -44,6 +48,27 @@ Text DocumentBuilder::TextInterner::intern(std::string_view text) {
 
 Text DocumentBuilder::intern(std::string_view text) {
   return text.size() <= kMaxInternedSize ? texts_.intern(text) : Text(text);
+}
+
+// ---- The top level ----
+
+void DocumentBuilder::startDocument() {
+  *document_ = Map();
+  document_->reserve(5);
+  document_->appendNew(keys::individuals, Map());
+  document_->appendNew(keys::dovelitions, Map());
+  document_->appendNew(keys::locations, Map());
+  takeTopLevel();
+}
+
+void DocumentBuilder::setProjectName(Text name) {
+  document_->set(keys::projectName, Value(std::move(name)));
+  takeTopLevel();
+}
+
+void DocumentBuilder::setDate(Text date) {
+  document_->set(keys::date, Value(std::move(date)));
+  takeTopLevel();
 }
 
 // ---- Individuals ----
@@ -107,10 +132,6 @@ void DocumentBuilder::setInDovelition(const Text& key, Value value) {
   dovelition_->set(key, std::move(value));
 }
 
-void DocumentBuilder::reserveSubsets(std::size_t count) {
-  subsets_->reserve(count);
-}
-
 void DocumentBuilder::startSubsets() {
   Value& subsets = *dovelition_->find(keys::subsets);
   subsets = Map();
@@ -143,13 +164,35 @@ void DocumentBuilder::addSubset(Text label, Map record, const SourcePlace& place
   }
 }
 
-void DocumentBuilder::appendSubset(Text label, Map record, const SourcePlace& place) {
+void DocumentBuilder::appendDovelition(DovelitionHeading heading, std::size_t subsetCount,
+                                       const SourcePlace& place) {
+  Map record;
+  record.reserve(7);
+  record.appendNew(keys::label, Value(std::move(heading.label)));
+  record.appendNew(keys::remarks, Value());
+  for (std::size_t t = 0; t < kScoreTypeRenames.size(); ++t) {
+    if (heading.scoreTypes[t]) {
+      record.appendNew(kScoreTypeRenames[t].key, std::move(*heading.scoreTypes[t]));
+    }
+  }
+  if (heading.score) record.appendNew(keys::dovelitionScore, std::move(*heading.score));
+  addDovelition(std::move(record), place);
+  subsets_->reserve(subsetCount);
+  if (subsetMembers_.size() < dovelitions_->size()) subsetMembers_.resize(dovelitions_->size());
+  subsetMembers_.back().reserve(subsetCount);
+}
+
+void DocumentBuilder::appendSubset(Text label, std::optional<Value> score,
+                                   const SourcePlace& place) {
   if (subsetMembers_.size() < dovelitions_->size()) subsetMembers_.resize(dovelitions_->size());
   if (positions_) {
     SourcePositions::Dovelition& places = positions_->dovelitions.back();
     places.subsets.push_back(place);
     places.members.emplace_back();
   }
+  Map record;
+  record.reserve(score ? 2 : 1);
+  if (score) record.appendNew(keys::score, std::move(*score));
   Map* members = &record.appendNew(keys::individuals, Map()).asMap();
   subsets_->appendNew(std::move(label), std::move(record));
   subsetMembers_.back().push_back(members);

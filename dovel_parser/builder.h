@@ -12,12 +12,15 @@
 // it (source_positions.h); without one, the place arguments are not looked at.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "dovel_parser/flat_index.h"
+#include "dovel_parser/layout.h"
 #include "dovel_parser/source_positions.h"
 #include "dovel_parser/value.h"
 
@@ -34,18 +37,32 @@ class DocumentBuilder {
   // True when places are logged; a reader works out a place only then.
   bool logging() const noexcept { return positions_ != nullptr; }
   SourcePositions* positions() const noexcept { return positions_; }
+  // Logs places into `positions` from now on (nothing when null).
+  void setPositions(SourcePositions* positions) noexcept { positions_ = positions; }
 
   // One shared text per distinct short string; a long one is made on its own.
   Text intern(std::string_view text);
+
+  // ---- The top level ----
+
+  // Makes the document the top level of a form that gives neither locations nor their synonyms:
+  // the individuals, the dovelitions and the locations, each an empty map, in this order, with
+  // room for the project name and the date after them.
+  void startDocument();
+  // Store the project name and the date, in their place when present, appended otherwise.
+  void setProjectName(Text name);
+  void setDate(Text date);
 
   // ---- Individuals ----
 
   // Empties the individuals (a form may list them again; the later list counts).
   void startIndividuals();
-  // Stores an individual's record under its id with an empty "types" map after its entries,
-  // replacing a record of the same id in its place. Type records go to it until the next one.
+  // Stores an individual's record under its id with an empty map of type records after its
+  // entries, replacing a record of the same id in its place. Type records go to it until the next
+  // one.
   void addIndividual(Text id, Map record, const SourcePlace& place = {});
-  // Appends an individual whose id is known to be new, with a record holding only "types".
+  // Appends an individual whose id is known to be new, with a record holding only its (empty) map
+  // of type records.
   void appendIndividual(Text id, const SourcePlace& place = {});
   // Stores a type record under its status in the last individual's types.
   void addType(Text status, Map record, const SourcePlace& place = {});
@@ -53,17 +70,15 @@ class DocumentBuilder {
   // ---- Dovelitions and subsets ----
 
   void startDovelitions();
-  // Appends a dovelition under the next number ("1", "2", …) with an empty "subsets" entry set
-  // after the record's own entries; subsets go to it until the next one.
+  // Appends a dovelition under the next number (1, 2, … as decimal text) with an empty subsets
+  // map after the record's own entries; subsets go to it until the next one.
   void addDovelition(Map record, const SourcePlace& place = {});
-  // Makes room in the last dovelition's subsets for `count` of them.
-  void reserveSubsets(std::size_t count);
   // Stores a value in the last dovelition's record (its remarks, read after the record).
   void setInDovelition(const Text& key, Value value);
   // Empties the last dovelition's subsets.
   void startSubsets();
-  // Stores a subset's record under its label with an empty "individuals" map set after its
-  // entries, replacing a subset of the same label in its place; members go to it until the next.
+  // Stores a subset's record under its label with an empty members map set after its entries,
+  // replacing a subset of the same label in its place; members go to it until the next.
   void addSubset(Text label, Map record, const SourcePlace& place = {});
   // The key of a membership naming `ref`: the text of that individual's id when there is one.
   Text memberKey(std::string_view ref);
@@ -73,20 +88,37 @@ class DocumentBuilder {
 
   // ---- Dovelitions read whole, then filled by individual (the Matricial form) ----
 
-  // Appends a subset whose label is known to be new to the last dovelition, with an empty
-  // "individuals" map after its entries; its members are then added by position.
-  void appendSubset(Text label, Map record, const SourcePlace& place = {});
+  // What such a form gives of a dovelition before its subsets. A score type or a score the form
+  // does not give is left out of the record; one given as unknown is null.
+  struct DovelitionHeading {
+    Text label;
+    // In the order of kScoreTypeRenames.
+    std::array<std::optional<Value>, 3> scoreTypes;
+    std::optional<Value> score;
+  };
+  // Appends a dovelition under the next number with its label, null remarks, the score types and
+  // the score given, then an empty subsets map with room for `subsetCount` subsets.
+  void appendDovelition(DovelitionHeading heading, std::size_t subsetCount,
+                        const SourcePlace& place = {});
+  // Appends a subset whose label is known to be new to the last dovelition: its score when one is
+  // given, then an empty members map; its members are then added by position.
+  void appendSubset(Text label, std::optional<Value> score, const SourcePlace& place = {});
   // The number of subsets appended to dovelition `d` (counted from 0).
   std::size_t subsetCount(std::size_t dovelition) const noexcept {
-    return subsetMembers_[dovelition].size();
+    return dovelition < subsetMembers_.size() ? subsetMembers_[dovelition].size() : 0;
   }
   // Appends to subset `subset` of dovelition `dovelition` (both counted from 0, as appended) the
-  // membership of the individual appended `individual`-th, keyed by the text of its id.
+  // membership of the individual appended `individual`-th, keyed by the text of its id: an empty
+  // record, or one holding only the score.
   void addMembership(std::size_t dovelition, std::size_t subset, std::size_t individual,
-                     Map membership, const SourcePlace& place = {}) {
-    if (positions_) positions_->dovelitions[dovelition].members[subset].push_back(place);
-    subsetMembers_[dovelition][subset]->appendNew(individualIds_[individual],
-                                                  std::move(membership));
+                     const SourcePlace& place = {}) {
+    appendMembership(dovelition, subset, individual, Map(), place);
+  }
+  void addScoredMembership(std::size_t dovelition, std::size_t subset, std::size_t individual,
+                           Value score, const SourcePlace& place = {}) {
+    Map membership;
+    membership.appendNew(keys::score, std::move(score));
+    appendMembership(dovelition, subset, individual, std::move(membership), place);
   }
 
   // ---- Locations ----
@@ -98,7 +130,15 @@ class DocumentBuilder {
                    const SourcePlace& place = {});
 
  private:
+  // Takes the document's top-level maps again, after the document itself changed.
+  void takeTopLevel() noexcept;
   Text memberFoundAt(std::size_t position);
+  void appendMembership(std::size_t dovelition, std::size_t subset, std::size_t individual,
+                        Map membership, const SourcePlace& place) {
+    if (positions_) positions_->dovelitions[dovelition].members[subset].push_back(place);
+    subsetMembers_[dovelition][subset]->appendNew(individualIds_[individual],
+                                                  std::move(membership));
+  }
 
   // One Text per distinct string: ids named by thousands of memberships, subset labels repeated
   // in every dovelition, the same locality on many individuals, all share one block.

@@ -66,6 +66,11 @@ DOVEL_KEY(subsetScoreType, "subset_score_type");
 DOVEL_KEY(dovelitionScoreType, "dovelition_score_type");
 DOVEL_KEY(individualScoreType, "individual_score_type");
 DOVEL_KEY(dovelitionScore, "dovelition_score");
+DOVEL_KEY(nDovelitions, "n_dovelitions");
+DOVEL_KEY(nSubsets, "n_subsets");
+DOVEL_KEY(nIndividuals, "n_individuals");
+DOVEL_KEY(individualAssignment, "individual_assignment");
+DOVEL_KEY(individualScores, "individual_scores");
 }  // namespace formNames
 
 #undef DOVEL_KEY

@@ -111,12 +111,20 @@ inline const Key& locality = keys::locality;  // a location's locality
 // A dovelition's scores are stored under camelCase keys, while the Matricial form's statements and
 // the extras that addDovelition takes name them in snake_case; the XML writer accepts either.
 
-// The snake_case names.
+// The snake_case names, and the other words of the Matricial form's statements. A statement named
+// after a document key shares the key's text.
 namespace formNames {
 extern const Key subsetScoreType;
 extern const Key dovelitionScoreType;
 extern const Key individualScoreType;
 extern const Key dovelitionScore;
+extern const Key nDovelitions;          // the count and the labels (with their scores)
+extern const Key nSubsets;              // each dovelition's subset count (and subset scores)
+extern const Key nIndividuals;          // each dovelition's membership count
+extern const Key individualAssignment;  // the block of each individual's subsets
+extern const Key individualScores;      // the block of each individual's scores
+inline const Key& projectName = keys::projectName;
+inline const Key& date = keys::date;
 }  // namespace formNames
 
 struct Rename {

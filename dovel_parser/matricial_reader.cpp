@@ -19,38 +19,19 @@ namespace dovel {
 
 namespace {
 
-// ---- The keys of the form ---------------------------------------------------------------------
+// ---- The statements of the form ---------------------------------------------------------------
 
 namespace statement {
-constexpr std::string_view nDovelitions = "n_dovelitions";
-constexpr std::string_view nSubsets = "n_subsets";
-constexpr std::string_view individualAssignment = "individual_assignment";
-constexpr std::string_view individualScores = "individual_scores";
+using formNames::individualAssignment;
+using formNames::individualScores;
+using formNames::nDovelitions;
+using formNames::nSubsets;
 // Declares the memberships of each dovelition; read only for the positions log.
-constexpr std::string_view nIndividuals = "n_individuals";
+using formNames::nIndividuals;
 // The three score-type statements, in the order their entries stand in a dovelition record.
 const std::array<std::string_view, 3> scoreTypes = {
     kScoreTypeRenames[0].formName, kScoreTypeRenames[1].formName, kScoreTypeRenames[2].formName};
 }  // namespace statement
-
-// The keys of the records the reader builds. Made once, so that a million memberships share one
-// "score" text instead of holding a million copies.
-struct RecordKeys {
-  Text types = keys::types;
-  Text label = keys::label;
-  Text remarks = keys::remarks;
-  std::array<Text, 3> scoreTypes{kScoreTypeRenames[0].key, kScoreTypeRenames[1].key,
-                                 kScoreTypeRenames[2].key};
-  Text dovelitionScore = keys::dovelitionScore;
-  Text subsets = keys::subsets;
-  Text score = keys::score;
-  Text individuals = keys::individuals;
-};
-
-const RecordKeys& recordKeys() {
-  static const RecordKeys keys;
-  return keys;
-}
 
 // ---- Text helpers -----------------------------------------------------------------------------
 
@@ -295,11 +276,7 @@ DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string di
 
 void DovelParserMatricial::start() {
   splitLines();
-  const RecordKeys& keys = recordKeys();
-  dovelDict_.reserve(5);
-  dovelDict_.appendNew(keys.individuals, Map());
-  dovelDict_.appendNew(Text(keys::dovelitions), Map());
-  dovelDict_.appendNew(Text(keys::locations), Map());
+  build_.startDocument();
 }
 
 void DovelParserMatricial::fail(std::size_t line, const std::string& what) const {
@@ -364,7 +341,7 @@ std::string_view DovelParserMatricial::neededForm(std::string_view key) const {
 }
 
 Map DovelParserMatricial::generateData() {
-  if (positions_) *positions_ = SourcePositions();
+  if (SourcePositions* positions = build_.positions()) *positions = SourcePositions();
   getKeys();
   getProjectinfo();
   getIndividuals();
@@ -392,31 +369,27 @@ void DovelParserMatricial::getProjectinfo() {
   std::string_view dateForm;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     if (i == 0) {
-      projectForm = neededForm(keys::projectName);
-      dateForm = neededForm(keys::date);
+      projectForm = neededForm(formNames::projectName);
+      dateForm = neededForm(formNames::date);
     }
     if (const auto value = matchValueStatement(lines_[i], projectForm)) {
-      dovelDict_.set(Text(keys::projectName), Value(Text(*value)));
+      build_.setProjectName(Text(*value));
     }
     if (const auto value = matchValueStatement(lines_[i], dateForm)) {
-      dovelDict_.set(Text(keys::date), Value(Text(*value)));
+      build_.setDate(Text(*value));
     }
   }
 }
 
 Map& DovelParserMatricial::getIndividuals() {
-  dovelDict_.at(keys::individuals).asMap().clear();
+  build_.startIndividuals();
   individualAssignments_.clear();
-  individualIds_.clear();
   if (!lines_.empty()) {
     readBlock(neededForm(statement::individualAssignment), individualAssignments_, true);
   }
-  if (positions_) {
-    positions_->individuals.clear();
-    positions_->types.clear();
-    for (const BlockEntry& entry : individualAssignments_) {
-      positions_->individuals.push_back({entry.line, 0});
-    }
+  // An individual named again keeps its first place and takes the line of its later entry.
+  for (const BlockEntry& entry : individualAssignments_) {
+    build_.appendIndividual(Text(entry.name), {entry.line, 0});
   }
   return dovelDict_;
 }
@@ -435,8 +408,6 @@ void DovelParserMatricial::readBlock(std::string_view form, BlockEntries& entrie
                                      bool isAssignment) {
   const std::string_view blockName =
       isAssignment ? statement::individualAssignment : statement::individualScores;
-  Map* individuals = isAssignment ? &dovelDict_.at(keys::individuals).asMap() : nullptr;
-  const Text& types = recordKeys().types;
   bool open = false;
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string_view line = lines_[i];
@@ -461,32 +432,22 @@ void DovelParserMatricial::readBlock(std::string_view form, BlockEntries& entrie
     std::string_view parts = secondPiece(trimmed, ':');
     if (closing) parts = withoutLastCharacter(parts);
     const BlockEntry entry{trim(trimmed.substr(0, colon)), trim(parts), i + 1};
-    bool isNew = false;
     try {
-      isNew = entries.set(entry);
+      entries.set(entry);
     } catch (const ValueError&) {
       std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(i + 1) + ": the " +
                                          std::string(blockName) + " block has too many entries"));
-    }
-    if (isNew && individuals) {
-      Text id(entry.name);
-      Map record;
-      record.appendNew(types, Map());
-      individuals->appendNew(id, std::move(record));
-      individualIds_.push_back(std::move(id));
     }
     if (closing) break;
   }
 }
 
 Map& DovelParserMatricial::getDovelitions() {
-  dovelDict_.at(keys::dovelitions).asMap().clear();
-  subsetMembers_.clear();
+  build_.startDovelitions();
   Statements statements = readStatements();
   const bool scoresPresent = getIndividualScores();
-  if (positions_) {
-    positions_->dovelitions.clear();
-    positions_->declarations = declarationsOf(statements);
+  if (SourcePositions* positions = build_.positions()) {
+    positions->declarations = declarationsOf(statements);
   }
   buildDovelitions(statements);
   buildMemberships(scoresPresent);
@@ -624,8 +585,6 @@ MatricialDeclarations DovelParserMatricial::declarationsOf(const Statements& sta
 // Builds dovelitions "1" to the count with their subsets, taking the n-th entry of every
 // per-dovelition list for dovelition n.
 void DovelParserMatricial::buildDovelitions(Statements& statements) {
-  const RecordKeys& keys = recordKeys();
-  Map& dovelitions = dovelDict_.at(keys::dovelitions).asMap();
   dovelitionCount_ = statements.count > 0 ? statements.count : 0;
 
   Pieces labels = statements.labels ? Pieces(*statements.labels, '/') : Pieces();
@@ -634,23 +593,20 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
   for (const auto& segments : statements.scoreTypes) scoreTypes.emplace_back(segments);
   const std::size_t subsetsLine =
       statements.subsetEntries.empty() ? 0 : statements.subsetEntries.back().line;
-  std::vector<Text> subsetLabels;
   std::int64_t subsetsInFile = 0;
   const std::int64_t maxSubsetsInFile =
       std::max(kMaxSubsetsPerDovelition, static_cast<std::int64_t>(text_.size()));
 
   for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
     const auto of = [&] { return decimal(i) + " of " + decimal(dovelitionCount_); };
-    Map record;
-    record.reserve(7);
+    DocumentBuilder::DovelitionHeading heading;
 
     std::string_view labelPiece;
     if (!labels.next(labelPiece)) {
       fail(statements.countLine, "dovelition " + of() + " has no label in n_dovelitions");
     }
     labelPiece = trim(labelPiece);
-    record.appendNew(keys.label, Value(Text(firstPiece(labelPiece, ','))));
-    record.appendNew(keys.remarks, Value());
+    heading.label = Text(firstPiece(labelPiece, ','));
 
     for (std::size_t t = 0; t < scoreTypes.size(); ++t) {
       if (statements.scoreTypes[t].empty()) continue;
@@ -662,15 +618,15 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
              "dovelition " + of() + " has no entry in " + std::string(statement::scoreTypes[t]));
       }
       type = trim(type);
-      record.appendNew(keys.scoreTypes[t], type == "?" ? Value() : Value(Text(type)));
+      heading.scoreTypes[t] = type == "?" ? Value() : Value(Text(type));
     }
 
     if (trim(lastPiece(labelPiece, ',')) == "?") {
-      record.appendNew(keys.dovelitionScore, Value());
+      heading.score = Value();
     } else if (labelPiece.find(',') != std::string_view::npos) {
       const std::string_view score = trim(secondPiece(labelPiece, ','));
       try {
-        record.appendNew(keys.dovelitionScore, Value(parseReal(score)));
+        heading.score = Value(parseReal(score));
       } catch (const ValueError&) {
         std::throw_with_nested(FormatError(
             fileName_ + ":" + std::to_string(statements.countLine) + ": score " + quote(score) +
@@ -724,16 +680,15 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
       scores = Pieces(scoresText, ',');
     }
 
-    Map subsets;
-    std::vector<Map*> members;
-    if (count > 0) {
-      subsets.reserve(static_cast<std::size_t>(count));
-      members.reserve(static_cast<std::size_t>(count));
+    const std::size_t subsetCount = count > 0 ? static_cast<std::size_t>(count) : 0;
+    build_.appendDovelition(std::move(heading), subsetCount, {statements.countLine, 0});
+    if (SourcePositions* positions = build_.positions()) {
+      std::string_view given = scoresText;
+      if (endsWithSemicolon(given)) given.remove_suffix(1);
+      positions->declarations->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
     }
     for (std::int64_t k = 1; k <= count; ++k) {
-      if (subsetLabels.size() < static_cast<std::size_t>(k)) subsetLabels.emplace_back(decimal(k));
-      Map subset;
-      subset.reserve(hasScores ? 2 : 1);
+      std::optional<Value> subsetScore;
       if (hasScores) {
         std::string_view score;
         if (!scores.next(score)) {
@@ -742,28 +697,15 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
         }
         score = trim(score);
         try {
-          subset.appendNew(keys.score, readScore(score));
+          subsetScore = readScore(score);
         } catch (const ValueError&) {
           std::throw_with_nested(FormatError(
               fileName_ + ":" + std::to_string(line) + ": score " + quote(score) + " of subset " +
               decimal(k) + " in dovelition " + decimal(i) + " is not a number (nor \"?\")"));
         }
       }
-      members.push_back(&subset.appendNew(keys.individuals, Map()).asMap());
-      subsets.appendNew(subsetLabels[static_cast<std::size_t>(k - 1)], std::move(subset));
+      build_.appendSubset(build_.intern(decimal(k)), std::move(subsetScore), {line, 0});
     }
-    record.appendNew(keys.subsets, std::move(subsets));
-    dovelitions.appendNew(Text(decimal(i)), std::move(record));
-    if (positions_) {
-      SourcePositions::Dovelition& places = positions_->dovelitions.emplace_back();
-      places.place = {statements.countLine, 0};
-      places.subsets.assign(members.size(), SourcePlace{line, 0});
-      places.members.resize(members.size());
-      std::string_view given = scoresText;
-      if (endsWithSemicolon(given)) given.remove_suffix(1);
-      positions_->declarations->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
-    }
-    subsetMembers_.push_back(std::move(members));
   }
 }
 
@@ -819,7 +761,7 @@ std::optional<std::size_t> DovelParserMatricial::nextPart(Row& row, std::int64_t
   }
   part = trim(part);
   const auto subsetCount =
-      static_cast<std::int64_t>(subsetMembers_[static_cast<std::size_t>(i - 1)].size());
+      static_cast<std::int64_t>(build_.subsetCount(static_cast<std::size_t>(i - 1)));
   if (part == "?") {
     // In no subset of this dovelition; then it has no score there either.
     if (row.scores) {
@@ -872,7 +814,6 @@ void DovelParserMatricial::buildMemberships(bool scoresPresent) {
 
 void DovelParserMatricial::enterMemberships(bool scoresPresent) {
   constexpr std::size_t kSubsetsAtHand = 512;
-  const Text& scoreKey = recordKeys().score;
   std::vector<Row> rows;
   rows.reserve(individualAssignments_.size());
   for (std::size_t n = 0; n < individualAssignments_.size(); ++n) {
@@ -881,10 +822,10 @@ void DovelParserMatricial::enterMemberships(bool scoresPresent) {
   std::int64_t first = 1;
   while (first <= dovelitionCount_) {
     std::int64_t last = first;
-    std::size_t subsets = subsetMembers_[static_cast<std::size_t>(first - 1)].size();
+    std::size_t subsets = build_.subsetCount(static_cast<std::size_t>(first - 1));
     while (last < dovelitionCount_ &&
-           subsets + subsetMembers_[static_cast<std::size_t>(last)].size() <= kSubsetsAtHand) {
-      subsets += subsetMembers_[static_cast<std::size_t>(last)].size();
+           subsets + build_.subsetCount(static_cast<std::size_t>(last)) <= kSubsetsAtHand) {
+      subsets += build_.subsetCount(static_cast<std::size_t>(last));
       ++last;
     }
     for (std::size_t n = 0; n < rows.size(); ++n) {
@@ -892,14 +833,13 @@ void DovelParserMatricial::enterMemberships(bool scoresPresent) {
         Value score;
         const std::optional<std::size_t> subset = nextPart(rows[n], i, score);
         if (!subset) continue;
-        Map membership;
-        if (scoresPresent) membership.appendNew(scoreKey, std::move(score));
-        if (positions_) {
-          positions_->dovelitions[static_cast<std::size_t>(i - 1)].members[*subset].push_back(
-              {rows[n].assignment->line, 0});
+        const auto dovelition = static_cast<std::size_t>(i - 1);
+        const SourcePlace place{rows[n].assignment->line, 0};
+        if (scoresPresent) {
+          build_.addScoredMembership(dovelition, *subset, n, std::move(score), place);
+        } else {
+          build_.addMembership(dovelition, *subset, n, place);
         }
-        subsetMembers_[static_cast<std::size_t>(i - 1)][*subset]->appendNew(individualIds_[n],
-                                                                            std::move(membership));
       }
     }
     first = last + 1;

@@ -16,13 +16,11 @@
 #include <string_view>
 #include <vector>
 
+#include "dovel_parser/builder.h"
 #include "dovel_parser/flat_index.h"
 #include "dovel_parser/value.h"
 
 namespace dovel {
-
-struct MatricialDeclarations;
-struct SourcePositions;
 
 // One entry of a block: an individual's name, the text after its ':' and the line (counted from 1)
 // that gave it. Both texts are views into the file text that the reader holds.
@@ -84,7 +82,7 @@ class DovelParserMatricial {
 
   // Fills `positions` (when not null) with the places of the records as the steps read them; see
   // source_positions.h.
-  void setSourcePositions(SourcePositions* positions) noexcept { positions_ = positions; }
+  void setSourcePositions(SourcePositions* positions) noexcept { build_.setPositions(positions); }
 
   // Runs getKeys, getProjectinfo, getIndividuals and getDovelitions in this order and hands the
   // document over; the reader's own document is left empty.
@@ -147,13 +145,11 @@ class DovelParserMatricial {
   Map dovelDict_;
   BlockEntries individualAssignments_;
   BlockEntries individualScores_;
-  // The document's key of each individual of individualAssignments, in the same order, so that
-  // every membership shares the one text of its individual's id.
-  std::vector<Text> individualIds_;
-  // Per dovelition, the individuals map of each of its subsets; filled while dovelitions are built.
-  std::vector<std::vector<Map*>> subsetMembers_;
+  // Puts what the steps read into dovelDict_; the individuals of individualAssignments are
+  // appended to it in their order, and so are the subsets of each dovelition, so that memberships
+  // are added by position.
+  DocumentBuilder build_{dovelDict_};
   std::int64_t dovelitionCount_ = 0;
-  SourcePositions* positions_ = nullptr;
 };
 
 }  // namespace dovel
