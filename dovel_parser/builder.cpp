@@ -104,6 +104,12 @@ void DocumentBuilder::appendIndividual(Text id, const SourcePlace& place) {
   individualIds_.push_back(std::move(id));
 }
 
+void DocumentBuilder::reserveIndividuals(std::size_t count) {
+  individuals_->reserve(count);
+  individualIds_.reserve(count);
+  if (positions_) positions_->individuals.reserve(count);
+}
+
 void DocumentBuilder::addType(Text status, Map record, const SourcePlace& place) {
   if (positions_) {
     SourcePositions::put(positions_->types[openIndividual_], types_->positionOf(status), place);

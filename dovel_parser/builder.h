@@ -64,6 +64,8 @@ class DocumentBuilder {
   // Appends an individual whose id is known to be new, with a record holding only its (empty) map
   // of type records.
   void appendIndividual(Text id, const SourcePlace& place = {});
+  // Makes room for `count` individuals, when a form knows their number before appending them.
+  void reserveIndividuals(std::size_t count);
   // Stores a type record under its status in the last individual's types.
   void addType(Text status, Map record, const SourcePlace& place = {});
 

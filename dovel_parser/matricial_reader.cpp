@@ -388,6 +388,7 @@ Map& DovelParserMatricial::getIndividuals() {
     readBlock(neededForm(statement::individualAssignment), individualAssignments_, true);
   }
   // An individual named again keeps its first place and takes the line of its later entry.
+  build_.reserveIndividuals(individualAssignments_.size());
   for (const BlockEntry& entry : individualAssignments_) {
     build_.appendIndividual(Text(entry.name), {entry.line, 0});
   }
