@@ -22,8 +22,9 @@ std::string quoted(const Text& text) {
   return quoteForMessage(text.view());
 }
 
-std::string plural(std::size_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+// "1 subset", "2 subsets": every word the check counts takes an "s" in the plural.
+std::string plural(std::size_t count, std::string_view one) {
+  return std::to_string(count) + " " + std::string(one) + (count == 1 ? "" : "s");
 }
 
 // "; the last is passed over", "; the last 2 are passed over".
@@ -204,7 +205,7 @@ class Checker {
         for (const MembershipView member : subset.members()) {
           const Value* score = member.score();
           memberScored |= given(score);
-          checkScore(score, membershipPlace(d, s, m), member, "score");
+          checkScore(score, membershipPlace(d, s, m), member, keys::score);
           const std::size_t individual = individuals_.positionOf(member.individual());
           if (individual == individuals_.size()) {
             report(Severity::Error, membershipPlace(d, s, m), "unknown-member", member.name(),
@@ -343,14 +344,13 @@ class Checker {
     const std::size_t count = declarations_->dovelitionCount;
     if (statement.line == 0 || statement.entries <= count) return;
     reportAt(Severity::Warning, statement.line, "extra-entries", std::string(key),
-             "gives " + plural(statement.entries, what, std::string(what) + "s") + " for " +
-                 plural(count, "dovelition", "dovelitions") +
+             "gives " + plural(statement.entries, what) + " for " + plural(count, "dovelition") +
                  passedOver(statement.entries - count));
   }
 
   void checkDeclarations(const MatricialDeclarations& declared) {
-    extraEntries(declared.labels, "n_dovelitions", "label");
-    extraEntries(declared.subsetCounts, "n_subsets", "subset count");
+    extraEntries(declared.labels, formNames::nDovelitions, keys::label);
+    extraEntries(declared.subsetCounts, formNames::nSubsets, "subset count");
     extraEntries(declared.subsetScoreTypes, formNames::subsetScoreType, "score type");
     extraEntries(declared.dovelitionScoreTypes, formNames::dovelitionScoreType, "score type");
     extraEntries(declared.individualScoreTypes, formNames::individualScoreType, "score type");
@@ -359,19 +359,17 @@ class Checker {
       if (declared.subsetScores[d] > subsets) {
         reportAt(Severity::Warning, declared.subsetCounts.line, "extra-subset-scores",
                  study_.dovelition(d).name(),
-                 "n_subsets gives " +
-                     plural(declared.subsetScores[d], "subset score", "subset scores") + " for " +
-                     plural(subsets, "subset", "subsets") +
-                     passedOver(declared.subsetScores[d] - subsets));
+                 "n_subsets gives " + plural(declared.subsetScores[d], "subset score") + " for " +
+                     plural(subsets, "subset") + passedOver(declared.subsetScores[d] - subsets));
       }
     }
     const auto& counts = declared.individualCountTexts;
     if (declared.individualCounts.line == 0) return;
     if (counts.size() != dovelitions_.size()) {
       reportAt(Severity::Warning, declared.individualCounts.line, "individual-counts",
-               "n_individuals",
-               "gives " + plural(counts.size(), "count", "counts") + " for " +
-                   plural(dovelitions_.size(), "dovelition", "dovelitions"));
+               std::string(formNames::nIndividuals),
+               "gives " + plural(counts.size(), "count") + " for " +
+                   plural(dovelitions_.size(), "dovelition"));
     }
     for (std::size_t d = 0; d < counts.size() && d < dovelitions_.size(); ++d) {
       std::int64_t count = -1;
@@ -387,7 +385,7 @@ class Checker {
         reportAt(Severity::Warning, declared.individualCounts.line, "individual-count",
                  study_.dovelition(d).name(),
                  "n_individuals gives " + std::to_string(count) + " but the file has " +
-                     plural(individuals_.size(), "row", "rows"));
+                     plural(individuals_.size(), "row"));
       }
     }
   }
@@ -469,9 +467,9 @@ std::string checkText(const CheckReport& report) {
     out += '\n';
   }
   out += file;
-  out += ": " + plural(report.count(Severity::Error), "error", "errors") + ", " +
-         plural(report.count(Severity::Warning), "warning", "warnings") + ", " +
-         plural(report.count(Severity::Note), "note", "notes") + "\n";
+  out += ": " + plural(report.count(Severity::Error), "error") + ", " +
+         plural(report.count(Severity::Warning), "warning") + ", " +
+         plural(report.count(Severity::Note), "note") + "\n";
   return out;
 }
 

@@ -59,6 +59,13 @@ DOVEL_KEY(coordinates, "coordinates");
 DOVEL_KEY(id, "id");
 DOVEL_KEY(status, "status");
 DOVEL_KEY(ref, "ref");
+DOVEL_KEY(latitude, "latitude");
+DOVEL_KEY(lat, "lat");
+DOVEL_KEY(longitude, "longitude");
+DOVEL_KEY(lon, "lon");
+DOVEL_KEY(altitude, "altitude");
+DOVEL_KEY(alt, "alt");
+DOVEL_KEY(synonym, "synonym");
 }  // namespace xmlNames
 
 namespace formNames {

@@ -104,6 +104,14 @@ inline const Key& subsets = keys::subsets;
 inline const Key& locations = keys::locations;
 inline const Key& label = keys::label;        // a dovelition's or a subset's label
 inline const Key& locality = keys::locality;  // a location's locality
+// Other names the form accepts for a few attributes (see kXmlAttributeRenames).
+extern const Key latitude;
+extern const Key lat;
+extern const Key longitude;
+extern const Key lon;
+extern const Key altitude;
+extern const Key alt;
+extern const Key synonym;
 }  // namespace xmlNames
 
 // ---- Renames ----
@@ -138,6 +146,18 @@ inline constexpr std::array<Rename, 3> kScoreTypeRenames = {{
     {formNames::subsetScoreType, keys::subsetScoreType},
     {formNames::dovelitionScoreType, keys::dovelitionScoreType},
     {formNames::individualScoreType, keys::individualScoreType},
+}};
+
+// The other names the XML form accepts for an attribute, in the order a reader of the form lists
+// them for each key.
+inline constexpr std::array<Rename, 7> kXmlAttributeRenames = {{
+    {xmlNames::latitude, keys::decimalLatitude},
+    {xmlNames::lat, keys::decimalLatitude},
+    {xmlNames::longitude, keys::decimalLongitude},
+    {xmlNames::lon, keys::decimalLongitude},
+    {xmlNames::altitude, keys::elevation},
+    {xmlNames::alt, keys::elevation},
+    {xmlNames::synonym, keys::synonyms},
 }};
 
 // The key a form's entry name stands for: the camelCase key for one of the four snake_case names

@@ -54,7 +54,8 @@ class IndividualIndex {
   std::optional<std::uint32_t> nullPosition_;
 };
 
-// "label", or "label (2)" where the label repeats, or "dovelition 2" without a label.
+// Each column's heading: the dovelition's label; where several dovelitions share it, the label
+// and the dovelition's number in brackets ("morph (2)"); without a label, "dovelition 2".
 void nameColumns(std::vector<DovelitionColumn>& columns) {
   std::unordered_map<std::string_view, std::size_t> uses;
   for (const DovelitionColumn& column : columns) {

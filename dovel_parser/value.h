@@ -27,9 +27,10 @@ class Text {
   Text(std::string_view text);
   Text(const char* text) : Text(std::string_view(text)) {}
   Text(const std::string& text) : Text(std::string_view(text)) {}
-  // A text that is never freed, for the keys that every record of a study repeats ("score",
-  // "individuals", …): copying or dropping it touches no count, where every copy of another text
-  // is an atomic operation that has to wait for the processor's pending writes.
+  // A text that is never freed, for the keys that every record of a study repeats (a
+  // membership's score, a subset's members, …): copying or dropping it touches no count, where
+  // every copy of another text is an atomic operation that has to wait for the processor's pending
+  // writes.
   static Text permanent(std::string_view text);
 
   Text(const Text& other) noexcept : rep_(other.rep_) { retain(); }

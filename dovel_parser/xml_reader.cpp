@@ -47,126 +47,87 @@ struct Vocabulary {
   std::vector<NameEntry> keyMap;
   std::unordered_map<std::string_view, std::string_view> keyMapInverse;
   std::unordered_map<std::string_view, ValueType> castMap;
-  std::unordered_map<std::string_view, Text> texts;  // canonical name (and "score") → its Text
+  std::unordered_map<std::string_view, Text> texts;  // canonical name (and the score) → its Text
   std::unordered_map<std::string_view, ElementKind> elements;
+  std::vector<std::string> lowerCaseNames;  // what keyMapInverse finds by
 
   const Text& text(std::string_view name) const { return texts.at(name); }
 
   Vocabulary() {
-    static constexpr std::string_view kCanonical[] = {
-        "project_name",
-        "date",
-        "individuals",
-        "individual",
-        "id",
-        "locality",
-        "decimalLatitude",
-        "decimalLongitude",
-        "elevation",
-        "measurementAccuracy",
-        "elevationAccuracy",
-        "type",
-        "status",
-        "nameBearingStatus",
-        "namePublishedInYear",
-        "scientificNameAuthorship",
-        "originalNameUsage",
-        "verbatimTypeLocality",
-        "dovelitions",
-        "dovelition",
-        "label",
-        "dovelitionScore",
-        "dovelitionScoreType",
-        "subsetScoreType",
-        "subsetScoreSource",
-        "individualScoreType",
-        "individualScoreSource",
-        "remarks",
-        "subsets",
-        "subset",
-        "ref",
-        "locations",
-        "coordinates",
-        "synonyms",
+    // The names the form gives the document's keys and its own elements, in table order.
+    static const Key* const kCanonical[] = {
+        &keys::projectName,
+        &keys::date,
+        &keys::individuals,
+        &xmlNames::individual,
+        &xmlNames::id,
+        &keys::locality,
+        &keys::decimalLatitude,
+        &keys::decimalLongitude,
+        &keys::elevation,
+        &keys::measurementAccuracy,
+        &keys::elevationAccuracy,
+        &xmlNames::type,
+        &xmlNames::status,
+        &keys::nameBearingStatus,
+        &keys::namePublishedInYear,
+        &keys::scientificNameAuthorship,
+        &keys::originalNameUsage,
+        &keys::verbatimTypeLocality,
+        &keys::dovelitions,
+        &xmlNames::dovelition,
+        &keys::label,
+        &keys::dovelitionScore,
+        &keys::dovelitionScoreType,
+        &keys::subsetScoreType,
+        &keys::subsetScoreSource,
+        &keys::individualScoreType,
+        &keys::individualScoreSource,
+        &keys::remarks,
+        &keys::subsets,
+        &xmlNames::subset,
+        &xmlNames::ref,
+        &keys::locations,
+        &xmlNames::coordinates,
+        &keys::synonyms,
     };
-    static constexpr std::string_view kLowerCase[] = {
-        "project_name",
-        "date",
-        "individuals",
-        "individual",
-        "id",
-        "locality",
-        "decimallatitude",
-        "decimallongitude",
-        "elevation",
-        "measurementaccuracy",
-        "elevationaccuracy",
-        "type",
-        "status",
-        "namebearingstatus",
-        "namepublishedinyear",
-        "scientificnameauthorship",
-        "originalnameusage",
-        "verbatimtypelocality",
-        "dovelitions",
-        "dovelition",
-        "label",
-        "dovelitionscore",
-        "dovelitionscoretype",
-        "subsetscoretype",
-        "subsetscoresource",
-        "individualscoretype",
-        "individualscoresource",
-        "remarks",
-        "subsets",
-        "subset",
-        "ref",
-        "locations",
-        "coordinates",
-        "synonyms",
-    };
-    static_assert(std::size(kCanonical) == std::size(kLowerCase));
-    for (std::size_t i = 0; i < std::size(kCanonical); ++i) {
-      keyMap.push_back({kCanonical[i], {}});
-      keyMapInverse.emplace(kLowerCase[i], kCanonical[i]);
-      texts.emplace(kCanonical[i], Text::permanent(kCanonical[i]));
+    lowerCaseNames.reserve(std::size(kCanonical));
+    for (const Key* canonical : kCanonical) {
+      keyMap.push_back({*canonical, {}});
+      keyMapInverse.emplace(lowerCaseNames.emplace_back(unicode::lowerCase(*canonical)),
+                            *canonical);
+      texts.emplace(*canonical, *canonical);
     }
-    const std::pair<std::string_view, std::vector<std::string_view>> kSynonyms[] = {
-        {"decimalLatitude", {"latitude", "lat"}},
-        {"decimalLongitude", {"longitude", "lon"}},
-        {"elevation", {"altitude", "alt"}},
-        {"synonyms", {"synonym"}},
-    };
-    for (const auto& [canonical, synonyms] : kSynonyms) {
+    for (const Rename& rename : kXmlAttributeRenames) {
       for (NameEntry& entry : keyMap) {
-        if (entry.canonical == canonical) entry.synonyms = synonyms;
+        if (entry.canonical == rename.key.view()) entry.synonyms.push_back(rename.formName);
       }
-      for (std::string_view synonym : synonyms) keyMapInverse.emplace(synonym, canonical);
+      keyMapInverse.emplace(rename.formName, rename.key);
     }
     castMap = {
-        {"decimalLatitude", ValueType::Real},
-        {"decimalLongitude", ValueType::Real},
-        {"elevation", ValueType::Real},
-        {"measurementAccuracy", ValueType::Integer},
-        {"elevationAccuracy", ValueType::Integer},
-        {"dovelitionScore", ValueType::Real},
-        {"score", ValueType::Real},
+        {keys::decimalLatitude, ValueType::Real},
+        {keys::decimalLongitude, ValueType::Real},
+        {keys::elevation, ValueType::Real},
+        {keys::measurementAccuracy, ValueType::Integer},
+        {keys::elevationAccuracy, ValueType::Integer},
+        {keys::dovelitionScore, ValueType::Real},
+        {keys::score, ValueType::Real},
     };
-    texts.emplace("score", Text::permanent("score"));
-    texts.emplace("types", Text::permanent("types"));  // an entry the reader adds, not an XML name
+    texts.emplace(keys::score, keys::score);
+    texts.emplace(keys::types, keys::types);  // an entry the reader adds, not an XML name
     elements = {
-        {"project_name", ElementKind::ProjectName},
-        {"date", ElementKind::Date},
-        {"individuals", ElementKind::Individuals},
-        {"individual", ElementKind::Individual},
-        {"type", ElementKind::Type},
-        {"dovelitions", ElementKind::Dovelitions},
-        {"dovelition", ElementKind::Dovelition},
-        {"remarks", ElementKind::Remarks},
-        {"subsets", ElementKind::Subsets},
-        {"subset", ElementKind::Subset},
-        {"locations", ElementKind::Locations},
-        {"coordinates", ElementKind::Coordinates},
+        {keys::projectName, ElementKind::ProjectName},
+        {keys::date, ElementKind::Date},
+        {keys::individuals, ElementKind::Individuals},
+        {xmlNames::individual, ElementKind::Individual},
+        {xmlNames::type, ElementKind::Type},
+        {keys::dovelitions, ElementKind::Dovelitions},
+        {xmlNames::dovelition, ElementKind::Dovelition},
+        {keys::remarks, ElementKind::Remarks},
+        {keys::subsets, ElementKind::Subsets},
+        {xmlNames::subset, ElementKind::Subset},
+        {keys::locations, ElementKind::Locations},
+        {xmlNames::coordinates, ElementKind::Coordinates},
     };
   }
 };
@@ -211,7 +172,7 @@ NameInfo describeName(std::string_view reported) {
   if (canonical != words.keyMapInverse.end()) {
     info.name = words.text(canonical->second);
   } else if (const auto shared = words.texts.find(reported); shared != words.texts.end()) {
-    info.name = shared->second;  // "score", which the table does not translate
+    info.name = shared->second;  // the score, which the table does not translate
   } else {
     info.name = Text(reported);
   }
@@ -410,11 +371,11 @@ class XmlWalk final : public XmlEventHandler {
     const Vocabulary& words = vocabulary();
     projectName_ = document.find(keys::projectName);
     date_ = document.find(keys::date);
-    id_ = &words.text("id");
-    status_ = &words.text("status");
-    label_ = &words.text("label");
-    ref_ = &words.text("ref");
-    locality_ = &words.text("locality");
+    id_ = &words.text(xmlNames::id);
+    status_ = &words.text(xmlNames::status);
+    label_ = &words.text(xmlNames::label);
+    ref_ = &words.text(xmlNames::ref);
+    locality_ = &words.text(xmlNames::locality);
   }
 
   // Walks the events of what `parse` hands the tokenizer (a file or a text in memory). Settling
