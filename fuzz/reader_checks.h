@@ -1,8 +1,10 @@
 // The checks shared by the reader targets: a read either gives a document whose JSON text is plain
-// ASCII, or fails with one of our errors that names the file.
+// ASCII, or fails with one of our errors that names the text as it would name a file.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <string_view>
 
 #include "dovel_parser/json.h"
 #include "dovel_parser/value.h"
@@ -10,13 +12,14 @@
 
 namespace dovel::fuzz {
 
-inline void checkRead(const std::filesystem::path& file,
-                      const std::function<Map(const std::filesystem::path&)>& read) {
+// Reads `text` with `read`, which gives it to a reader from memory under `name`.
+inline void checkRead(std::string_view text, const std::string& name,
+                      const std::function<Map(std::string_view, const std::string&)>& read) {
   Map document;
   try {
-    document = read(file);
+    document = read(text, name);
   } catch (const dovel::Error& error) {
-    checkReadFailure(error, file);
+    checkReadFailure(error, name);
     return;
   }
   // Whatever a reader stores (any text the file held) has a JSON form, written as ASCII.

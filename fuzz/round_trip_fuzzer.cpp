@@ -1,4 +1,5 @@
-// Load any bytes, write the dataset in both forms, read each written file back and write it again.
+// Load any bytes, write the dataset in both forms, read each written text back and write it again;
+// every text stays in memory.
 //
 // Nothing may crash. For each form whose writer succeeds, the text must be a fixed point after one
 // cycle: the dataset read back from the written text is written as the same text again, provided
@@ -10,10 +11,14 @@
 #include <optional>
 
 #include "dovel_parser/dovel.h"
+#include "dovel_parser/file_io.h"
+#include "dovel_parser/layout.h"
 #include "dovel_parser/matricial_reader.h"
+#include "dovel_parser/matricial_writer.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/unicode.h"
 #include "dovel_parser/xml_reader.h"
+#include "dovel_parser/xml_writer.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -30,12 +35,12 @@ const char* nameOf(Form form) {
 
 // The keys of the form: a text holding one of them, in any letter case, would be found as a
 // statement or a block when the file is read back.
-constexpr std::array<std::string_view, 10> kMatricialKeys = {
-    "project_name",          "date",
-    "n_dovelitions",         "n_subsets",
-    "n_individuals",         "subset_score_type",
-    "dovelition_score_type", "individual_score_type",
-    "individual_assignment", "individual_scores"};
+const std::array<const Key*, 10> kMatricialKeys = {
+    &formNames::projectName,          &formNames::date,
+    &formNames::nDovelitions,         &formNames::nSubsets,
+    &formNames::nIndividuals,         &formNames::subsetScoreType,
+    &formNames::dovelitionScoreType,  &formNames::individualScoreType,
+    &formNames::individualAssignment, &formNames::individualScores};
 
 // Keys are sought in the letter case of the line that gave them, and only lines with '=' give
 // keys; the writer's own statements give them in lower case.
@@ -55,8 +60,8 @@ bool plainMatricialText(std::string_view text, std::string_view separators) {
   if (text.find_first_of(separators) != std::string_view::npos) return false;
   if (unicode::trimWhiteSpace(text) != text) return false;
   const std::string lower = asciiLower(text);
-  for (const std::string_view key : kMatricialKeys) {
-    if (lower.find(key) != std::string::npos) return false;
+  for (const Key* key : kMatricialKeys) {
+    if (lower.find(key->view()) != std::string::npos) return false;
   }
   return true;
 }
@@ -92,20 +97,20 @@ bool matricialCanCarry(const Map& document) {
     if (dovelition.key != std::to_string(++number)) return false;
     const Map* record = dovelition.value.mapOrNull();
     if (!record) return false;
-    const Value* label = record->find("label");
+    const Value* label = record->find(keys::label);
     if (!label || !label->isText() || !plainMatricialText(label->textView(), "/,:;")) return false;
-    const Value* score = record->find("dovelitionScore");
+    const Value* score = record->find(keys::dovelitionScore);
     // "?" with no score reads as a null score.
     if (!isScore(score) || (!score && label->textView() == "?")) return false;
-    for (const char* type : {"subsetScoreType", "dovelitionScoreType", "individualScoreType"}) {
-      const Value* value = record->find(type);
+    for (const Rename& type : kScoreTypeRenames) {
+      const Value* value = record->find(type.key);
       if (value && !value->isNull() && !value->isText()) return false;
       if (value && value->isText() && !plainMatricialText(value->textView(), "/;")) return false;
     }
 
     // Subsets "1" to c in this order, either all scored or none, each member once in this
     // dovelition.
-    const Value* subsetsValue = record->find("subsets");
+    const Value* subsetsValue = record->find(keys::subsets);
     if (!subsetsValue || !subsetsValue->isMap()) return false;
     const Map& subsets = subsetsValue->asMap();
     if (subsets.empty() || subsets.size() > kMaxSubsetsPerDovelition) return false;
@@ -116,10 +121,10 @@ bool matricialCanCarry(const Map& document) {
       if (subset.key != std::to_string(++subsetNumber)) return false;
       const Map* subsetRecord = subset.value.mapOrNull();
       if (!subsetRecord) return false;
-      const Value* subsetScore = subsetRecord->find("score");
+      const Value* subsetScore = subsetRecord->find(keys::score);
       if (!isScore(subsetScore)) return false;
       scored += subsetScore != nullptr;
-      const Value* members = subsetRecord->find("individuals");
+      const Value* members = subsetRecord->find(keys::individuals);
       if (!members || !members->isMap()) return false;
       for (const Entry& member : members->asMap()) {
         if (member.key.isNull()) return false;
@@ -131,7 +136,7 @@ bool matricialCanCarry(const Map& document) {
         if (seen.contains(member.key)) return false;
         seen.appendNew(member.key, Value());
         const Map* membership = member.value.mapOrNull();
-        if (!membership || !isScore(membership->find("score"))) return false;
+        if (!membership || !isScore(membership->find(keys::score))) return false;
       }
     }
     if (scored != 0 && scored != subsets.size()) return false;
@@ -142,13 +147,14 @@ bool matricialCanCarry(const Map& document) {
 // ---- What the XML form can carry ----
 
 // Entry names the XML writer renames: such an entry comes back under the other name, and typed.
-constexpr std::array<std::string_view, 4> kRenamedOnWrite = {
-    "dovelition_score", "dovelition_score_type", "individual_score_type", "subset_score_type"};
+const std::array<const Key*, 4> kRenamedOnWrite = {
+    &formNames::dovelitionScore, &formNames::dovelitionScoreType, &formNames::individualScoreType,
+    &formNames::subsetScoreType};
 
 bool recordNamesSurvive(const Map& record) {
   for (const Entry& entry : record) {
-    for (const std::string_view renamed : kRenamedOnWrite) {
-      if (entry.key == renamed) return false;
+    for (const Key* renamed : kRenamedOnWrite) {
+      if (entry.key == *renamed) return false;
     }
     if (const Map* nested = entry.value.mapOrNull()) {
       if (!recordNamesSurvive(*nested)) return false;
@@ -167,38 +173,35 @@ bool xmlCanCarry(const Map& document) {
 
 // ---- Writing and reading ----
 
-std::filesystem::path pathOf(Form form, int generation) {
-  return fuzz::scratchPath(std::string("generation") + std::to_string(generation) +
-                           (form == Form::Matricial ? ".dovel" : ".xml"));
+// The name of the text of each generation, as messages give it.
+std::string nameOf(Form form, int generation) {
+  return std::string("generation") + std::to_string(generation) +
+         (form == Form::Matricial ? ".dovel" : ".xml");
 }
 
 // The text the form's writer makes of the dataset, or nothing when the writer refuses it.
 std::optional<std::string> write(const Dovel& dovel, Form form, int generation) {
-  const std::filesystem::path path = pathOf(form, generation);
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
+  std::string text;
+  StringSink sink(text);
   try {
     if (form == Form::Matricial) {
-      dovel.toMatricial(path);
+      writeMatricial(dovel.dovelDict(), sink, nameOf(form, generation));
     } else {
-      dovel.toXML(path);
+      DovelWriterXML().write(dovel, sink, nameOf(form, generation));
     }
-  } catch (const dovel::Error& error) {
-    if (std::filesystem::exists(path)) {
-      fuzz::finding(std::string("a failed ") + nameOf(form) +
-                    " write left a file: " + error.what());
-    }
+  } catch (const dovel::Error&) {
     return std::nullopt;
   }
-  return fuzz::getFile(path);
+  return text;
 }
 
-std::optional<Dovel> read(Form form, int generation, bool mustRead) {
-  const std::filesystem::path path = pathOf(form, generation);
+std::optional<Dovel> read(const std::string& text, Form form, int generation, bool mustRead) {
+  const std::string name = nameOf(form, generation);
   try {
-    return form == Form::Matricial ? Dovel::fromMatricial(path) : Dovel::fromXML(path);
+    return form == Form::Matricial ? Dovel::fromMatricialText(text, name)
+                                   : Dovel::fromXMLText(text, name);
   } catch (const dovel::Error& error) {
-    fuzz::checkReadFailure(error, path);
+    fuzz::checkReadFailure(error, name);
     if (mustRead) {
       fuzz::finding(std::string("the ") + nameOf(form) +
                     " text the writer made does not read back: " + error.what());
@@ -212,7 +215,7 @@ void roundTrip(const Dovel& dataset, Form form) {
                                                : xmlCanCarry(dataset.dovelDict());
   const std::optional<std::string> first = write(dataset, form, 1);
   if (!first) return;
-  const std::optional<Dovel> reread = read(form, 1, carried);
+  const std::optional<Dovel> reread = read(*first, form, 1, carried);
   if (!reread) return;
   const std::optional<std::string> second = write(*reread, form, 2);
   if (!carried) return;
@@ -230,13 +233,12 @@ void roundTrip(const Dovel& dataset, Form form) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::filesystem::path input = fuzz::scratchPath("input");
-  fuzz::putFile(input, data, size);
+  const std::string name = "input";
   std::optional<Dovel> dataset;
   try {
-    dataset = Dovel::fromPath(input);
+    dataset = Dovel::fromText(fuzz::textOf(data, size), name);
   } catch (const dovel::Error& error) {
-    fuzz::checkReadFailure(error, input);
+    fuzz::checkReadFailure(error, name);
     return 0;
   }
   roundTrip(*dataset, Form::Matricial);

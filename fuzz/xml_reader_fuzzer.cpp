@@ -5,9 +5,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dovel;
-  static const std::filesystem::path file = fuzz::scratchPath("input.xml");
-  fuzz::putFile(file, data, size);
-  fuzz::checkRead(
-      file, [](const std::filesystem::path& path) { return DovelParserXML(path).generateData(); });
+  fuzz::checkRead(fuzz::textOf(data, size), "input.xml",
+                  [](std::string_view text, const std::string& name) {
+                    return DovelParserXML(text, name).generateData();
+                  });
   return 0;
 }

@@ -1,8 +1,8 @@
-// The well-formedness trial on any bytes. It answers yes or no for every file that can be read,
-// and agrees with the XML reader: the reader fails on every file the trial finds not to be XML,
-// and never calls a file that passed the trial not well-formed. The read that settles
-// well-formedness in the same parse comes to what the trial and then the reader come to: the
-// trial's verdict on a file that is not XML, else the reader's document or failure.
+// The well-formedness trial on any bytes. It answers yes or no for every text, and agrees with the
+// XML reader: the reader fails on every text the trial finds not to be XML, and never calls a text
+// that passed the trial not well-formed. The read that settles well-formedness in the same parse
+// comes to what the trial and then the reader come to: the trial's verdict on a text that is not
+// XML, else the reader's document or failure. Every text is read from memory.
 #include <optional>
 #include <string>
 #include <variant>
@@ -21,9 +21,9 @@ struct ReadOutcome {
   bool notWellFormed = false;
 };
 
-// A failure other than the parser's verdict is one of ours and names the file.
+// A failure other than the parser's verdict is one of ours and names the text as it would a file.
 template <typename Read>
-ReadOutcome outcomeOf(const Read& read, const std::filesystem::path& file) {
+ReadOutcome outcomeOf(const Read& read, const std::string& name) {
   ReadOutcome outcome;
   try {
     outcome.document = read();
@@ -31,7 +31,7 @@ ReadOutcome outcomeOf(const Read& read, const std::filesystem::path& file) {
     outcome.failure = std::string(error.kind()) + ": " + error.what();
     outcome.notWellFormed = true;
   } catch (const dovel::Error& error) {
-    dovel::fuzz::checkReadFailure(error, file);
+    dovel::fuzz::checkReadFailure(error, name);
     outcome.failure = std::string(error.kind()) + ": " + error.what();
   }
   return outcome;
@@ -41,15 +41,16 @@ ReadOutcome outcomeOf(const Read& read, const std::filesystem::path& file) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace dovel;
-  static const std::filesystem::path file = fuzz::scratchPath("input");
-  fuzz::putFile(file, data, size);
+  const std::string_view text = fuzz::textOf(data, size);
+  const std::string name = "input";
   bool isXml = false;
   try {
-    isXml = is_path_xml(file);
+    isXml = is_text_xml(text);
   } catch (const dovel::Error& error) {
-    fuzz::finding(std::string("the trial fails on a readable file: ") + error.what());
+    fuzz::finding(std::string("the trial fails on a text: ") + error.what());
   }
-  const ReadOutcome read = outcomeOf([] { return DovelParserXML(file).generateData(); }, file);
+  const ReadOutcome read =
+      outcomeOf([&] { return DovelParserXML(text, name).generateData(); }, name);
   if (read.notWellFormed && isXml) {
     fuzz::finding("XML to the trial, but not well-formed to the reader: " + read.failure);
   }
@@ -58,14 +59,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::optional<std::string> verdict;
   const ReadOutcome onePass = outcomeOf(
       [&] {
-        std::variant<Map, XmlSyntaxError> got = DovelParserXML(file).generateDataIfWellFormed();
+        std::variant<Map, XmlSyntaxError> got =
+            DovelParserXML(text, name).generateDataIfWellFormed();
         if (const auto* notXml = std::get_if<XmlSyntaxError>(&got)) {
           verdict = notXml->what();
           return Map();
         }
         return std::get<Map>(std::move(got));
       },
-      file);
+      name);
   if (verdict.has_value() == isXml) {
     fuzz::finding(std::string("the trial and the one-pass read disagree on whether this is XML") +
                   (verdict ? ": " + *verdict : std::string()));

@@ -59,18 +59,11 @@ std::string show(const Value& value) {
 }
 
 // Reads the XML text from a file of its own.
-class XmlText {
- public:
-  explicit XmlText(const std::string& text) { put(path(), text); }
-  fs::path path() const { return folder_ / "input.xml"; }
-  Map read() const { return DovelParserXML(path()).generateData(); }
-
- private:
-  TempFolder folder_;
-};
+// The document read from an XML text in memory, which messages name "input.xml".
+constexpr const char* kTextName = "input.xml";
 
 Map readText(const std::string& xml) {
-  return XmlText(xml).read();
+  return DovelParserXML(xml, kTextName).generateData();
 }
 
 // The message of the error of type E that reading the file raises; fails the test otherwise.
@@ -79,11 +72,10 @@ std::string readFailure(const fs::path& path) {
   return testing::thrownMessage<E>([&] { DovelParserXML(path).generateData(); });
 }
 
+// The same for a text in memory.
 template <typename E>
-std::string readFailureOfText(const std::string& xml, fs::path* where = nullptr) {
-  XmlText text(xml);
-  if (where) *where = text.path();
-  return readFailure<E>(text.path());
+std::string readFailureOfText(const std::string& xml) {
+  return testing::thrownMessage<E>([&] { readText(xml); });
 }
 
 // ---- The vocabulary ----
@@ -385,11 +377,9 @@ TEST(XmlReader, ValuesThatDoNotReadFailTheRead) {
        "64-bit integer"},
   };
   for (const auto& c : cases) {
-    fs::path path;
     const std::string message = readFailureOfText<ValueError>(
-        "<r>\n<individuals>\n  <individual id='a' " + c.attribute + "/>\n</individuals>\n</r>",
-        &path);
-    EXPECT_EQ(message, path.string() + ":3:3: " + c.message);
+        "<r>\n<individuals>\n  <individual id='a' " + c.attribute + "/>\n</individuals>\n</r>");
+    EXPECT_EQ(message, std::string(kTextName) + ":3:3: " + c.message);
   }
 }
 
@@ -675,9 +665,8 @@ TEST(XmlReader, MalformedTextNamesFileLineColumnAndTheFault) {
       {"begin dovel;\n", "1:1: syntax error"},
   };
   for (const auto& c : cases) {
-    fs::path path;
-    const std::string message = readFailureOfText<XmlSyntaxError>(c.xml, &path);
-    EXPECT_EQ(message, path.string() + ":" + c.where) << c.xml;
+    const std::string message = readFailureOfText<XmlSyntaxError>(c.xml);
+    EXPECT_EQ(message, std::string(kTextName) + ":" + c.where) << c.xml;
   }
 }
 
@@ -697,10 +686,9 @@ TEST(XmlReaderSafety, EntityDeclarationsAreRefused) {
   EXPECT_EQ(readFailure<XmlRefusedError>(laughs),
             laughs.string() + ":3:16: entity declarations are not supported");
 
-  fs::path path;
   const std::string unused = readFailureOfText<XmlRefusedError>(
-      "<!DOCTYPE r [<!ENTITY unused 'x'>]><r><project_name>p</project_name></r>", &path);
-  EXPECT_EQ(unused, path.string() + ":1:30: entity declarations are not supported");
+      "<!DOCTYPE r [<!ENTITY unused 'x'>]><r><project_name>p</project_name></r>");
+  EXPECT_EQ(unused, std::string(kTextName) + ":1:30: entity declarations are not supported");
   EXPECT_NE(readFailureOfText<XmlRefusedError>("<!DOCTYPE r [<!ENTITY % pe 'x'>]><r/>")
                 .find("entity declarations are not supported"),
             std::string::npos);
