@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <forward_list>
 #include <initializer_list>
 #include <iostream>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_entry.h"
 #include "dovel_parser/file_io.h"
+#include "dovel_parser/json.h"
 #include "dovel_parser/message_text.h"
 #include "dovel_parser/picture.h"
 #include "dovel_parser/placement.h"
@@ -236,10 +238,33 @@ void expectCount(const std::vector<std::string>& plain, std::size_t count, std::
   if (plain.size() != count) throw UsageError{std::string(what)};
 }
 
+// ---- What a command read ----
+
+// What a command read stays until the process ends. The system takes back a process's memory at
+// exit all at once, so destroying a study of millions of records first, one by one, would only
+// make the program end later. The holder is never destroyed, and what it holds stays reachable
+// from static storage: a leak checker sees live memory, not a leak. Output and written files are
+// finished before the command returns, exactly as when the study was dropped.
+template <typename T>
+T& keepUntilExit(T&& value) {
+  union Holder {
+    Holder() : kept() {}
+    ~Holder() {}  // deliberately leaves `kept` alone
+    std::forward_list<T> kept;
+  };
+  static Holder holder;
+  return holder.kept.emplace_front(std::move(value));
+}
+
+const dovel::Dovel& readStudy(const std::string& path) {
+  return keepUntilExit(dovel::Dovel::fromPath(path));
+}
+
 int runJson(const std::vector<std::string>& arguments) {
   const auto plain = operands(arguments, nullptr);
   expectCount(plain, 1, "json takes one FILE");
-  std::cout << dovel::main({"dovel", plain[0]}) << '\n';
+  // The text of the command function `main`, from a study kept until the end.
+  std::cout << dovel::toJson(readStudy(plain[0]).dovelDict()) << '\n';
   return 0;
 }
 
@@ -249,7 +274,7 @@ int runConvert(const std::vector<std::string>& arguments) {
   expectCount(plain, 2, "convert takes FILE and OUT");
   const fs::path out = plain[1];
   const Form form = to ? formFromName(*to) : formFromExtension(out);
-  const dovel::Dovel dataset = dovel::Dovel::fromPath(plain[0]);
+  const dovel::Dovel& dataset = readStudy(plain[0]);
   if (form == Form::Xml) {
     dataset.toXML(out);
   } else {
@@ -269,7 +294,7 @@ int runDemo(const std::vector<std::string>& arguments) {
 int runInfo(const std::vector<std::string>& arguments) {
   const auto plain = operands(arguments, nullptr);
   expectCount(plain, 1, "info takes one FILE");
-  const dovel::DetectedRead read = dovel::readDetected(plain[0]);
+  const dovel::DetectedRead& read = keepUntilExit(dovel::readDetected(plain[0]));
   const bool xml = read.xml;
   const dovel::Dovel& dataset = read.dataset;
   const dovel::DocumentView document(dataset.dovelDict());
@@ -375,7 +400,14 @@ int runCheck(const std::vector<std::string>& arguments) {
   const ToolArguments parsed = toolArguments(arguments, {}, false);
   expectCount(parsed.plain, 1, "check takes one FILE");
   const std::string form = formChoice(parsed, {"text", "json"});
-  const dovel::CheckReport report = dovel::checkFile(parsed.plain[0]);
+  // What checkFile does, with the study kept until the end.
+  dovel::SourcePositions& positions = keepUntilExit(dovel::SourcePositions());
+  const dovel::Dovel& dataset = keepUntilExit(dovel::Dovel::fromPath(parsed.plain[0], &positions));
+  dovel::CheckInput input;
+  input.document = &dataset.dovelDict();
+  input.file = parsed.plain[0];
+  input.positions = &positions;
+  const dovel::CheckReport report = dovel::checkStudy(input);
   if (form == "json") {
     std::cout << dovel::checkJson(report) << '\n';
   } else {
@@ -394,7 +426,7 @@ int runTable(const std::vector<std::string>& arguments) {
   dovel::TableOptions options;
   options.scores = parsed.has("--scores");
   options.attributes = parsed.has("--attributes");
-  const dovel::Dovel dataset = dovel::Dovel::fromPath(parsed.plain[0]);
+  const dovel::Dovel& dataset = readStudy(parsed.plain[0]);
   std::string table = dovel::renderTable(dataset.dovelDict(), options, form);
   if (form == dovel::TableForm::Json) table += '\n';
   if (parsed.out) {
@@ -409,7 +441,7 @@ int runCompare(const std::vector<std::string>& arguments) {
   const ToolArguments parsed = toolArguments(arguments, {}, false);
   expectCount(parsed.plain, 1, "compare takes one FILE");
   const std::string form = formChoice(parsed, {"text", "tsv", "json"});
-  const dovel::Dovel dataset = dovel::Dovel::fromPath(parsed.plain[0]);
+  const dovel::Dovel& dataset = readStudy(parsed.plain[0]);
   const dovel::Comparison comparison = dovel::comparePartitions(dataset.dovelDict());
   if (form == "json") {
     std::cout << dovel::compareJson(comparison) << '\n';
@@ -475,7 +507,7 @@ int runPlot(const std::vector<std::string>& arguments) {
         "this dovel was built without the desktop parts and cannot write PNG; name "
         "OUT .svg"};
   }
-  const dovel::Dovel dataset = dovel::Dovel::fromPath(plain[0]);
+  const dovel::Dovel& dataset = readStudy(plain[0]);
   const dovel::Map& document = dataset.dovelDict();
   const dovel::Placements placements = dovel::placeIndividuals(document);
   dovel::PictureOptions options;

@@ -10,6 +10,7 @@
 #include "dovel_parser/file_io.h"
 #include "dovel_parser/json.h"
 #include "dovel_parser/version.h"
+#include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/run_program.h"
 #include "tests/library/temp_folder.h"
@@ -164,6 +165,48 @@ TEST(Cli, InfoTellsKindAndContents) {
   const Outcome xml = runDovel({"info", (kExamples / "salamanders.xml").string()}, kExamples);
   EXPECT_NE(xml.out.find(": XML\n"), std::string::npos) << xml.out;
   EXPECT_NE(xml.out.find("locations: 4\n"), std::string::npos) << xml.out;
+}
+
+// `info` tells the form the detection decides (XML exactly when the file is well-formed) and ends
+// as the detection's reader does, whichever reader fails first on the way.
+TEST(Cli, InfoTellsTheFormTheDetectionDecides) {
+  TempFolder folder;
+  const std::string statements =
+      "project_name = frogs;\ndate = 2020;\nn_dovelitions = 1 : a;\nn_subsets = 1;\n"
+      "individual_assignment =\nA1 : 1 ;\n";
+  const struct {
+    const char* name;
+    std::string content;
+    const char* form;  // the form told, or null: the read fails as fromPath fails
+  } cases[] = {
+      {"well-formed", "<dovel><individuals><individual id='A1'/></individuals></dovel>", "XML"},
+      {"a bad value early, well-formed",
+       "<dovel><individuals><individual id='A1' lat='north'/></individuals></dovel>", nullptr},
+      {"a bad value early, broken late",
+       "<dovel><individuals><individual id='A1' lat='north'/></individuals>\n" + statements +
+           "</wrong>\n",
+       "Matricial"},
+      {"broken, Matricial statements inside", "<dovel>\n" + statements + "</wrong>\n", "Matricial"},
+      {"an entity declared, the rest well-formed",
+       "<!DOCTYPE d [<!ENTITY e 'x'>]><dovel project_name='&e;'/>", nullptr},
+      {"Matricial", statements, "Matricial"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = folder / "study.xml";
+    put(path, c.content);
+    const Outcome outcome = runDovel({"info", path.string()}, folder.path());
+    if (c.form) {
+      EXPECT_EQ(outcome.status, 0) << outcome.err;
+      EXPECT_EQ(outcome.out.substr(0, outcome.out.find('\n')), path.string() + ": " + c.form);
+      EXPECT_EQ(outcome.err, "");
+    } else {
+      const std::string message = testing::thrownMessage<Error>([&] { Dovel::fromPath(path); });
+      EXPECT_EQ(outcome.status, 1);
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err, "dovel: " + message + "\n");
+    }
+  }
 }
 
 // The memberships of every dovelition: who is in which subset, with which score.
