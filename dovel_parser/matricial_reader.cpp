@@ -11,6 +11,7 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
+#include "dovel_parser/message_text.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/source_positions.h"
 #include "dovel_parser/unicode.h"
@@ -42,7 +43,7 @@ std::string_view trim(std::string_view text) noexcept {
 }
 
 std::string quote(std::string_view text) {
-  return unicode::quoteForMessage(text);
+  return quoteForMessage(text);
 }
 
 bool endsWithSemicolon(std::string_view text) noexcept {

@@ -5,8 +5,6 @@
 
 #include <climits>
 
-#include "dovel_parser/message_text.h"
-
 namespace dovel::unicode {
 
 namespace {
@@ -137,10 +135,6 @@ std::string_view trimWhiteSpaceNonAscii(std::string_view text) noexcept {
     end = previous;
   }
   return text.substr(begin, end - begin);
-}
-
-std::string quoteForMessage(std::string_view text, std::size_t maxBytes) {
-  return dovel::quoteForMessage(text, maxBytes);
 }
 
 std::string lowerCase(std::string_view text) {

@@ -79,8 +79,4 @@ inline std::string_view trimWhiteSpace(std::string_view text) noexcept {
 // text that is not UTF-8 comes back as it is.
 std::string lowerCase(std::string_view text);
 
-// The text quoted for an error message; the same as dovel::quoteForMessage (message_text.h), which
-// every message now uses. It stays here until the last caller has moved.
-std::string quoteForMessage(std::string_view text, std::size_t maxBytes = 100);
-
 }  // namespace dovel::unicode
