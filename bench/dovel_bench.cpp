@@ -1,7 +1,7 @@
 // The measuring program.
 //
-//   dovel_bench suite [--quick] [--runs N] [--work DIR] [--keep] [--cli PATH] [--desktop PATH]
-//                     [--baseline TREE [--baseline-name NAME]]
+//   dovel_bench suite [--quick] [--largest] [--runs N] [--work DIR] [--keep] [--cli PATH]
+//                     [--desktop PATH] [--baseline TREE [--baseline-name NAME]]
 //       every measurement, each in a process of its own, and the tables; with --baseline, the
 //       measuring program and `dovel` of another build tree (an older commit built the same way)
 //       take turns with this build's, and a table sets the two side by side
@@ -30,8 +30,8 @@ namespace {
 using namespace dovel::bench;
 
 constexpr std::string_view kUsage =
-    "usage: dovel_bench suite [--quick] [--runs N] [--work DIR] [--keep] [--cli PATH] "
-    "[--desktop PATH]\n"
+    "usage: dovel_bench suite [--quick] [--largest] [--runs N] [--work DIR] [--keep] "
+    "[--cli PATH] [--desktop PATH]\n"
     "                         [--baseline TREE [--baseline-name NAME]]\n"
     "       dovel_bench generate [--individuals I] [--dovelitions D] [--subsets K] [--seed S] "
     "[--shared-label] [--wide] FOLDER\n"
@@ -89,6 +89,8 @@ int suite(Arguments& arguments, const char* argv0) {
     const std::string word = arguments.take();
     if (word == "--quick") {
       options.quick = true;
+    } else if (word == "--largest") {
+      options.largestOnly = true;
     } else if (word == "--runs") {
       options.runs = static_cast<int>(arguments.number(word));
     } else if (word == "--work") {

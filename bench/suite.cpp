@@ -172,6 +172,7 @@ class Table {
  public:
   explicit Table(std::vector<std::string> header) { rows_.push_back(std::move(header)); }
   void add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+  bool empty() const { return rows_.size() < 2; }
 
   void print(std::ostream& out) const {
     std::vector<std::size_t> widths;
@@ -253,17 +254,23 @@ class Suite {
 };
 
 std::vector<Family> Suite::families() const {
+  std::vector<Family> all;
   if (options_.quick) {
-    return {{"20 dovelitions × 8 subsets", 20, 8, false, false, {1'000, 10'000}},
-            {"200 dovelitions × 5 subsets", 200, 5, false, false, {1'000, 10'000}},
-            {"100 dovelitions, one label, × 5 subsets", 100, 5, true, false, {1'000, 10'000}},
-            {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {1'000, 10'000}}};
+    all = {{"20 dovelitions × 8 subsets", 20, 8, false, false, {1'000, 10'000}},
+           {"200 dovelitions × 5 subsets", 200, 5, false, false, {1'000, 10'000}},
+           {"100 dovelitions, one label, × 5 subsets", 100, 5, true, false, {1'000, 10'000}},
+           {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {1'000, 10'000}}};
+  } else {
+    all = {
+        {"20 dovelitions × 8 subsets", 20, 8, false, false, {10'000, 100'000, 1'000'000}},
+        {"10,000 dovelitions × 5 subsets", 10'000, 5, false, false, {100'000, 1'000'000}},
+        {"1,000 dovelitions, one label, × 5 subsets", 1'000, 5, true, false, {100'000, 1'000'000}},
+        {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {100'000, 1'000'000}}};
   }
-  return {
-      {"20 dovelitions × 8 subsets", 20, 8, false, false, {10'000, 100'000, 1'000'000}},
-      {"10,000 dovelitions × 5 subsets", 10'000, 5, false, false, {100'000, 1'000'000}},
-      {"1,000 dovelitions, one label, × 5 subsets", 1'000, 5, true, false, {100'000, 1'000'000}},
-      {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {100'000, 1'000'000}}};
+  if (options_.largestOnly) {
+    for (Family& family : all) family.memberships = {family.memberships.back()};
+  }
+  return all;
 }
 
 int Suite::runsFor() const {
@@ -666,6 +673,7 @@ void Suite::printScaling(const std::vector<Family>& families) const {
                                  : "≤ 1.5: NOT met"});
     }
   }
+  if (table.empty()) return;
   out_ << "\n### Scaling of the operations: cost per membership, larger study against the next "
           "smaller\n\n";
   table.print(out_);

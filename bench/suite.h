@@ -14,6 +14,7 @@ struct SuiteOptions {
   // Small studies and one run each: shows that every step works, in a few seconds.
   bool quick = false;
   int runs = 0;                // runs per operation; 0 picks 5, or 1 when quick
+  bool largestOnly = false;    // only the largest study of each family: the targets' size
   std::filesystem::path work;  // where the studies are written; empty: a fresh temporary folder
   bool keep = false;           // keep the work folder afterwards
   std::string self;            // this program, to run each measurement in a process of its own
