@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "dovel_parser/arena.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/file_io.h"
@@ -342,6 +343,8 @@ std::string_view DovelParserMatricial::neededForm(std::string_view key) const {
 }
 
 Map DovelParserMatricial::generateData() {
+  // The document's texts and records come from large blocks that it owns (arena.h).
+  const ArenaScope documentMemory;
   if (SourcePositions* positions = build_.positions()) *positions = SourcePositions();
   getKeys();
   getProjectinfo();

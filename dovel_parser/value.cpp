@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 
+#include "dovel_parser/arena.h"
 #include "dovel_parser/errors.h"
 #include "dovel_parser/flat_index.h"
 #include "dovel_parser/message_text.h"
@@ -16,8 +17,12 @@ namespace dovel {
 // ---- Text ----
 
 Text::Text(std::string_view text) {
-  void* block = ::operator new(sizeof(Rep) + text.size());
-  rep_ = new (block) Rep{{1}, text.size(), hashOf(text)};
+  const std::size_t bytes = sizeof(Rep) + text.size();
+  Arena* const arena = Arena::current();
+  void* block = arena ? arena->allocate(bytes) : nullptr;
+  const bool inArena = block != nullptr;
+  if (!inArena) block = ::operator new(bytes);
+  rep_ = new (block) Rep{{1}, inArena, text.size(), hashOf(text)};
   if (!text.empty()) std::memcpy(reinterpret_cast<char*>(rep_ + 1), text.data(), text.size());
 }
 
@@ -41,6 +46,8 @@ Text Text::permanent(std::string_view text) {
   // program for anyone who checks (a leak checker): the list itself is never freed either.
   static std::mutex listed;
   static auto* const all = new std::vector<Rep*>();
+  // Never from a read's arena: it would keep the arena's chunk for the rest of the program.
+  const ArenaScope outsideArenas(ArenaScope::none);
   Text made(text);
   made.rep_->refs.store(kPermanent, std::memory_order_relaxed);
   const std::lock_guard<std::mutex> turn(listed);
@@ -51,8 +58,14 @@ Text Text::permanent(std::string_view text) {
 void Text::release() noexcept {
   if (rep_ && rep_->refs.load(std::memory_order_relaxed) != kPermanent &&
       rep_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    const bool inArena = rep_->inArena;
+    const std::size_t bytes = sizeof(Rep) + rep_->size;
     rep_->~Rep();
-    ::operator delete(rep_);
+    if (inArena) {
+      Arena::release(rep_, bytes);
+    } else {
+      ::operator delete(rep_);
+    }
   }
   rep_ = nullptr;
 }
@@ -62,7 +75,7 @@ void Text::release() noexcept {
 namespace {
 
 constexpr std::size_t kIndexFrom = 8;
-constexpr std::size_t kMaxEntries = 0xffffffffu - 1;
+constexpr std::size_t kMaxEntries = 0x7fffffffu;  // the room for a capacity
 
 // Blocks with room for more than this many entries hold the pointer to a table after them.
 bool hasIndexSlot(std::size_t capacity) noexcept {
@@ -120,8 +133,18 @@ Map::~Map() {
     entries[i].~Entry();
   }
   if (hasIndexSlot(rep_->capacity)) delete[] indexOf(rep_);
-  rep_->~Rep();
-  std::free(rep_);
+  freeBlock(rep_);
+}
+
+void Map::freeBlock(Rep* rep) noexcept {
+  const bool inArena = rep->inArena;
+  const std::size_t bytes = blockSize(sizeof(Rep), rep->capacity);
+  rep->~Rep();
+  if (inArena) {
+    Arena::release(rep, bytes);
+  } else {
+    std::free(rep);
+  }
 }
 
 std::atomic_ref<std::uint32_t> Map::indexedOf(Rep& rep) noexcept {
@@ -250,6 +273,19 @@ Value& Map::appendNew(Text key, Value value) {
   return slot->value;
 }
 
+Map::Rep* Map::moveInto(void* block, bool inArena) noexcept {
+  Rep* const moved = new (block) Rep(0, 0, inArena);
+  if (rep_) {
+    moved->size = rep_->size;
+    moved->indexMask = rep_->indexMask;
+    moved->indexed = rep_->indexed;
+    std::memcpy(static_cast<void*>(moved->entries()), rep_->entries(), rep_->size * sizeof(Entry));
+    // The entries now live in the new block: the old one is freed without ending them.
+    freeBlock(std::exchange(rep_, nullptr));
+  }
+  return moved;
+}
+
 void Map::reserve(std::size_t capacity) {
   if (capacity > size() && (!rep_ || capacity > rep_->capacity)) grow(capacity);
 }
@@ -264,14 +300,33 @@ void Map::grow(std::size_t minimum) {
   if (capacity > kMaxEntries) capacity = kMaxEntries;
 
   // A text and a map are each one pointer to a block of their own, and an entry holds nothing
-  // else: entries move by copying their bytes. So the allocator may extend the block where it
-  // stands, or move it whole, instead of the entries being moved one by one. Positions stay as
-  // they were, so the table carries over; its pointer moves to the end of the larger block.
+  // else: entries move by copying their bytes. So the block may be extended where it stands,
+  // or moved whole, instead of the entries being moved one by one. Positions stay as they were,
+  // so the table carries over; its pointer moves to the end of the larger block.
   std::uint32_t* const index = rep_ && hasIndexSlot(rep_->capacity) ? indexOf(rep_) : nullptr;
-  void* const block = std::realloc(rep_, blockSize(sizeof(Rep), capacity));
-  if (!block) throw std::bad_alloc();
-  Rep* const grown = rep_ ? static_cast<Rep*>(block) : new (block) Rep(0, 0);
-  grown->capacity = static_cast<std::uint32_t>(capacity);
+  const std::size_t bytes = blockSize(sizeof(Rep), capacity);
+  Rep* grown = nullptr;
+  if (Arena* const arena = Arena::current()) {
+    // A map being read grows at the top of the arena's chunk while nothing was cut after it.
+    if (rep_ && rep_->inArena &&
+        arena->extend(rep_, blockSize(sizeof(Rep), rep_->capacity), bytes)) {
+      grown = rep_;
+    } else if (void* const block = arena->allocate(bytes)) {
+      grown = moveInto(block, true);
+    }
+  }
+  if (!grown) {
+    if (!rep_ || !rep_->inArena) {
+      void* const block = std::realloc(rep_, bytes);
+      if (!block) throw std::bad_alloc();
+      grown = rep_ ? static_cast<Rep*>(block) : new (block) Rep(0, 0, false);
+    } else {
+      void* const block = std::malloc(bytes);
+      if (!block) throw std::bad_alloc();
+      grown = moveInto(block, false);
+    }
+  }
+  grown->capacity = static_cast<std::uint32_t>(capacity) & 0x7fffffffu;
   if (hasIndexSlot(capacity)) indexOf(grown) = index;
   rep_ = grown;
 }

@@ -78,6 +78,8 @@ class Text {
  private:
   struct Rep {
     std::atomic<std::uint32_t> refs;
+    // Cut from an arena's chunk (arena.h) rather than taken from the general allocator.
+    bool inArena;
     std::size_t size;
     std::size_t hash;
     const char* chars() const noexcept { return reinterpret_cast<const char*>(this + 1); }
@@ -176,6 +178,9 @@ class Map {
   bool syncIndex(bool shared) const noexcept;
   bool extendIndex() const noexcept;
   void grow(std::size_t minimum);
+  // Makes a block of the map's room at `block` holding the map's entries, and frees the old one.
+  Rep* moveInto(void* block, bool inArena) noexcept;
+  static void freeBlock(Rep* rep) noexcept;
   // The pointer to the table, after the entries; only in blocks with room for more than a handful.
   static std::uint32_t*& indexOf(Rep* rep) noexcept;
   static std::atomic_ref<std::uint32_t> indexedOf(Rep& rep) noexcept;
@@ -257,10 +262,13 @@ struct Entry {
 // dovelition) would otherwise touch a scattered table on every entry, and a map that is only
 // walked in order never needs one.
 struct Map::Rep {
-  Rep(std::uint32_t size, std::uint32_t capacity) noexcept : size(size), capacity(capacity) {}
+  Rep(std::uint32_t size, std::uint32_t capacity, bool inArena) noexcept
+      : size(size), capacity(capacity), inArena(inArena) {}
 
   std::uint32_t size;
-  std::uint32_t capacity;
+  std::uint32_t capacity : 31;
+  // Cut from an arena's chunk (arena.h) rather than taken from the general allocator.
+  std::uint32_t inArena : 1;
   std::uint32_t indexMask = 0;  // slots - 1; zero while there is no table
   // The entries [0, indexed) are in the table. Read and written as an atomic (std::atomic_ref),
   // since lookups through a const map on several threads may bring the table up to date.

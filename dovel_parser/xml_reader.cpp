@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "dovel_parser/arena.h"
 #include "dovel_parser/builder.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
@@ -658,6 +659,8 @@ std::variant<Map, XmlSyntaxError> DovelParserXML::generateDataIfWellFormed() {
 }
 
 std::optional<XmlSyntaxError> DovelParserXML::read(bool settleWellFormedness) {
+  // The document's texts and records come from large blocks that it owns (arena.h).
+  const ArenaScope documentMemory;
   // parseRoot: the six keys with their initial values, whatever the file holds.
   dovelDict_ = Dovel().dovelDict();
   std::optional<XmlSyntaxError> verdict;
