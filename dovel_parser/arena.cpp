@@ -70,11 +70,25 @@ std::atomic<std::size_t> Arena::chunksHeld_{0};
 
 Arena::~Arena() {
   retire();
+  for (void*& first : freed_) {
+    while (void* const block = first) {
+      markUsed(block, sizeof(void*));
+      first = *static_cast<void**>(block);
+      markUnused(block, sizeof(void*));
+      countOff(block);
+    }
+  }
 }
 
 void* Arena::allocate(std::size_t bytes) {
   bytes = rounded(bytes);
   if (bytes > kLargestBlock) return nullptr;
+  if (void* const reused = freed_[bytes / kAlignment]) {
+    markUsed(reused, sizeof(void*));
+    freed_[bytes / kAlignment] = *static_cast<void**>(reused);
+    markUsed(reused, bytes);
+    return reused;
+  }
   if (static_cast<std::size_t>(end_ - top_) < bytes) {
     retire();
     void* memory = std::aligned_alloc(kChunkSize, kChunkSize);
@@ -115,9 +129,24 @@ bool Arena::extend(void* block, std::size_t oldBytes, std::size_t newBytes) noex
 }
 
 void Arena::release(void* block, std::size_t bytes) noexcept {
+  bytes = rounded(bytes);
+  markUnused(block, bytes);
+  if (Arena* const arena = installed_) {
+    // Whichever arena's chunk it lies in, the block is this thread's to use again: it stays
+    // counted as alive there until it is freed for good.
+    void*& first = arena->freed_[bytes / kAlignment];
+    markUsed(block, sizeof(void*));
+    *static_cast<void**>(block) = first;
+    markUnused(block, sizeof(void*));
+    first = block;
+    return;
+  }
+  countOff(block);
+}
+
+void Arena::countOff(void* block) noexcept {
   const auto address = reinterpret_cast<std::uintptr_t>(block);
   auto* const chunk = reinterpret_cast<Chunk*>(address & ~(std::uintptr_t{kChunkSize} - 1));
-  markUnused(block, rounded(bytes));
   if (chunk->live.fetch_sub(1, std::memory_order_acq_rel) == 1) freeChunk(chunk);
 }
 

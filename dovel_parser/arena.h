@@ -44,8 +44,11 @@ class Arena {
   // Grows the block in place to `newBytes` when it is the last one cut from the chunk being
   // filled and the chunk has room; false otherwise, and nothing changed.
   bool extend(void* block, std::size_t oldBytes, std::size_t newBytes) noexcept;
-  // Counts a block off in its chunk, from any thread; the chunk goes back to the system when it
-  // was the last thing alive in it and no arena is filling it.
+  // Frees a block cut from any arena's chunk, on any thread. While an arena is installed for the
+  // thread, the block is kept for its next block of that size: a map being read grows by moving
+  // to a larger block, and the one it leaves is taken again by the next map that grows. Otherwise
+  // it is counted off in its chunk, which goes back to the system when it was the last thing
+  // alive in it and no arena is filling it.
   static void release(void* block, std::size_t bytes) noexcept;
   // The chunks of all arenas not yet given back to the system.
   static std::size_t chunksHeld() noexcept { return chunksHeld_.load(std::memory_order_relaxed); }
@@ -56,6 +59,7 @@ class Arena {
   struct Chunk;
 
   void retire() noexcept;
+  static void countOff(void* block) noexcept;
   static void freeChunk(Chunk* chunk) noexcept;
 
   static thread_local Arena* installed_;
@@ -68,6 +72,10 @@ class Arena {
   // count starts high and is brought down by what is not alive when the chunk is given up.
   std::size_t cut_ = 0;
   std::size_t chunks_ = 0;
+  // Blocks freed while this arena was installed, by size in 8-byte steps; each holds the next
+  // of its size in its first bytes. They stay counted as alive in their chunks until they are
+  // taken again or the arena is given up.
+  void* freed_[kLargestBlock / 8 + 1] = {};
 };
 
 // Installs an arena for this thread while it lives, unless one is installed already (a read

@@ -189,6 +189,24 @@ TEST(DocumentMemory, MapsGrowingInAnArenaKeepTheirEntries) {
   EXPECT_EQ(Arena::chunksHeld(), before);
 }
 
+// A map being read leaves its smaller block behind each time it grows; the next block of that
+// size is cut from what was left, so a read of many growing maps does not take chunk after chunk
+// of blocks that nothing uses.
+TEST(DocumentMemory, BlocksFreedDuringAReadAreUsedAgain) {
+  const std::size_t before = Arena::chunksHeld();
+  {
+    std::vector<Text> kept;
+    const ArenaScope reading;
+    for (int i = 0; i < 20000; ++i) {
+      const Text passing(std::string(4000, 'x'));  // 80 MB over the loop, one at a time
+      kept.emplace_back(std::to_string(i));
+    }
+    EXPECT_EQ(Arena::chunksHeld(), before + 1);
+    EXPECT_EQ(kept[19999], "19999");
+  }
+  EXPECT_EQ(Arena::chunksHeld(), before);
+}
+
 TEST(DocumentMemory, TextsOfEverySizeInAnArena) {
   const std::size_t before = Arena::chunksHeld();
   std::vector<std::string> expected;
