@@ -65,7 +65,16 @@ static_assert(sizeof(std::atomic<std::size_t>) <= kHeaderSize);
 
 }  // namespace
 
-thread_local Arena* Arena::installed_ = nullptr;
+namespace {
+
+// The arena of each thread, kept to this unit: every use of it goes through the functions here.
+constinit thread_local Arena* installed = nullptr;
+
+}  // namespace
+
+Arena* Arena::current() noexcept {
+  return installed;
+}
 std::atomic<std::size_t> Arena::chunksHeld_{0};
 
 Arena::~Arena() {
@@ -131,7 +140,7 @@ bool Arena::extend(void* block, std::size_t oldBytes, std::size_t newBytes) noex
 void Arena::release(void* block, std::size_t bytes) noexcept {
   bytes = rounded(bytes);
   markUnused(block, bytes);
-  if (Arena* const arena = installed_) {
+  if (Arena* const arena = installed) {
     // Whichever arena's chunk it lies in, the block is this thread's to use again: it stays
     // counted as alive there until it is freed for good.
     void*& first = arena->freed_[bytes / kAlignment];
@@ -166,16 +175,16 @@ void Arena::freeChunk(Chunk* chunk) noexcept {
   chunksHeld_.fetch_sub(1, std::memory_order_relaxed);
 }
 
-ArenaScope::ArenaScope() noexcept : outer_(Arena::installed_) {
-  if (!outer_) Arena::installed_ = &own_;
+ArenaScope::ArenaScope() noexcept : outer_(installed) {
+  if (!outer_) installed = &own_;
 }
 
-ArenaScope::ArenaScope(None) noexcept : outer_(Arena::installed_) {
-  Arena::installed_ = nullptr;
+ArenaScope::ArenaScope(None) noexcept : outer_(installed) {
+  installed = nullptr;
 }
 
 ArenaScope::~ArenaScope() {
-  Arena::installed_ = outer_;
+  installed = outer_;
 }
 
 }  // namespace dovel

@@ -36,7 +36,7 @@ class Arena {
   ~Arena();
 
   // The arena installed for this thread, or nullptr.
-  static Arena* current() noexcept { return installed_; }
+  static Arena* current() noexcept;
 
   // A block of `bytes` (8-byte aligned), or nullptr when it is too large for a chunk; raises
   // std::bad_alloc when no chunk can be had.
@@ -62,7 +62,6 @@ class Arena {
   static void countOff(void* block) noexcept;
   static void freeChunk(Chunk* chunk) noexcept;
 
-  static thread_local Arena* installed_;
   static std::atomic<std::size_t> chunksHeld_;
 
   Chunk* chunk_ = nullptr;
