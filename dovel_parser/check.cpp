@@ -53,8 +53,7 @@ const Text* nameOf(const Value* value) {
 class Checker {
  public:
   explicit Checker(const CheckInput& input)
-      : input_(input),
-        document_(*input.document),
+      : document_(*input.document),
         study_(document_),
         individuals_(study_.individuals()),
         dovelitions_(study_.dovelitionMap()),
@@ -392,7 +391,6 @@ class Checker {
 
   static constexpr std::uint32_t kUnset = 0xffffffffu;
 
-  const CheckInput& input_;
   const Map& document_;
   const DocumentView study_;
   const Map& individuals_;
