@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "dovel_parser/errors.h"
+#include "dovel_parser/file_io.h"
 #include "dovel_parser/message_text.h"
 #include "dovel_parser/number_text.h"
 #include "dovel_parser/unicode.h"
@@ -12,6 +13,25 @@ namespace dovel {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
+
+// The text of a large study is handed to a sink a megabyte at a time, so that it never lies whole
+// in memory and the buffer never grows by copying.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// Where the text goes: a string that grows, emptied into the sink whenever it is full when there
+// is a sink, and kept whole when there is none.
+struct JsonOut {
+  std::string& text;
+  TextSink* sink;
+
+  void flushIfFull() {
+    if (sink == nullptr || text.size() < kChunk) return;
+    sink->write(text);
+    text.clear();
+  }
+};
+
+void appendValue(JsonOut& out, const Value& value);
 
 void appendUnicodeEscape(std::string& out, unsigned unit) {
   out += "\\u";
@@ -77,45 +97,44 @@ void appendRealJson(std::string& out, double value) {
   }
 }
 
-void appendMap(std::string& out, const Map& map) {
-  out += '{';
+void appendMap(JsonOut& out, const Map& map) {
+  out.text += '{';
   bool first = true;
   std::size_t position = 0;
   for (const Entry& entry : map) {
     // The keys and records of a large study lie scattered in memory; ask for them early.
     map.prefetchEntry(position + kPrefetchAhead);
     ++position;
-    if (!first) out += ", ";
+    if (!first) out.text += ", ";
     first = false;
     if (entry.key.isNull()) {
-      out += "\"null\"";
+      out.text += "\"null\"";
     } else {
-      appendString(out, entry.key.view());
+      appendString(out.text, entry.key.view());
     }
-    out += ": ";
-    appendJson(out, entry.value);
+    out.text += ": ";
+    appendValue(out, entry.value);
+    out.flushIfFull();
   }
-  out += '}';
+  out.text += '}';
 }
 
-}  // namespace
-
-void appendJson(std::string& out, const Value& value) {
+void appendValue(JsonOut& out, const Value& value) {
   switch (value.kind()) {
     case Kind::Null:
-      out += "null";
+      out.text += "null";
       return;
     case Kind::Boolean:
-      out += value.asBool() ? "true" : "false";
+      out.text += value.asBool() ? "true" : "false";
       return;
     case Kind::Integer:
-      out += std::to_string(value.asInteger());
+      out.text += std::to_string(value.asInteger());
       return;
     case Kind::Real:
-      appendRealJson(out, value.asReal());
+      appendRealJson(out.text, value.asReal());
       return;
     case Kind::Text:
-      appendString(out, value.textView());
+      appendString(out.text, value.textView());
       return;
     case Kind::Map:
       appendMap(out, value.asMap());
@@ -124,10 +143,26 @@ void appendJson(std::string& out, const Value& value) {
   throw ValueError("a value of an unknown kind has no JSON form");
 }
 
+}  // namespace
+
+void appendJson(std::string& out, const Value& value) {
+  JsonOut whole{out, nullptr};
+  appendValue(whole, value);
+}
+
 std::string toJson(const Map& document) {
   std::string out;
-  appendMap(out, document);
+  JsonOut whole{out, nullptr};
+  appendMap(whole, document);
   return out;
+}
+
+void writeJson(const Map& document, TextSink& sink) {
+  std::string buffer;
+  buffer.reserve(kChunk + kChunk / 4);
+  JsonOut chunked{buffer, &sink};
+  appendMap(chunked, document);
+  if (!buffer.empty()) sink.write(buffer);
 }
 
 }  // namespace dovel

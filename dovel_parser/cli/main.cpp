@@ -260,11 +260,24 @@ const dovel::Dovel& readStudy(const std::string& path) {
   return keepUntilExit(dovel::Dovel::fromPath(path));
 }
 
+// Standard output as a sink for the library's writers, through the same stream as every other
+// command's output.
+class StandardOutputSink final : public dovel::TextSink {
+ public:
+  void write(std::string_view text) override {
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+};
+
 int runJson(const std::vector<std::string>& arguments) {
   const auto plain = operands(arguments, nullptr);
   expectCount(plain, 1, "json takes one FILE");
-  // The text of the command function `main`, from a study kept until the end.
-  std::cout << dovel::toJson(readStudy(plain[0]).dovelDict()) << '\n';
+  // The text of the command function `main`, from a study kept until the end, handed to standard
+  // output a piece at a time so that the text of a large study is never held whole.
+  const dovel::Dovel& dataset = readStudy(plain[0]);
+  StandardOutputSink out;
+  dovel::writeJson(dataset.dovelDict(), out);
+  out.write("\n");
   return 0;
 }
 

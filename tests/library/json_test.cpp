@@ -3,9 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/errors.h"
+#include "dovel_parser/file_io.h"
+#include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
+#include "tests/library/hostile_support.h"
+#include "tests/library/temp_folder.h"
 
 namespace dovel {
 namespace {
@@ -67,6 +74,82 @@ TEST(Json, ValuesAndEscapes) {
 TEST(Json, TextThatIsNotUtf8IsRefused) {
   std::string out;
   EXPECT_THROW(appendJson(out, Value("ab\xff")), ValueError);
+}
+
+// A study whose JSON text runs to a few megabytes, more than the sink receives at once, with
+// texts that need escaping in every piece.
+const Dovel& studyOfSeveralMegabytes() {
+  static const Dovel study = [] {
+    Dovel dovel;
+    constexpr int kIndividuals = 20000;
+    for (int i = 0; i < kIndividuals; ++i) {
+      dovel.addIndividual("specimen \"" + std::to_string(i) + "\"",
+                          {{"locality", "R\xc3\xado \xf0\x9f\x90\xb8\t" + std::to_string(i % 97)}});
+    }
+    for (const char* label : {"alpha", "beta", "gamma"}) {
+      dovel.addDovelition(label);
+      for (int subset = 0; subset < 10; ++subset) {
+        dovel.addSubset(label, std::to_string(subset), {{"score", subset / 10.0}});
+      }
+      for (int i = 0; i < kIndividuals; ++i) {
+        dovel.addSubsetIndividual(label, std::to_string(i % 10),
+                                  "specimen \"" + std::to_string(i) + "\"",
+                                  {{"score", i / double(kIndividuals)}});
+      }
+    }
+    return dovel;
+  }();
+  return study;
+}
+
+// Keeps every piece it is handed, to show how the text arrived.
+class RecordingSink final : public TextSink {
+ public:
+  void write(std::string_view text) override { pieces.emplace_back(text); }
+  std::vector<std::string> pieces;
+};
+
+TEST(Json, ASinkReceivesTheSameBytesAsTheStringInSeveralPieces) {
+  const struct {
+    const char* name;
+    Dovel dovel;
+  } studies[] = {{"a new dataset", Dovel()}, {"a study of megabytes", studyOfSeveralMegabytes()}};
+  for (const auto& study : studies) {
+    SCOPED_TRACE(study.name);
+    RecordingSink sink;
+    writeJson(study.dovel.dovelDict(), sink);
+    std::string joined;
+    for (const std::string& piece : sink.pieces) {
+      EXPECT_FALSE(piece.empty());
+      joined += piece;
+    }
+    const std::string whole = toJson(study.dovel.dovelDict());
+    EXPECT_EQ(joined, whole);
+    // A text longer than the sink's buffer arrives in more than one piece, none of them whole.
+    if (whole.size() > (std::size_t{2} << 20)) {
+      EXPECT_GT(sink.pieces.size(), 1u);
+      for (const std::string& piece : sink.pieces) EXPECT_LT(piece.size(), whole.size() / 2);
+    }
+  }
+}
+
+TEST(Json, AFileThatRefusesTheTextFailsClearlyAndKeepsTheEarlierFile) {
+  TempFolder folder;
+  const auto target = folder / "study.json";
+  put(target, "an earlier file, kept byte for byte");
+  const std::string message = testing::thrownMessage<FileError>([&] {
+    const hostile::FileSizeLimit limit(65536);
+    AtomicFileWriter file(target);
+    FileSink sink(file);
+    writeJson(studyOfSeveralMegabytes().dovelDict(), sink);
+    file.commit();
+  });
+  EXPECT_EQ(message.rfind(target.string() + ": ", 0), 0u) << message;
+  EXPECT_NE(message.find("File too large"), std::string::npos) << message;
+  EXPECT_EQ(readWholeFile(target), "an earlier file, kept byte for byte");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace
