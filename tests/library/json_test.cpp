@@ -113,7 +113,9 @@ TEST(Json, ASinkReceivesTheSameBytesAsTheStringInSeveralPieces) {
   const struct {
     const char* name;
     Dovel dovel;
-  } studies[] = {{"a new dataset", Dovel()}, {"a study of megabytes", studyOfSeveralMegabytes()}};
+    bool longerThanTheBuffer;
+  } studies[] = {{"a new dataset", Dovel(), false},
+                 {"a study of megabytes", studyOfSeveralMegabytes(), true}};
   for (const auto& study : studies) {
     SCOPED_TRACE(study.name);
     RecordingSink sink;
@@ -125,10 +127,13 @@ TEST(Json, ASinkReceivesTheSameBytesAsTheStringInSeveralPieces) {
     }
     const std::string whole = toJson(study.dovel.dovelDict());
     EXPECT_EQ(joined, whole);
-    // A text longer than the sink's buffer arrives in more than one piece, none of them whole.
-    if (whole.size() > (std::size_t{2} << 20)) {
-      EXPECT_GT(sink.pieces.size(), 1u);
-      for (const std::string& piece : sink.pieces) EXPECT_LT(piece.size(), whole.size() / 2);
+    if (study.longerThanTheBuffer) {
+      // The text arrives in pieces of about a megabyte, never whole.
+      EXPECT_GT(whole.size(), std::size_t{3} << 20);
+      EXPECT_GE(sink.pieces.size(), 3u);
+      for (const std::string& piece : sink.pieces) EXPECT_LT(piece.size(), std::size_t{2} << 20);
+    } else {
+      EXPECT_EQ(sink.pieces.size(), 1u);
     }
   }
 }
