@@ -3,7 +3,9 @@
 // dataset library.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <forward_list>
@@ -602,9 +604,21 @@ std::string oneLine(const std::exception& error) {
 
 }  // namespace
 
+// What was printed must have reached standard output: a command whose output could not be
+// written (a full disk, a closed pipe, /dev/full) has failed, whatever it did before.
+int withOutputWritten(int status) {
+  errno = 0;
+  std::cout.flush();
+  if (std::cout) return status;
+  const int reason = errno;
+  std::cerr << "dovel: cannot write the output"
+            << (reason != 0 ? ": " + std::string(std::strerror(reason)) : std::string()) << '\n';
+  return 1;
+}
+
 int main(int argc, char* argv[]) {
   try {
-    return run(std::vector<std::string>(argv + 1, argv + argc));
+    return withOutputWritten(run(std::vector<std::string>(argv + 1, argv + argc)));
   } catch (const UsageError& error) {
     std::cerr << "dovel: " << dovel::messageLine(error.message) << " (see dovel --help)\n";
     return 2;

@@ -1,6 +1,7 @@
 // End-to-end tests of the `dovel` program: each runs the built binary as a user would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -152,6 +153,18 @@ TEST(Cli, JsonPrintsTheDatasetAndALineFeed) {
     const Outcome outcome = runDovel({"json", (kExamples / name).string()}, kExamples);
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_EQ(outcome.out, toJson(Dovel::fromPath(kExamples / name).dovelDict()) + "\n");
+  }
+}
+
+// Output that cannot be written is a failure, not a success with nothing printed.
+TEST(Cli, OutputThatCannotBeWrittenFails) {
+  for (const char* command : {"json", "info"}) {
+    const Outcome outcome =
+        runDovel({command, (kExamples / "frogs.dovel").string()}, kExamples, "/dev/full");
+    EXPECT_EQ(outcome.status, 1) << command;
+    // The reason follows when the system still tells it at the end.
+    EXPECT_TRUE(outcome.err.starts_with("dovel: cannot write the output")) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
   }
 }
 

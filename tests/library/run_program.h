@@ -25,15 +25,18 @@ struct ProcessOutcome {
 
 // Runs `dovel` with the arguments in the given folder, capturing both output streams. The child
 // inherits the process's resource limits and ignored signals.
+// With `output`, standard output goes to that file instead (a device such as /dev/full) and
+// `out` stays empty.
 inline ProcessOutcome runDovel(const std::vector<std::string>& arguments,
-                               const std::filesystem::path& folder) {
+                               const std::filesystem::path& folder,
+                               const std::filesystem::path& output = {}) {
   TempFolder capture;
   const std::filesystem::path outPath = capture / "out";
   const std::filesystem::path errPath = capture / "err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? outPath.c_str() : output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
@@ -50,7 +53,7 @@ inline ProcessOutcome runDovel(const std::vector<std::string>& arguments,
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   posix_spawn_file_actions_destroy(&actions);
-  outcome.out = readWholeFile(outPath);
+  if (output.empty()) outcome.out = readWholeFile(outPath);
   outcome.err = readWholeFile(errPath);
   return outcome;
 }
