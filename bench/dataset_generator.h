@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dovel_parser/value.h"
+#include "dovel_parser/base/value.h"
 
 namespace dovel::bench {
 

@@ -20,8 +20,8 @@
 
 #include "bench/limits.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/file_entry.h"
-#include "dovel_parser/json.h"
+#include "dovel_parser/forms/file_entry.h"
+#include "dovel_parser/forms/json.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // Date text on any bytes: reading gives a date-time or a ValueError, and a date-time that was read
 // is written as text that reads back as the same value, and is written the same again.
-#include "dovel_parser/date_text.h"
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/date_text.h"
+#include "dovel_parser/base/errors.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

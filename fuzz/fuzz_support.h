@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 
 namespace dovel::fuzz {
 

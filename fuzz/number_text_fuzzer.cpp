@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "dovel_parser/number_text.h"
+#include "dovel_parser/base/number_text.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "dovel_parser/json.h"
-#include "dovel_parser/value.h"
+#include "dovel_parser/base/value.h"
+#include "dovel_parser/forms/json.h"
 #include "fuzz/fuzz_support.h"
 
 namespace dovel::fuzz {

@@ -10,15 +10,15 @@
 #include <array>
 #include <optional>
 
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/number_text.h"
+#include "dovel_parser/base/unicode.h"
+#include "dovel_parser/document/layout.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/file_io.h"
-#include "dovel_parser/layout.h"
-#include "dovel_parser/matricial_reader.h"
-#include "dovel_parser/matricial_writer.h"
-#include "dovel_parser/number_text.h"
-#include "dovel_parser/unicode.h"
-#include "dovel_parser/xml_reader.h"
-#include "dovel_parser/xml_writer.h"
+#include "dovel_parser/forms/matricial_reader.h"
+#include "dovel_parser/forms/matricial_writer.h"
+#include "dovel_parser/forms/xml_reader.h"
+#include "dovel_parser/forms/xml_writer.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The XML reader on any bytes: a document or a clear error, never a crash, a hang or an exception
 // of another kind.
-#include "dovel_parser/xml_reader.h"
+#include "dovel_parser/forms/xml_reader.h"
 #include "fuzz/reader_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <variant>
 
-#include "dovel_parser/file_entry.h"
-#include "dovel_parser/xml_expat.h"
-#include "dovel_parser/xml_reader.h"
+#include "dovel_parser/forms/file_entry.h"
+#include "dovel_parser/forms/xml_expat.h"
+#include "dovel_parser/forms/xml_reader.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {

@@ -16,19 +16,19 @@
 #include <string_view>
 #include <vector>
 
-#include "dovel_parser/check.h"
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/message_text.h"
 #include "dovel_parser/cli/png_render.h"
-#include "dovel_parser/commands.h"
-#include "dovel_parser/compare.h"
+#include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_entry.h"
-#include "dovel_parser/file_io.h"
-#include "dovel_parser/json.h"
-#include "dovel_parser/message_text.h"
-#include "dovel_parser/picture.h"
-#include "dovel_parser/placement.h"
-#include "dovel_parser/table.h"
+#include "dovel_parser/forms/commands.h"
+#include "dovel_parser/forms/file_entry.h"
+#include "dovel_parser/forms/json.h"
+#include "dovel_parser/tools/check.h"
+#include "dovel_parser/tools/compare.h"
+#include "dovel_parser/tools/picture.h"
+#include "dovel_parser/tools/table.h"
 #include "dovel_parser/version.h"
 
 namespace {

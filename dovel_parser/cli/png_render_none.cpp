@@ -1,6 +1,6 @@
 // The `dovel` of a build without the desktop parts: there is no renderer for PNG pictures.
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/cli/png_render.h"
-#include "dovel_parser/errors.h"
 
 namespace cli {
 

@@ -8,8 +8,8 @@
 #include <QSvgRenderer>
 #include <memory>
 
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/cli/png_render.h"
-#include "dovel_parser/errors.h"
 
 namespace cli {
 

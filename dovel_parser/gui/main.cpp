@@ -43,7 +43,7 @@
 #include <utility>
 
 #include "common/widgets/graphics.h"
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
 #include "dovel_parser/gui/partitions.h"

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_io.h"
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
 
 namespace gui {
 

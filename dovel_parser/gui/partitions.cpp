@@ -21,15 +21,15 @@
 
 #include "common/resources.h"
 #include "common/widgets/graphics.h"
-#include "dovel_parser/check.h"
-#include "dovel_parser/compare.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_io.h"
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/number_text.h"
+#include "dovel_parser/document/layout.h"
 #include "dovel_parser/gui/app/globals.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
-#include "dovel_parser/layout.h"
-#include "dovel_parser/number_text.h"
+#include "dovel_parser/tools/check.h"
+#include "dovel_parser/tools/compare.h"
 
 namespace gui {
 

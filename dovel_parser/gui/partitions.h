@@ -18,9 +18,9 @@
 #include <memory>
 #include <optional>
 
+#include "dovel_parser/document/placement.h"
 #include "dovel_parser/gui/model.h"
-#include "dovel_parser/picture.h"
-#include "dovel_parser/placement.h"
+#include "dovel_parser/tools/picture.h"
 
 namespace gui {
 

@@ -1,8 +1,8 @@
 // A program of another project that uses the installed library: it builds a small study, writes
 // it as Matricial text into the given folder, reads the file back and prints its JSON text.
+#include <dovel_parser/base/errors.h>
 #include <dovel_parser/dovel.h>
-#include <dovel_parser/errors.h>
-#include <dovel_parser/json.h>
+#include <dovel_parser/forms/json.h>
 #include <dovel_parser/version.h>
 
 #include <exception>

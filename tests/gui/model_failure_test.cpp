@@ -11,7 +11,7 @@
 #include <functional>
 #include <memory>
 
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/gui/model.h"
 #include "tests/gui/model_support.h"
 #include "tests/library/hostile_support.h"

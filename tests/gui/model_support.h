@@ -11,7 +11,7 @@
 #include <exception>
 #include <functional>
 
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/gui/model.h"
 
 namespace model_support {

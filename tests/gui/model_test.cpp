@@ -14,8 +14,8 @@
 #include <memory>
 #include <optional>
 
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_io.h"
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/gui/app/globals.h"
 #include "tests/gui/model_support.h"
 #include "tests/library/hostile_support.h"

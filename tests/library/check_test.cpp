@@ -1,14 +1,14 @@
 // The validation report: every finding shown by a fixture that holds just that fault, with the
 // exact line (and for XML the column of the element) where it stands.
-#include "dovel_parser/check.h"
+#include "dovel_parser/tools/check.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
 
 namespace dovel {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dovel_parser/file_io.h"
+#include "dovel_parser/base/file_io.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/run_program.h"
 #include "tests/library/temp_folder.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "dovel_parser/date_text.h"
+#include "dovel_parser/base/date_text.h"
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/file_io.h"
-#include "dovel_parser/json.h"
+#include "dovel_parser/forms/json.h"
 #include "dovel_parser/version.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"

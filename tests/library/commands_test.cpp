@@ -1,14 +1,14 @@
-#include "dovel_parser/commands.h"
+#include "dovel_parser/forms/commands.h"
 
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <set>
 
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_io.h"
-#include "dovel_parser/json.h"
+#include "dovel_parser/forms/json.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"

@@ -1,5 +1,5 @@
 // The agreement between partitions: indices worked out by hand, and the three renderings.
-#include "dovel_parser/compare.h"
+#include "dovel_parser/tools/compare.h"
 
 #include <gtest/gtest.h>
 

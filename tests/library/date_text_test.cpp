@@ -1,10 +1,10 @@
-#include "dovel_parser/date_text.h"
+#include "dovel_parser/base/date_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 #include "tests/library/error_message.h"
 
 namespace dovel {

@@ -11,12 +11,12 @@
 #include <utility>
 #include <vector>
 
-#include "dovel_parser/arena.h"
+#include "dovel_parser/base/arena.h"
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/value.h"
+#include "dovel_parser/document/layout.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/json.h"
-#include "dovel_parser/layout.h"
-#include "dovel_parser/value.h"
+#include "dovel_parser/forms/json.h"
 
 namespace dovel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 #include "tests/library/error_message.h"
 
 namespace dovel {

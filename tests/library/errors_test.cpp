@@ -1,4 +1,4 @@
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "dovel_parser/file_entry.h"
+#include "dovel_parser/forms/file_entry.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"
 

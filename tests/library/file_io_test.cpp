@@ -1,11 +1,11 @@
-#include "dovel_parser/file_io.h"
+#include "dovel_parser/base/file_io.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/hostile_support.h"

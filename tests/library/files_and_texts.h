@@ -11,9 +11,9 @@
 #include <map>
 #include <string>
 
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/file_io.h"
-#include "dovel_parser/xml_writer.h"
+#include "dovel_parser/forms/xml_writer.h"
 #include "tests/library/temp_folder.h"
 
 namespace dovel {

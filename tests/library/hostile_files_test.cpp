@@ -7,10 +7,10 @@
 
 #include <optional>
 
-#include "dovel_parser/date_text.h"
+#include "dovel_parser/base/date_text.h"
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/json.h"
+#include "dovel_parser/forms/json.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/run_program.h"
 #include "tests/library/temp_folder.h"

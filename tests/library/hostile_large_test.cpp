@@ -6,9 +6,9 @@
 #include <fstream>
 #include <optional>
 
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_entry.h"
+#include "dovel_parser/forms/file_entry.h"
 #include "tests/library/error_message.h"
 #include "tests/library/temp_folder.h"
 

@@ -10,7 +10,7 @@
 #include <csignal>
 #include <cstddef>
 
-#include "dovel_parser/file_io.h"
+#include "dovel_parser/base/file_io.h"
 
 namespace dovel::hostile {
 

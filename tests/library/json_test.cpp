@@ -1,4 +1,4 @@
-#include "dovel_parser/json.h"
+#include "dovel_parser/forms/json.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_io.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/hostile_support.h"

@@ -1,4 +1,4 @@
-#include "dovel_parser/matricial_writer.h"
+#include "dovel_parser/forms/matricial_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_io.h"
-#include "dovel_parser/matricial_reader.h"
+#include "dovel_parser/forms/matricial_reader.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"

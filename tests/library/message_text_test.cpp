@@ -1,5 +1,5 @@
 // File content in messages: one line, no control character, ordinary text as it is, long text cut.
-#include "dovel_parser/message_text.h"
+#include "dovel_parser/base/message_text.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dovel_parser/unicode.h"
+#include "dovel_parser/base/unicode.h"
 
 namespace dovel {
 namespace {

@@ -1,4 +1,4 @@
-#include "dovel_parser/number_text.h"
+#include "dovel_parser/base/number_text.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <random>
 #include <string>
 
-#include "dovel_parser/errors.h"
-#include "dovel_parser/unicode.h"
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/unicode.h"
 #include "tests/library/error_message.h"
 
 namespace dovel {

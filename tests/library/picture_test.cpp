@@ -1,6 +1,6 @@
 // The picture of the partitions: the whole SVG text of a small study, the order of the rows and
 // the sharing of colours on a study built to need them, and the bound on a large study's picture.
-#include "dovel_parser/picture.h"
+#include "dovel_parser/tools/picture.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_io.h"
-#include "dovel_parser/placement.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dovel_parser/file_io.h"
+#include "dovel_parser/base/file_io.h"
 #include "tests/library/temp_folder.h"
 
 extern char** environ;

@@ -1,6 +1,6 @@
 // The positions log: where each record of a document stood in the text it was read from, and what
 // a Matricial text declares that the document does not keep.
-#include "dovel_parser/source_positions.h"
+#include "dovel_parser/document/source_positions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The study as one table: whole expected texts in each form, worked out from the study by hand.
-#include "dovel_parser/table.h"
+#include "dovel_parser/tools/table.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_entry.h"
-#include "dovel_parser/file_io.h"
+#include "dovel_parser/forms/file_entry.h"
 
 namespace dovel {
 namespace {

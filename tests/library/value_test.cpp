@@ -1,4 +1,4 @@
-#include "dovel_parser/value.h"
+#include "dovel_parser/base/value.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 #include "tests/library/error_message.h"
 
 namespace dovel {

@@ -13,9 +13,9 @@
 #include <memory>
 #include <optional>
 
-#include "dovel_parser/commands.h"
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
+#include "dovel_parser/forms/commands.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/hostile_support.h"

@@ -1,11 +1,11 @@
-#include "dovel_parser/xml_emitter.h"
+#include "dovel_parser/forms/xml_emitter.h"
 
 #include <gtest/gtest.h>
 
 #include <initializer_list>
 #include <string>
 
-#include "dovel_parser/errors.h"
+#include "dovel_parser/base/errors.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 

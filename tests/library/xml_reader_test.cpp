@@ -1,4 +1,4 @@
-#include "dovel_parser/xml_reader.h"
+#include "dovel_parser/forms/xml_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/number_text.h"
 #include "dovel_parser/dovel.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_io.h"
-#include "dovel_parser/number_text.h"
-#include "dovel_parser/xml_expat.h"
+#include "dovel_parser/forms/xml_expat.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"

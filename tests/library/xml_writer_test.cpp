@@ -1,4 +1,4 @@
-#include "dovel_parser/xml_writer.h"
+#include "dovel_parser/forms/xml_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +9,10 @@
 #include <limits>
 #include <string>
 
-#include "dovel_parser/date_text.h"
-#include "dovel_parser/errors.h"
-#include "dovel_parser/file_io.h"
-#include "dovel_parser/xml_reader.h"
+#include "dovel_parser/base/date_text.h"
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/forms/xml_reader.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 #include "tests/library/temp_folder.h"

@@ -1,0 +1,286 @@
+#include "dovel_parser/document/builder.h"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "dovel_parser/document/layout.h"
+
+namespace dovel {
+
+namespace {
+
+// Texts longer than this are rarely repeated (remarks, long labels): they are not shared.
+constexpr std::size_t kMaxInternedSize = 64;
+
+}  // namespace
+
+DocumentBuilder::DocumentBuilder(Map& document, SourcePositions* positions) noexcept
+    : positions_(positions), document_(&document) {
+  takeTopLevel();
+}
+
+void DocumentBuilder::takeTopLevel() noexcept {
+  const auto mapOf = [&](const Key& key) {
+    Value* value = document_->find(key);
+    return value ? value->mapOrNull() : nullptr;
+  };
+  individuals_ = mapOf(keys::individuals);
+  dovelitions_ = mapOf(keys::dovelitions);
+  locations_ = mapOf(keys::locations);
+  locationSynonyms_ = mapOf(keys::locationSynonyms);
+}
+
+Text DocumentBuilder::TextInterner::intern(std::string_view text) {
+  if (slots_.capacity() == 0) slots_.reset(1024);
+  const std::size_t hash = Text::hashOf(text);
+  const auto matches = [&](const Text& held) { return held.hash() == hash && held.view() == text; };
+  Text* slot = &slots_.probe(hash, matches);
+  if (!slot->isNull()) return *slot;
+  if (slots_.full(used_)) {
+    slots_.rebuild(slots_.capacity() * 2, [](const Text& held) { return held.hash(); });
+    slot = &slots_.probe(hash, matches);
+  }
+  *slot = Text(text);
+  ++used_;
+  return *slot;
+}
+
+Text DocumentBuilder::intern(std::string_view text) {
+  return text.size() <= kMaxInternedSize ? texts_.intern(text) : Text(text);
+}
+
+// ---- The top level ----
+
+void DocumentBuilder::startDocument() {
+  *document_ = Map();
+  document_->reserve(5);
+  document_->appendNew(keys::individuals, Map());
+  document_->appendNew(keys::dovelitions, Map());
+  document_->appendNew(keys::locations, Map());
+  takeTopLevel();
+}
+
+void DocumentBuilder::setProjectName(Text name) {
+  document_->set(keys::projectName, Value(std::move(name)));
+  takeTopLevel();
+}
+
+void DocumentBuilder::setDate(Text date) {
+  document_->set(keys::date, Value(std::move(date)));
+  takeTopLevel();
+}
+
+// ---- Individuals ----
+
+void DocumentBuilder::startIndividuals() {
+  individuals_ = &document_->at(keys::individuals).asMap();
+  *individuals_ = Map();
+  individualIds_.clear();
+  if (positions_) {
+    positions_->individuals.clear();
+    positions_->types.clear();
+  }
+}
+
+void DocumentBuilder::addIndividual(Text id, Map record, const SourcePlace& place) {
+  record.set(keys::types, Map());
+  if (positions_) {
+    openIndividual_ = individuals_->positionOf(id);
+    SourcePositions::put(positions_->individuals, openIndividual_, place);
+    if (positions_->types.size() <= openIndividual_) positions_->types.resize(openIndividual_ + 1);
+    positions_->types[openIndividual_].clear();  // a record replaced starts without types
+  }
+  // Nothing is added to the individuals while its types are read, so the record stays put.
+  Map& stored = individuals_->set(std::move(id), std::move(record)).asMap();
+  types_ = &stored.find(keys::types)->asMap();
+}
+
+void DocumentBuilder::appendIndividual(Text id, const SourcePlace& place) {
+  if (positions_) positions_->individuals.push_back(place);
+  Map record;
+  record.appendNew(keys::types, Map());
+  individuals_->appendNew(id, std::move(record));
+  individualIds_.push_back(std::move(id));
+}
+
+void DocumentBuilder::reserveIndividuals(std::size_t count) {
+  individuals_->reserve(count);
+  individualIds_.reserve(count);
+  if (positions_) positions_->individuals.reserve(count);
+}
+
+void DocumentBuilder::addType(Text status, Map record, const SourcePlace& place) {
+  if (positions_) {
+    SourcePositions::put(positions_->types[openIndividual_], types_->positionOf(status), place);
+  }
+  types_->set(std::move(status), std::move(record));
+}
+
+// ---- Dovelitions and subsets ----
+
+void DocumentBuilder::startDovelitions() {
+  dovelitions_ = &document_->at(keys::dovelitions).asMap();
+  *dovelitions_ = Map();
+  subsetMembers_.clear();
+  if (positions_) positions_->dovelitions.clear();
+}
+
+void DocumentBuilder::addDovelition(Map record, const SourcePlace& place) {
+  record.set(keys::subsets, Map());
+  if (positions_) positions_->dovelitions.emplace_back().place = place;
+  Text number(std::to_string(dovelitions_->size() + 1));
+  dovelition_ = &dovelitions_->appendNew(std::move(number), std::move(record)).asMap();
+  subsets_ = &dovelition_->find(keys::subsets)->asMap();
+}
+
+void DocumentBuilder::setInDovelition(const Text& key, Value value) {
+  dovelition_->set(key, std::move(value));
+}
+
+void DocumentBuilder::startSubsets() {
+  Value& subsets = *dovelition_->find(keys::subsets);
+  subsets = Map();
+  subsets_ = &subsets.asMap();
+  if (positions_) {
+    positions_->dovelitions.back().subsets.clear();
+    positions_->dovelitions.back().members.clear();
+  }
+}
+
+void DocumentBuilder::addSubset(Text label, Map record, const SourcePlace& place) {
+  record.set(keys::individuals, Map());
+  if (positions_) {
+    SourcePositions::Dovelition& places = positions_->dovelitions.back();
+    const std::size_t position = subsets_->positionOf(label);
+    SourcePositions::put(places.subsets, position, place);
+    if (places.members.size() <= position) places.members.resize(position + 1);
+    places.members[position].clear();  // a subset replaced starts without members
+    openMembers_ = &places.members[position];
+  }
+  Map& stored = subsets_->set(std::move(label), std::move(record)).asMap();
+  members_ = &stored.find(keys::individuals)->asMap();
+  nextMember_ = 0;
+  prefetchedMember_ = 0;
+  membersInOrder_ = true;
+  if (++subsetSerial_ == 0) {
+    // Four billion subsets later the marks start again from nothing.
+    std::fill(memberOf_.begin(), memberOf_.end(), 0);
+    subsetSerial_ = 1;
+  }
+}
+
+void DocumentBuilder::appendDovelition(DovelitionHeading heading, std::size_t subsetCount,
+                                       const SourcePlace& place) {
+  Map record;
+  record.reserve(7);
+  record.appendNew(keys::label, Value(std::move(heading.label)));
+  record.appendNew(keys::remarks, Value());
+  for (std::size_t t = 0; t < kScoreTypeRenames.size(); ++t) {
+    if (heading.scoreTypes[t]) {
+      record.appendNew(kScoreTypeRenames[t].key, std::move(*heading.scoreTypes[t]));
+    }
+  }
+  if (heading.score) record.appendNew(keys::dovelitionScore, std::move(*heading.score));
+  addDovelition(std::move(record), place);
+  subsets_->reserve(subsetCount);
+  if (subsetMembers_.size() < dovelitions_->size()) subsetMembers_.resize(dovelitions_->size());
+  subsetMembers_.back().reserve(subsetCount);
+}
+
+void DocumentBuilder::appendSubset(Text label, std::optional<Value> score,
+                                   const SourcePlace& place) {
+  if (subsetMembers_.size() < dovelitions_->size()) subsetMembers_.resize(dovelitions_->size());
+  if (positions_) {
+    SourcePositions::Dovelition& places = positions_->dovelitions.back();
+    places.subsets.push_back(place);
+    places.members.emplace_back();
+  }
+  Map record;
+  record.reserve(score ? 2 : 1);
+  if (score) record.appendNew(keys::score, std::move(*score));
+  Map* members = &record.appendNew(keys::individuals, Map()).asMap();
+  subsets_->appendNew(std::move(label), std::move(record));
+  subsetMembers_.back().push_back(members);
+}
+
+void DocumentBuilder::addMember(Text key, Map membership, const SourcePlace& place) {
+  if (memberPosition_ != kNoPosition) {
+    // An individual met for the first time in this subset is a new entry of it: no search.
+    if (memberPosition_ >= memberOf_.size()) memberOf_.resize(individuals_->size(), 0);
+    std::uint32_t& mark = memberOf_[memberPosition_];
+    memberPosition_ = kNoPosition;
+    if (mark != subsetSerial_) {
+      mark = subsetSerial_;
+      if (positions_) openMembers_->push_back(place);
+      members_->appendNew(std::move(key), std::move(membership));
+      return;
+    }
+  }
+  if (positions_) SourcePositions::put(*openMembers_, members_->positionOf(key), place);
+  members_->set(std::move(key), std::move(membership));
+}
+
+// A subset usually lists its members in the order of the individuals, so the next few
+// individuals after the last member are tried first; they were asked for in advance, where a
+// search of the table of all ids would wait for scattered memory on every member.
+Text DocumentBuilder::memberKey(std::string_view ref) {
+  static constexpr std::size_t kLookAhead = 32;
+  const Map& individuals = *individuals_;
+  memberPosition_ = kNoPosition;
+  if (membersInOrder_) {
+    const std::size_t hash = Text::hashOf(ref);
+    const std::size_t end = std::min(individuals.size(), nextMember_ + kLookAhead);
+    for (std::size_t position = nextMember_; position < end; ++position) {
+      const Text& id = individuals.entryAt(position).key;
+      if (id.hash() == hash && id == ref) return memberFoundAt(position);
+    }
+  }
+  const std::size_t position = individuals.positionOf(ref);
+  if (position == individuals.size()) return intern(ref);
+  // Members far apart or out of order: the table serves the rest of this subset.
+  membersInOrder_ = position >= nextMember_ && position < nextMember_ + 4 * kLookAhead;
+  return memberFoundAt(position);
+}
+
+Text DocumentBuilder::memberFoundAt(std::size_t position) {
+  static constexpr std::size_t kAskAhead = 32;
+  const Map& individuals = *individuals_;
+  memberPosition_ = position;
+  nextMember_ = position + 1;
+  const std::size_t end = std::min(individuals.size(), nextMember_ + kAskAhead);
+  for (std::size_t ahead = std::max(prefetchedMember_, nextMember_); ahead < end; ++ahead) {
+    individuals.entryAt(ahead).key.prefetch();
+  }
+  prefetchedMember_ = std::max(prefetchedMember_, end);
+  return individuals.entryAt(position).key;
+}
+
+// ---- Locations ----
+
+void DocumentBuilder::startLocations() {
+  locations_ = &document_->at(keys::locations).asMap();
+  locationSynonyms_ = &document_->at(keys::locationSynonyms).asMap();
+  *locations_ = Map();
+  *locationSynonyms_ = Map();
+  if (positions_) positions_->locations.clear();
+}
+
+void DocumentBuilder::addLocation(Text locality, Map record, std::string_view synonyms,
+                                  const SourcePlace& place) {
+  std::size_t start = 0;
+  while (start <= synonyms.size()) {
+    std::size_t end = synonyms.find(';', start);
+    if (end == synonyms.npos) end = synonyms.size();
+    if (end > start) {
+      locationSynonyms_->set(intern(synonyms.substr(start, end - start)), Value(locality));
+    }
+    start = end + 1;
+  }
+  if (positions_) {
+    SourcePositions::put(positions_->locations, locations_->positionOf(locality), place);
+  }
+  locations_->set(std::move(locality), std::move(record));
+}
+
+}  // namespace dovel

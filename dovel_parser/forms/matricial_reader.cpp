@@ -1,0 +1,864 @@
+#include "dovel_parser/forms/matricial_reader.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <climits>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "dovel_parser/base/arena.h"
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/message_text.h"
+#include "dovel_parser/base/number_text.h"
+#include "dovel_parser/base/unicode.h"
+#include "dovel_parser/document/dataset.h"
+#include "dovel_parser/document/source_positions.h"
+
+namespace dovel {
+
+namespace {
+
+// ---- The statements of the form ---------------------------------------------------------------
+
+namespace statement {
+using formNames::individualAssignment;
+using formNames::individualScores;
+using formNames::nDovelitions;
+using formNames::nSubsets;
+// Declares the memberships of each dovelition; read only for the positions log.
+using formNames::nIndividuals;
+// The three score-type statements, in the order their entries stand in a dovelition record.
+const std::array<std::string_view, 3> scoreTypes = {
+    kScoreTypeRenames[0].formName, kScoreTypeRenames[1].formName, kScoreTypeRenames[2].formName};
+}  // namespace statement
+
+// ---- Text helpers -----------------------------------------------------------------------------
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string_view trim(std::string_view text) noexcept {
+  return unicode::trimWhiteSpace(text);
+}
+
+std::string quote(std::string_view text) {
+  return quoteForMessage(text);
+}
+
+bool endsWithSemicolon(std::string_view text) noexcept {
+  return !text.empty() && text.back() == ';';
+}
+
+// The text without its last character (a whole code point, not a byte).
+std::string_view withoutLastCharacter(std::string_view text) noexcept {
+  if (text.empty()) return text;
+  std::size_t end = text.size();
+  unicode::decodeUtf8Backward(text, end);
+  return text.substr(0, end);
+}
+
+// The piece after the last separator (the whole text when it has none).
+std::string_view lastPiece(std::string_view text, char separator) noexcept {
+  const std::size_t at = text.rfind(separator);
+  return at == std::string_view::npos ? text : text.substr(at + 1);
+}
+
+// The piece before the first separator.
+std::string_view firstPiece(std::string_view text, char separator) noexcept {
+  return text.substr(0, text.find(separator));
+}
+
+// The second piece of the text split at the separator: between the first and the second separator
+// (or the end). Empty when the text has no separator.
+std::string_view secondPiece(std::string_view text, char separator) noexcept {
+  const std::size_t first = text.find(separator);
+  if (first == std::string_view::npos) return {};
+  const std::string_view rest = text.substr(first + 1);
+  return rest.substr(0, rest.find(separator));
+}
+
+std::size_t countPieces(std::string_view text, char separator) noexcept {
+  std::size_t count = 1;
+  for (const char c : text) count += c == separator;
+  return count;
+}
+
+// The position after one white-space character at `pos`, or `pos` when none stands there.
+std::size_t skipOneWhiteSpace(std::string_view line, std::size_t pos) noexcept {
+  if (pos >= line.size()) return pos;
+  std::size_t next = pos;
+  return unicode::isWhiteSpace(unicode::decodeUtf8(line, next)) ? next : pos;
+}
+
+// The project name or date value of a line: at an occurrence of the key's form there follow at most
+// one white-space character, '=', at most one white-space character, one or more characters other
+// than ';', then ';'. The first occurrence that fits gives the value. A white-space character after
+// '=' is passed over unless nothing else stands before the ';'.
+std::optional<std::string_view> matchValueStatement(std::string_view line, std::string_view form) {
+  std::size_t semicolon = 0;
+  bool semicolonSought = false;
+  for (std::size_t at = line.find(form); at != std::string_view::npos;
+       at = line.find(form, at + 1)) {
+    const std::size_t equals = skipOneWhiteSpace(line, at + form.size());
+    if (equals >= line.size() || line[equals] != '=') continue;
+    const std::size_t valueFrom = equals + 1;
+    // Occurrences only move right, so the ';' found for an earlier one serves until passed.
+    if (!semicolonSought || semicolon < valueFrom) {
+      semicolon = line.find(';', valueFrom);
+      semicolonSought = true;
+    }
+    if (semicolon == std::string_view::npos) return std::nullopt;
+    const std::size_t start = skipOneWhiteSpace(line, valueFrom);
+    if (start < semicolon) return line.substr(start, semicolon - start);
+    if (valueFrom < semicolon) return line.substr(valueFrom, semicolon - valueFrom);
+  }
+  return std::nullopt;
+}
+
+// A subset number as the form writes it: the decimal text of 1 to `count`, without sign or
+// leading zero (the subsets are keyed "1" to the count, and a part is compared as text with them).
+std::optional<std::int64_t> subsetNumber(std::string_view part, std::int64_t count) noexcept {
+  if (part.empty() || part.size() > 18 || part[0] == '0') return std::nullopt;
+  std::int64_t number = 0;
+  for (const char c : part) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = number * 10 + (c - '0');
+  }
+  if (number > count) return std::nullopt;
+  return number;
+}
+
+std::string decimal(std::int64_t number) {
+  return std::to_string(number);
+}
+
+// ---- Walking lists of pieces ------------------------------------------------------------------
+
+// The pieces of a text split at a separator, one after the other, without storing them: a long
+// line of parts costs no memory of its own. n separators give n + 1 pieces; empty text gives one
+// empty piece; a default-made list has no piece at all.
+class Pieces {
+ public:
+  Pieces() = default;
+  Pieces(std::string_view text, char separator) : rest_(text), separator_(separator), more_(true) {}
+
+  bool next(std::string_view& piece) noexcept {
+    if (!more_) return false;
+    const std::size_t at = rest_.find(separator_);
+    if (at == std::string_view::npos) {
+      piece = rest_;
+      more_ = false;
+    } else {
+      piece = rest_.substr(0, at);
+      rest_ = rest_.substr(at + 1);
+    }
+    return true;
+  }
+  bool done() const noexcept { return !more_; }
+
+ private:
+  std::string_view rest_;
+  char separator_ = '/';
+  bool more_ = false;
+};
+
+// A statement value that adds pieces to a list, with the line that gave it.
+struct Segment {
+  std::string_view text;
+  std::size_t line = 0;
+};
+
+// The pieces of several statement values split at '/', as one list in line order.
+class SegmentPieces {
+ public:
+  explicit SegmentPieces(const std::vector<Segment>& segments) : segments_(segments) {}
+
+  // The next piece and its line; `isLast` tells whether it is the last piece of the whole list.
+  bool next(std::string_view& piece, std::size_t& line, bool& isLast) noexcept {
+    while (segment_ < segments_.size()) {
+      if (!started_) {
+        pieces_ = Pieces(segments_[segment_].text, '/');
+        started_ = true;
+      }
+      if (pieces_.next(piece)) {
+        line = segments_[segment_].line;
+        isLast = segment_ + 1 == segments_.size() && pieces_.done();
+        return true;
+      }
+      ++segment_;
+      started_ = false;
+    }
+    return false;
+  }
+
+ private:
+  const std::vector<Segment>& segments_;
+  std::size_t segment_ = 0;
+  bool started_ = false;
+  Pieces pieces_;
+};
+
+Value readScore(std::string_view piece) {
+  if (piece == "?") return Value();
+  return Value(parseReal(piece));
+}
+
+}  // namespace
+
+// ---- Block entries ----------------------------------------------------------------------------
+
+bool BlockEntries::set(const BlockEntry& entry) {
+  if (entries_.size() >= kMaxBlockEntries) {
+    throw ValueError("a block cannot hold more than " + std::to_string(kMaxBlockEntries) +
+                     " entries");
+  }
+  if (slots_.full(entries_.size())) {
+    slots_.rebuild(flatSlotsFor(entries_.size(), 64),
+                   [this](std::uint32_t held) { return hashes_[held - 1]; });
+  }
+  const std::size_t hash = std::hash<std::string_view>{}(entry.name);
+  std::uint32_t& slot = slots_.probe(hash, [&](std::uint32_t held) {
+    return hashes_[held - 1] == hash && entries_[held - 1].name == entry.name;
+  });
+  if (slot != 0) {
+    entries_[slot - 1] = entry;
+    return false;
+  }
+  slot = static_cast<std::uint32_t>(entries_.size() + 1);
+  entries_.push_back(entry);
+  hashes_.push_back(hash);
+  return true;
+}
+
+const BlockEntry* BlockEntries::find(std::string_view name) const {
+  if (entries_.empty()) return nullptr;
+  const std::size_t hash = std::hash<std::string_view>{}(name);
+  const std::uint32_t held = slots_.probe(hash, [&](std::uint32_t position) {
+    return hashes_[position - 1] == hash && entries_[position - 1].name == name;
+  });
+  return held == 0 ? nullptr : &entries_[held - 1];
+}
+
+void BlockEntries::clear() noexcept {
+  entries_.clear();
+  hashes_.clear();
+  slots_.clear();
+}
+
+// ---- What the per-dovelition statements give --------------------------------------------------
+
+struct DovelParserMatricial::Statements {
+  bool hasCount = false;
+  std::int64_t count = 0;
+  std::size_t countLine = 0;
+  // The label list (its final ';' removed); absent when the count stands without ':'.
+  std::optional<std::string_view> labels;
+  // One value per n_subsets line.
+  std::vector<Segment> subsetEntries;
+  // The count text of the very last n_subsets entry; each dovelition built drops one final ';'.
+  std::string_view lastSubsetCount;
+  // One value per score-type line (final ';' removed), per statement.
+  std::array<std::vector<Segment>, 3> scoreTypes;
+};
+
+// ---- The reader -------------------------------------------------------------------------------
+
+DovelParserMatricial::DovelParserMatricial(const std::filesystem::path& fileName)
+    : fileName_(fileName.string()), owned_(readWholeFile(fileName)) {
+  text_ = owned_;
+  start();
+}
+
+DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string displayName)
+    : fileName_(std::move(displayName)), text_(text) {
+  start();
+}
+
+void DovelParserMatricial::start() {
+  splitLines();
+  build_.startDocument();
+}
+
+void DovelParserMatricial::fail(std::size_t line, const std::string& what) const {
+  throw FormatError(fileName_ + ":" + std::to_string(line) + ": " + what);
+}
+
+void DovelParserMatricial::fail(const std::string& what) const {
+  throw FormatError(fileName_ + ": " + what);
+}
+
+// Checks that the text is UTF-8 and cuts it into lines at LF, CRLF and CR. A byte-order mark at the
+// very start marks the encoding and is no part of the first line.
+void DovelParserMatricial::splitLines() {
+  std::string_view text = text_;
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(3);
+  // The table of lines is made once at its size: grown by doubling, a file of short lines would
+  // briefly hold it twice over. Counting both line ends gives the size for LF, CRLF and CR files.
+  const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+  const auto returns = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
+  lines_.reserve(std::max(feeds, returns) + 1);
+
+  std::size_t line = 1;
+  std::size_t lineStart = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      ++pos;
+      if (byte == '\n' || byte == '\r') {
+        lines_.push_back(text.substr(lineStart, pos - 1 - lineStart));
+        if (byte == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+        lineStart = pos;
+        ++line;
+      }
+      continue;
+    }
+    const std::size_t at = pos;
+    if (unicode::decodeUtf8(text, pos) == unicode::kInvalidCodePoint) {
+      std::size_t column = 1;
+      for (std::size_t i = lineStart; i < at;) {
+        unicode::decodeUtf8(text, i);
+        ++column;
+      }
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      fail(line, std::string("the file is not valid UTF-8 text: byte 0x") + kHex[byte >> 4] +
+                     kHex[byte & 0xF] + " at column " + std::to_string(column) +
+                     " does not belong to a UTF-8 character");
+    }
+  }
+  if (lineStart < text.size()) lines_.push_back(text.substr(lineStart));
+}
+
+std::string_view DovelParserMatricial::formOf(std::string_view key) const {
+  const Value* form = keysDict_.find(key);
+  return form ? form->textView() : std::string_view();
+}
+
+std::string_view DovelParserMatricial::neededForm(std::string_view key) const {
+  const Value* form = keysDict_.find(key);
+  if (!form) fail("no " + std::string(key) + " statement");
+  return form->textView();
+}
+
+Map DovelParserMatricial::generateData() {
+  // The document's texts and records come from large blocks that it owns (arena.h).
+  const ArenaScope documentMemory;
+  if (SourcePositions* positions = build_.positions()) *positions = SourcePositions();
+  getKeys();
+  getProjectinfo();
+  getIndividuals();
+  getDovelitions();
+  return std::move(dovelDict_);
+}
+
+void DovelParserMatricial::getKeys() {
+  keysDict_.clear();
+  for (const std::string_view line : lines_) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const std::string_view form = trim(line.substr(0, equals));
+    const std::string lower = unicode::lowerCase(form);
+    if (Value* known = keysDict_.find(lower)) {
+      if (known->textView() != form) *known = Value(Text(form));
+    } else {
+      keysDict_.appendNew(Text(lower), Value(Text(form)));
+    }
+  }
+}
+
+void DovelParserMatricial::getProjectinfo() {
+  std::string_view projectForm;
+  std::string_view dateForm;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    if (i == 0) {
+      projectForm = neededForm(formNames::projectName);
+      dateForm = neededForm(formNames::date);
+    }
+    if (const auto value = matchValueStatement(lines_[i], projectForm)) {
+      build_.setProjectName(Text(*value));
+    }
+    if (const auto value = matchValueStatement(lines_[i], dateForm)) {
+      build_.setDate(Text(*value));
+    }
+  }
+}
+
+Map& DovelParserMatricial::getIndividuals() {
+  build_.startIndividuals();
+  individualAssignments_.clear();
+  if (!lines_.empty()) {
+    readBlock(neededForm(statement::individualAssignment), individualAssignments_, true);
+  }
+  // An individual named again keeps its first place and takes the line of its later entry.
+  build_.reserveIndividuals(individualAssignments_.size());
+  for (const BlockEntry& entry : individualAssignments_) {
+    build_.appendIndividual(Text(entry.name), {entry.line, 0});
+  }
+  return dovelDict_;
+}
+
+bool DovelParserMatricial::getIndividualScores() {
+  if (!keysDict_.contains(statement::individualScores)) return false;
+  individualScores_.clear();
+  readBlock(formOf(statement::individualScores), individualScores_, false);
+  return true;
+}
+
+// One walk over the lines for a block: the line holding the key opens it, every later line (but
+// one holding the key again) is an entry `name : parts`, and the block ends after an entry whose
+// line ends with ';', at a line that is only ';' or "end;", or at the end of the file.
+void DovelParserMatricial::readBlock(std::string_view form, BlockEntries& entries,
+                                     bool isAssignment) {
+  const std::string_view blockName =
+      isAssignment ? statement::individualAssignment : statement::individualScores;
+  bool open = false;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::string_view line = lines_[i];
+    if (line.find(form) != std::string_view::npos) {
+      open = true;
+      continue;
+    }
+    if (!open) continue;
+    const std::string_view trimmed = trim(line);
+    // "end;" closes the file and is never an entry; a block left open by its last entry ends there.
+    if (trimmed == ";" || trimmed == "end;") break;
+    if (trimmed.empty()) {
+      fail(i + 1, "blank line inside the " + std::string(blockName) +
+                      " block (its last entry ends with ';')");
+    }
+    const bool closing = trimmed.back() == ';';
+    const std::size_t colon = trimmed.find(':');
+    if (colon == std::string_view::npos) {
+      fail(i + 1, "entry " + quote(trimmed) + " has no ':' (expected a name, ':' and the parts " +
+                      "of each dovelition separated by '/')");
+    }
+    std::string_view parts = secondPiece(trimmed, ':');
+    if (closing) parts = withoutLastCharacter(parts);
+    const BlockEntry entry{trim(trimmed.substr(0, colon)), trim(parts), i + 1};
+    try {
+      entries.set(entry);
+    } catch (const ValueError&) {
+      std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(i + 1) + ": the " +
+                                         std::string(blockName) + " block has too many entries"));
+    }
+    if (closing) break;
+  }
+}
+
+Map& DovelParserMatricial::getDovelitions() {
+  build_.startDovelitions();
+  Statements statements = readStatements();
+  const bool scoresPresent = getIndividualScores();
+  if (SourcePositions* positions = build_.positions()) {
+    positions->declarations = declarationsOf(statements);
+  }
+  buildDovelitions(statements);
+  buildMemberships(scoresPresent);
+  return dovelDict_;
+}
+
+// One walk over the lines for the statements that give one entry per dovelition.
+DovelParserMatricial::Statements DovelParserMatricial::readStatements() {
+  if (lines_.empty()) fail("the file is empty (no n_dovelitions statement)");
+  const std::string_view subsetsForm = neededForm(statement::nSubsets);
+  const std::string_view dovelitionsForm = neededForm(statement::nDovelitions);
+  std::array<std::string_view, 3> typeForms;
+  for (std::size_t t = 0; t < typeForms.size(); ++t)
+    typeForms[t] = formOf(statement::scoreTypes[t]);
+
+  Statements statements;
+  // The value of the statement that starts at the first occurrence of the key's form: the text
+  // between the first and the second '=' after it, trimmed; nullopt when the line lacks the key.
+  const auto valueOf = [this](std::string_view line, std::size_t lineNumber, std::string_view form,
+                              std::string_view key) -> std::optional<std::string_view> {
+    const std::size_t at = line.find(form);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::string_view text = line.substr(at);
+    if (text.find('=') == std::string_view::npos) {
+      fail(lineNumber, std::string(key) +
+                           " without '=' after it (a statement stands on one line: " +
+                           std::string(key) + " = value;)");
+    }
+    return trim(secondPiece(text, '='));
+  };
+
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::string_view line = lines_[i];
+    const std::size_t lineNumber = i + 1;
+    if (const auto value = valueOf(line, lineNumber, subsetsForm, statement::nSubsets)) {
+      statements.subsetEntries.push_back({*value, lineNumber});
+    }
+    if (const auto value = valueOf(line, lineNumber, dovelitionsForm, statement::nDovelitions)) {
+      const std::size_t colon = value->find(':');
+      statements.hasCount = true;
+      statements.countLine = lineNumber;
+      if (colon == std::string_view::npos) {
+        // A bare count, as written for a dataset without dovelitions: "n_dovelitions = 0;".
+        std::string_view count = *value;
+        if (endsWithSemicolon(count)) count.remove_suffix(1);
+        try {
+          statements.count = parseInteger(count);
+        } catch (const ValueError&) {
+          std::throw_with_nested(
+              FormatError(fileName_ + ":" + std::to_string(lineNumber) + ": n_dovelitions value " +
+                          quote(*value) + " has no ':' (expected the count, ':' and the labels)"));
+        }
+        statements.labels.reset();
+      } else {
+        const std::string_view count = value->substr(0, colon);
+        try {
+          statements.count = parseInteger(count);
+        } catch (const ValueError&) {
+          std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(lineNumber) +
+                                             ": dovelition count " + quote(count) +
+                                             " in n_dovelitions is not an integer"));
+        }
+        std::string_view labels = trim(secondPiece(*value, ':'));
+        if (lastPiece(labels, '/').empty()) {
+          fail(lineNumber,
+               "the labels of n_dovelitions end with an empty one (after the last '/')");
+        }
+        if (endsWithSemicolon(labels)) labels.remove_suffix(1);
+        statements.labels = labels;
+      }
+    }
+    for (std::size_t t = 0; t < typeForms.size(); ++t) {
+      if (typeForms[t].empty()) continue;
+      const auto value = valueOf(line, lineNumber, typeForms[t], statement::scoreTypes[t]);
+      if (!value) continue;
+      std::string_view types = *value;
+      if (trim(lastPiece(types, '/')).empty()) {
+        fail(lineNumber, std::string(statement::scoreTypes[t]) +
+                             (types.empty() ? " has no value"
+                                            : " ends with an empty entry (after the last '/')"));
+      }
+      if (endsWithSemicolon(types)) types.remove_suffix(1);
+      statements.scoreTypes[t].push_back({types, lineNumber});
+    }
+  }
+  if (!statements.hasCount) fail("no n_dovelitions statement");
+  if (!statements.subsetEntries.empty()) {
+    statements.lastSubsetCount =
+        firstPiece(trim(lastPiece(statements.subsetEntries.back().text, '/')), ':');
+  }
+  return statements;
+}
+
+// What the statements declare beyond what the document keeps, for the positions log; also reads
+// n_individuals, which nothing else reads.
+MatricialDeclarations DovelParserMatricial::declarationsOf(const Statements& statements) const {
+  const auto given = [](const std::vector<Segment>& segments) {
+    MatricialDeclarations::Statement statement;
+    for (const Segment& segment : segments) {
+      statement.line = segment.line;
+      statement.entries += countPieces(segment.text, '/');
+    }
+    return statement;
+  };
+  MatricialDeclarations declared;
+  declared.dovelitionCount = statements.count > 0 ? static_cast<std::size_t>(statements.count) : 0;
+  if (statements.labels)
+    declared.labels = {statements.countLine, countPieces(*statements.labels, '/')};
+  declared.subsetCounts = given(statements.subsetEntries);
+  declared.subsetScoreTypes = given(statements.scoreTypes[0]);
+  declared.dovelitionScoreTypes = given(statements.scoreTypes[1]);
+  declared.individualScoreTypes = given(statements.scoreTypes[2]);
+
+  const std::string_view form = formOf(statement::nIndividuals);
+  if (form.empty()) return declared;
+  for (std::size_t i = 0; i < lines_.size(); ++i) {
+    const std::size_t at = lines_[i].find(form);
+    if (at == std::string_view::npos) continue;
+    const std::string_view text = lines_[i].substr(at);
+    if (text.find('=') == std::string_view::npos) continue;
+    std::string_view counts = trim(secondPiece(text, '='));
+    if (endsWithSemicolon(counts)) counts = trim(withoutLastCharacter(counts));
+    declared.individualCounts.line = i + 1;
+    declared.individualCountTexts.clear();
+    if (counts.empty()) continue;
+    Pieces pieces(counts, '/');
+    for (std::string_view piece; pieces.next(piece);) {
+      declared.individualCountTexts.emplace_back(trim(piece));
+    }
+  }
+  declared.individualCounts.entries = declared.individualCountTexts.size();
+  return declared;
+}
+
+// Builds dovelitions "1" to the count with their subsets, taking the n-th entry of every
+// per-dovelition list for dovelition n.
+void DovelParserMatricial::buildDovelitions(Statements& statements) {
+  dovelitionCount_ = statements.count > 0 ? statements.count : 0;
+
+  Pieces labels = statements.labels ? Pieces(*statements.labels, '/') : Pieces();
+  SegmentPieces subsetEntries(statements.subsetEntries);
+  std::vector<SegmentPieces> scoreTypes;
+  for (const auto& segments : statements.scoreTypes) scoreTypes.emplace_back(segments);
+  const std::size_t subsetsLine =
+      statements.subsetEntries.empty() ? 0 : statements.subsetEntries.back().line;
+  std::int64_t subsetsInFile = 0;
+  const std::int64_t maxSubsetsInFile =
+      std::max(kMaxSubsetsPerDovelition, static_cast<std::int64_t>(text_.size()));
+
+  for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
+    const auto of = [&] { return decimal(i) + " of " + decimal(dovelitionCount_); };
+    DocumentBuilder::DovelitionHeading heading;
+
+    std::string_view labelPiece;
+    if (!labels.next(labelPiece)) {
+      fail(statements.countLine, "dovelition " + of() + " has no label in n_dovelitions");
+    }
+    labelPiece = trim(labelPiece);
+    heading.label = Text(firstPiece(labelPiece, ','));
+
+    for (std::size_t t = 0; t < scoreTypes.size(); ++t) {
+      if (statements.scoreTypes[t].empty()) continue;
+      std::string_view type;
+      std::size_t line = 0;
+      bool isLast = false;
+      if (!scoreTypes[t].next(type, line, isLast)) {
+        fail(statements.scoreTypes[t].back().line,
+             "dovelition " + of() + " has no entry in " + std::string(statement::scoreTypes[t]));
+      }
+      type = trim(type);
+      heading.scoreTypes[t] = type == "?" ? Value() : Value(Text(type));
+    }
+
+    if (trim(lastPiece(labelPiece, ',')) == "?") {
+      heading.score = Value();
+    } else if (labelPiece.find(',') != std::string_view::npos) {
+      const std::string_view score = trim(secondPiece(labelPiece, ','));
+      try {
+        heading.score = Value(parseReal(score));
+      } catch (const ValueError&) {
+        std::throw_with_nested(FormatError(
+            fileName_ + ":" + std::to_string(statements.countLine) + ": score " + quote(score) +
+            " of dovelition " + decimal(i) + " in n_dovelitions is not a number (nor \"?\")"));
+      }
+    }
+
+    // Every dovelition drops one final ';' from the count of the last n_subsets entry.
+    std::string_view& lastCount = statements.lastSubsetCount;
+    if (lastCount.empty()) {
+      fail(subsetsLine, "n_subsets ends with an empty entry (after the last '/')");
+    }
+    if (endsWithSemicolon(lastCount)) lastCount.remove_suffix(1);
+    std::string_view entry;
+    std::size_t line = 0;
+    bool isLast = false;
+    if (!subsetEntries.next(entry, line, isLast)) {
+      fail(subsetsLine, "dovelition " + of() + " has no entry in n_subsets");
+    }
+    entry = trim(entry);
+    const std::string_view countText = trim(isLast ? lastCount : firstPiece(entry, ':'));
+    std::int64_t count = 0;
+    try {
+      count = parseInteger(countText);
+    } catch (const ValueError&) {
+      std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(line) +
+                                         ": subset count " + quote(countText) + " of dovelition " +
+                                         decimal(i) + " in n_subsets is not an integer"));
+    }
+    if (count > kMaxSubsetsPerDovelition) {
+      fail(line, "dovelition " + decimal(i) + " declares " + decimal(count) +
+                     " subsets in n_subsets; more than " + decimal(kMaxSubsetsPerDovelition) +
+                     " in one dovelition are refused");
+    }
+    if (count > 0) subsetsInFile += count;
+    if (subsetsInFile > maxSubsetsInFile) {
+      fail(line, "the subset counts of n_subsets add up to more than " + decimal(maxSubsetsInFile) +
+                     " by dovelition " + decimal(i) + ", which is refused (a file may declare " +
+                     decimal(kMaxSubsetsPerDovelition) + " subsets, or one per byte of its size)");
+    }
+
+    std::string_view scoresText = secondPiece(entry, ':');
+    const bool hasScores = !scoresText.empty();
+    Pieces scores;
+    if (hasScores && count > 0) {
+      if (lastPiece(scoresText, ',').empty()) {
+        fail(line, "the subset scores of dovelition " + decimal(i) +
+                       " in n_subsets end with an empty one (after the last ',')");
+      }
+      if (endsWithSemicolon(scoresText)) scoresText.remove_suffix(1);
+      scores = Pieces(scoresText, ',');
+    }
+
+    const std::size_t subsetCount = count > 0 ? static_cast<std::size_t>(count) : 0;
+    build_.appendDovelition(std::move(heading), subsetCount, {statements.countLine, 0});
+    if (SourcePositions* positions = build_.positions()) {
+      std::string_view given = scoresText;
+      if (endsWithSemicolon(given)) given.remove_suffix(1);
+      positions->declarations->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
+    }
+    for (std::int64_t k = 1; k <= count; ++k) {
+      std::optional<Value> subsetScore;
+      if (hasScores) {
+        std::string_view score;
+        if (!scores.next(score)) {
+          fail(line, "dovelition " + decimal(i) + " has " + decimal(count) +
+                         " subsets but its n_subsets entry gives " + decimal(k - 1) + " scores");
+        }
+        score = trim(score);
+        try {
+          subsetScore = readScore(score);
+        } catch (const ValueError&) {
+          std::throw_with_nested(FormatError(
+              fileName_ + ":" + std::to_string(line) + ": score " + quote(score) + " of subset " +
+              decimal(k) + " in dovelition " + decimal(i) + " is not a number (nor \"?\")"));
+        }
+      }
+      build_.appendSubset(build_.intern(decimal(k)), std::move(subsetScore), {line, 0});
+    }
+  }
+}
+
+// Enters every individual of the assignment block in its subset of each dovelition, with its score
+// there when the file has an individual_scores block.
+// One individual's row of both blocks, read one dovelition after the other.
+struct DovelParserMatricial::Row {
+  const BlockEntry* assignment = nullptr;
+  const BlockEntry* scores = nullptr;  // null when the file has no individual_scores block
+  Pieces parts;
+  Pieces scoreParts;
+};
+
+DovelParserMatricial::Row DovelParserMatricial::startRow(std::size_t n, bool scoresPresent) const {
+  Row row;
+  row.assignment = &individualAssignments_[n];
+  row.parts = Pieces(row.assignment->text, '/');
+  if (scoresPresent) {
+    // The scores block usually lists the individuals in the order of the assignment block.
+    const bool inStep =
+        n < individualScores_.size() && individualScores_[n].name == row.assignment->name;
+    row.scores = inStep ? &individualScores_[n] : individualScores_.find(row.assignment->name);
+    if (!row.scores) {
+      fail(row.assignment->line,
+           quote(row.assignment->name) + " has no entry in the individual_scores block");
+    }
+    row.scoreParts = Pieces(row.scores->text, '/');
+  }
+  return row;
+}
+
+// Reads the row's part (and score) of dovelition i: the subset's position among the dovelition's
+// subsets, or nothing for "?" (in no subset). The score goes to `score` when the file has scores.
+std::optional<std::size_t> DovelParserMatricial::nextPart(Row& row, std::int64_t i,
+                                                          Value& score) const {
+  const BlockEntry& assignment = *row.assignment;
+  const auto name = [&] { return quote(assignment.name); };
+  const auto nextScore = [&] {
+    std::string_view text;
+    if (!row.scoreParts.next(text)) {
+      fail(row.scores->line, name() + " has " + decimal(countPieces(row.scores->text, '/')) +
+                                 " part(s) in individual_scores for " + decimal(dovelitionCount_) +
+                                 " dovelition(s)");
+    }
+    return trim(text);
+  };
+
+  std::string_view part;
+  if (!row.parts.next(part)) {
+    fail(assignment.line, name() + " has " + decimal(countPieces(assignment.text, '/')) +
+                              " part(s) in individual_assignment for " + decimal(dovelitionCount_) +
+                              " dovelition(s)");
+  }
+  part = trim(part);
+  const auto subsetCount =
+      static_cast<std::int64_t>(build_.subsetCount(static_cast<std::size_t>(i - 1)));
+  if (part == "?") {
+    // In no subset of this dovelition; then it has no score there either.
+    if (row.scores) {
+      const std::string_view text = nextScore();
+      if (text != "?") {
+        fail(row.scores->line, name() + " is in no subset of dovelition " + decimal(i) +
+                                   " (\"?\") but has the score " + quote(text) +
+                                   " there; expected \"?\"");
+      }
+    }
+    return std::nullopt;
+  }
+  const auto number = subsetNumber(part, subsetCount);
+  if (!number) {
+    fail(assignment.line, name() + " is assigned to subset " + quote(part) + " of dovelition " +
+                              decimal(i) + ", which has " +
+                              (subsetCount == 0 ? std::string("no subsets")
+                                                : "subsets 1 to " + decimal(subsetCount)));
+  }
+  if (row.scores) {
+    const std::string_view text = nextScore();
+    try {
+      score = readScore(text);
+    } catch (const ValueError&) {
+      std::throw_with_nested(FormatError(
+          fileName_ + ":" + std::to_string(row.scores->line) + ": score " + quote(text) + " of " +
+          name() + " in dovelition " + decimal(i) + " is not a number (nor \"?\")"));
+    }
+  }
+  return static_cast<std::size_t>(*number - 1);
+}
+
+// Enters every individual of the assignment block in its subset of each dovelition, with its score
+// there when the file has an individual_scores block.
+//
+// The rows are read a band of dovelitions at a time: within a band every individual goes to one
+// subset of each of its dovelitions, and a band holds only so many subsets that the maps being
+// filled stay at hand, however many dovelitions the file has. Each subset still lists its members
+// in the order of the block.
+void DovelParserMatricial::buildMemberships(bool scoresPresent) {
+  try {
+    enterMemberships(scoresPresent);
+  } catch (const FormatError&) {
+    // Of several faults, the one to report is the first in the order of the block, individual by
+    // individual; the bands may have met a later one first.
+    checkMemberships(scoresPresent);
+    throw;
+  }
+}
+
+void DovelParserMatricial::enterMemberships(bool scoresPresent) {
+  constexpr std::size_t kSubsetsAtHand = 512;
+  std::vector<Row> rows;
+  rows.reserve(individualAssignments_.size());
+  for (std::size_t n = 0; n < individualAssignments_.size(); ++n) {
+    rows.push_back(startRow(n, scoresPresent));
+  }
+  std::int64_t first = 1;
+  while (first <= dovelitionCount_) {
+    std::int64_t last = first;
+    std::size_t subsets = build_.subsetCount(static_cast<std::size_t>(first - 1));
+    while (last < dovelitionCount_ &&
+           subsets + build_.subsetCount(static_cast<std::size_t>(last)) <= kSubsetsAtHand) {
+      subsets += build_.subsetCount(static_cast<std::size_t>(last));
+      ++last;
+    }
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+      for (std::int64_t i = first; i <= last; ++i) {
+        Value score;
+        const std::optional<std::size_t> subset = nextPart(rows[n], i, score);
+        if (!subset) continue;
+        const auto dovelition = static_cast<std::size_t>(i - 1);
+        const SourcePlace place{rows[n].assignment->line, 0};
+        if (scoresPresent) {
+          build_.addScoredMembership(dovelition, *subset, n, std::move(score), place);
+        } else {
+          build_.addMembership(dovelition, *subset, n, place);
+        }
+      }
+    }
+    first = last + 1;
+  }
+}
+
+void DovelParserMatricial::checkMemberships(bool scoresPresent) const {
+  for (std::size_t n = 0; n < individualAssignments_.size(); ++n) {
+    Row row = startRow(n, scoresPresent);
+    for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
+      Value score;
+      nextPart(row, i, score);
+    }
+  }
+}
+
+}  // namespace dovel

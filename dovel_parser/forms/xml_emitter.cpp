@@ -1,0 +1,271 @@
+#include "dovel_parser/forms/xml_emitter.h"
+
+#include <expat.h>
+
+#include <cstdio>
+#include <memory>
+#include <type_traits>
+
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/message_text.h"
+#include "dovel_parser/base/unicode.h"
+
+namespace dovel {
+
+namespace {
+
+[[noreturn]] void failCharacter(char32_t codePoint) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(codePoint));
+  throw ValueError(std::string("the character ") + name + " cannot be written in XML");
+}
+
+[[noreturn]] void failEncoding() {
+  throw ValueError("bytes that are not UTF-8 cannot be written in XML");
+}
+
+// Appends `text` with the characters that need it replaced by `replace` (which returns the
+// replacement, or an empty view for a character written as it is), and refuses what XML 1.0 cannot
+// carry.
+template <typename Replace>
+void appendChecked(std::string& out, std::string_view text, Replace replace) {
+  std::size_t plainFrom = 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte >= 0x80) {
+      const char32_t codePoint = unicode::decodeUtf8(text, pos);
+      if (codePoint == unicode::kInvalidCodePoint) failEncoding();
+      if (codePoint == 0xFFFE || codePoint == 0xFFFF) failCharacter(codePoint);
+      continue;
+    }
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') failCharacter(byte);
+    const std::string_view replacement = replace(static_cast<char>(byte));
+    if (!replacement.empty()) {
+      out.append(text, plainFrom, pos - plainFrom);
+      out += replacement;
+      plainFrom = pos + 1;
+    }
+    ++pos;
+  }
+  out.append(text, plainFrom, text.size() - plainFrom);
+}
+
+std::string_view textReplacement(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '\r':
+      return "&#13;";
+    default:
+      return {};
+  }
+}
+
+std::string_view attributeReplacement(char c) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '\n':
+      return "&#10;";
+    case '\r':
+      return "&#13;";
+    case '\t':
+      return "&#9;";
+    default:
+      return {};
+  }
+}
+
+bool isAsciiNameStart(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool isAsciiNameChar(char c) {
+  return isAsciiNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
+// Names beyond ASCII are rare; the XML parser that reads our files decides on them, so a name is
+// never written that the reader would refuse.
+bool parserTakesName(std::string_view name) {
+  std::unique_ptr<std::remove_pointer_t<XML_Parser>, decltype(&XML_ParserFree)> parser(
+      XML_ParserCreate("UTF-8"), &XML_ParserFree);
+  if (!parser) throw std::bad_alloc();
+  std::string probe = "<";
+  probe += name;
+  probe += "/>";
+  return XML_Parse(parser.get(), probe.data(), static_cast<int>(probe.size()), XML_TRUE) ==
+         XML_STATUS_OK;
+}
+
+}  // namespace
+
+void appendEscapedText(std::string& out, std::string_view text) {
+  appendChecked(out, text, textReplacement);
+}
+
+void appendQuotedAttribute(std::string& out, std::string_view value) {
+  // One pass over the value (usually a few characters) for both quote characters.
+  bool hasDouble = false;
+  bool hasApostrophe = false;
+  for (const char c : value) {
+    hasDouble = hasDouble || c == '"';
+    hasApostrophe = hasApostrophe || c == '\'';
+  }
+  if (hasDouble && !hasApostrophe) {
+    out += '\'';
+    appendChecked(out, value, attributeReplacement);
+    out += '\'';
+    return;
+  }
+  out += '"';
+  if (hasDouble) {
+    appendChecked(out, value, [](char c) -> std::string_view {
+      return c == '"' ? std::string_view("&quot;") : attributeReplacement(c);
+    });
+  } else {
+    appendChecked(out, value, attributeReplacement);
+  }
+  out += '"';
+}
+
+bool isXmlNameWithoutColon(std::string_view name) {
+  if (name.empty()) return false;
+  bool ascii = true;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+    } else if (i == 0 ? !isAsciiNameStart(c) : !isAsciiNameChar(c)) {
+      return false;
+    }
+  }
+  if (ascii) return true;
+  if (!unicode::isValidUtf8(name)) return false;
+  return parserTakesName(name);
+}
+
+// ---- PrettyXMLGenerator ----
+
+PrettyXMLGenerator::PrettyXMLGenerator(TextSink& sink, std::string indentUnit)
+    : sink_(sink), indentUnit_(std::move(indentUnit)) {}
+
+void PrettyXMLGenerator::startDocument() {
+  sink_.write("<?xml version=\"1.0\" ?>");
+}
+
+void PrettyXMLGenerator::indent(int diff) {
+  if (diff < 0) level_ += diff;
+  tag_ += '\n';
+  for (int i = 0; i < level_; ++i) tag_ += indentUnit_;
+  if (diff > 0) level_ += diff;
+}
+
+void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
+  tag_ += '<';
+  tag_ += name;
+  for (const Entry& attribute : attributes) {
+    const std::string_view attributeName = attribute.key.view();
+    if (!attribute.value.isText()) {
+      throw ValueError("the attribute " + quoteForMessage(attributeName) + " of <" +
+                       std::string(name) + "> has a " + kindName(attribute.value.kind()) +
+                       " value; only text can be written");
+    }
+    tag_ += ' ';
+    tag_ += attributeName;
+    tag_ += '=';
+    try {
+      appendQuotedAttribute(tag_, attribute.value.textView());
+    } catch (const ValueError& error) {
+      std::throw_with_nested(ValueError("the attribute " + quoteForMessage(attributeName) +
+                                        " of <" + std::string(name) + ">: " + error.what()));
+    }
+  }
+}
+
+void PrettyXMLGenerator::flushTag() {
+  struct Clear {
+    std::string& text;
+    ~Clear() { text.clear(); }
+  } clear{tag_};  // also when the sink fails
+  sink_.write(tag_);
+}
+
+// Each call composes its text first and hands it to the sink only when it is whole, so a refused
+// value leaves nothing of its element behind; the level changes only with the text it belongs to.
+void PrettyXMLGenerator::startElement(std::string_view name, const Map& attributes) {
+  const int levelBefore = level_;
+  try {
+    indent(1);
+    openTag(name, attributes);
+  } catch (...) {
+    level_ = levelBefore;
+    tag_.clear();
+    throw;
+  }
+  tag_ += '>';
+  flushTag();
+}
+
+void PrettyXMLGenerator::endElement(std::string_view name) {
+  indent(-1);
+  tag_ += "</";
+  tag_ += name;
+  tag_ += '>';
+  flushTag();
+}
+
+void PrettyXMLGenerator::startEndElement(std::string_view name, const Map& attributes,
+                                         std::string_view characters) {
+  try {
+    indent(0);
+    openTag(name, attributes);
+    if (characters.empty()) {
+      tag_ += "/>";
+    } else {
+      tag_ += '>';
+      try {
+        appendEscapedText(tag_, characters);
+      } catch (const ValueError& error) {
+        std::throw_with_nested(
+            ValueError("the text of <" + std::string(name) + ">: " + error.what()));
+      }
+      tag_ += "</";
+      tag_ += name;
+      tag_ += '>';
+    }
+  } catch (...) {
+    tag_.clear();
+    throw;
+  }
+  flushTag();
+}
+
+void PrettyXMLGenerator::characters(std::string_view text) {
+  if (text.empty()) return;
+  try {
+    appendEscapedText(tag_, text);
+  } catch (...) {
+    tag_.clear();
+    throw;
+  }
+  flushTag();
+}
+
+void PrettyXMLGenerator::ignorableWhitespace(std::string_view text) {
+  if (!text.empty()) sink_.write(text);
+}
+
+void PrettyXMLGenerator::endDocument() {
+  sink_.flush();
+}
+
+}  // namespace dovel

@@ -1,0 +1,61 @@
+// A validation report on a study: what in it is contradictory, likely mistaken or worth a remark,
+// each finding with where it stands in the file, the record it concerns and what is wrong.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "dovel_parser/base/value.h"
+#include "dovel_parser/document/source_positions.h"
+
+namespace dovel {
+
+enum class Severity {
+  Error,    // a contradiction: the study cannot mean what it says
+  Warning,  // a likely mistake
+  Note,     // a remark
+};
+
+const char* severityName(Severity severity) noexcept;
+
+struct Finding {
+  Severity severity;
+  SourcePlace place;
+  std::string code;     // a short stable name for scripts: "unknown-member", "unplaced", …
+  std::string record;   // the record concerned: individual "RT01", dovelition 2 ("fine"), …
+  std::string message;  // what is wrong
+};
+
+struct CheckReport {
+  std::string file;               // the file's name as given, for the report's lines; may be empty
+  std::vector<Finding> findings;  // in the order of their places in the file
+
+  std::size_t count(Severity severity) const noexcept;
+  std::size_t errors() const noexcept { return count(Severity::Error); }
+};
+
+// What a check reads: the study's document and, when known, where its records stood in the file
+// and what a Matricial file declared beside them.
+struct CheckInput {
+  const Map* document = nullptr;
+  std::string file;
+  const SourcePositions* positions = nullptr;
+};
+
+// Checks a study: linear in its individuals, memberships and locations.
+CheckReport checkStudy(const CheckInput& input);
+// Reads the file (either form, detected as the other commands do) with the places of its records
+// and checks it. A file that cannot be read raises the reader's error.
+CheckReport checkFile(const std::filesystem::path& path);
+
+// The report for people: one line per finding, "FILE:LINE[:COLUMN]: SEVERITY: RECORD: MESSAGE",
+// then "FILE: E errors, W warnings, N notes".
+std::string checkText(const CheckReport& report);
+// The report for scripts: {"file": …, "errors": E, "warnings": W, "notes": N, "findings": [{…}]}.
+std::string checkJson(const CheckReport& report);
+
+}  // namespace dovel

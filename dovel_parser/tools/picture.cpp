@@ -1,0 +1,576 @@
+#include "dovel_parser/tools/picture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <string_view>
+#include <utility>
+
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/message_text.h"
+#include "dovel_parser/base/unicode.h"
+#include "dovel_parser/tools/compare.h"
+
+namespace dovel {
+
+namespace {
+
+// ---- Sizes, in pixels ----
+
+constexpr double kMargin = 12;
+constexpr double kTitleFont = 14;
+constexpr double kTitleLine = 20;
+constexpr double kNoteFont = 11;
+constexpr double kNoteLine = 18;
+constexpr double kHeadingFont = 12;
+constexpr double kLabelFont = 11;
+constexpr double kNaturalRowHeight = 14;
+constexpr double kLargestIdFont = 11;
+constexpr double kSmallestIdFont = 8;
+constexpr double kColumnGap = 6;
+constexpr double kNarrowestColumn = 4;
+constexpr double kWidestAutomaticColumn = 160;
+constexpr double kNarrowestAutomaticColumn = 64;
+constexpr double kLongestRotatedHeading = 180;
+constexpr double kWidestAutomaticText = 640;
+constexpr double kFooterHeight = 24;
+constexpr std::string_view kIndexCaption = "adjusted Rand";
+constexpr std::string_view kReferenceMark = "reference";
+
+// Colours of the drawing beside the bars.
+constexpr std::string_view kInk = "#333333";
+constexpr std::string_view kQuietInk = "#666666";
+constexpr std::string_view kEmptyCell = "#f2f2f2";
+
+// ---- Text ----
+
+std::size_t codePoints(std::string_view text) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    unicode::decodeUtf8(text, at);
+    ++count;
+  }
+  return count;
+}
+
+// How wide a text is drawn in a sans-serif face: SVG lays out nothing for us, so room for a text is
+// judged from an average glyph width generous enough for capitals.
+double textWidth(std::string_view text, double fontSize, bool bold = false) {
+  return static_cast<double>(codePoints(text)) * fontSize * (bold ? 0.66 : 0.6);
+}
+
+// The text cut to fit the width, ending in "…" when cut; empty when not even one character and the
+// ellipsis fit.
+std::string fitted(std::string_view text, double width, double fontSize, bool bold = false) {
+  if (textWidth(text, fontSize, bold) <= width) return std::string(text);
+  const double glyph = fontSize * (bold ? 0.66 : 0.6);
+  const auto room = static_cast<std::size_t>(std::max(0.0, std::floor(width / glyph)));
+  if (room < 2) return {};
+  std::size_t end = 0;
+  for (std::size_t kept = 0; kept + 1 < room && end < text.size(); ++kept) {
+    unicode::decodeUtf8(text, end);
+  }
+  return std::string(text.substr(0, end)) + "\u2026";
+}
+
+// Escaped for SVG text and attribute values. Control characters, which XML cannot hold, show as
+// the replacement character.
+void appendEscaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') {
+          out += "\uFFFD";
+        } else {
+          out += c;
+        }
+    }
+  }
+}
+
+// A length in pixels: at most two decimals, no trailing zeros.
+std::string number(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", value);
+  std::string text = buffer;
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string indexText(const std::optional<double>& value) {
+  if (!value) return "-";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.2f", *value);
+  if (std::string_view(buffer) == "-0.00") return "0.00";
+  return buffer;
+}
+
+// Dark text on light colours, white on dark ones, by the colour's relative luminance.
+std::string_view inkOn(std::string_view colour) {
+  const auto channel = [&](std::size_t at) {
+    const double value = std::stoi(std::string(colour.substr(at, 2)), nullptr, 16) / 255.0;
+    return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+  };
+  const double luminance = 0.2126 * channel(1) + 0.7152 * channel(3) + 0.0722 * channel(5);
+  return luminance > 0.3 ? std::string_view("#222222") : std::string_view("#ffffff");
+}
+
+// ---- Order and rows ----
+
+// The individuals sorted by their subset in the reference, then in each other dovelition in
+// document order; those a dovelition leaves out come after its subsets; ties keep the study's
+// order.
+std::vector<std::uint32_t> orderIndividuals(const Placements& placements, std::size_t reference) {
+  std::vector<const std::vector<std::uint32_t>*> keys;
+  keys.push_back(&placements.dovelitions[reference].subsetOf);
+  for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
+    if (d != reference) keys.push_back(&placements.dovelitions[d].subsetOf);
+  }
+  std::vector<std::uint32_t> order(placements.individuals.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    for (const auto* key : keys) {
+      if ((*key)[a] != (*key)[b]) return (*key)[a] < (*key)[b];
+    }
+    return false;
+  });
+  return order;
+}
+
+// One row per individual while they fit the largest height; past it, one row per pixel, each
+// holding a share of the individuals as even as whole numbers allow.
+std::vector<std::size_t> rowStarts(std::size_t individuals) {
+  const auto most = static_cast<std::size_t>(kPictureMaxBodyHeight);
+  const std::size_t rows = std::min(individuals, most);
+  std::vector<std::size_t> starts(rows + 1);
+  for (std::size_t r = 0; r <= rows; ++r)
+    starts[r] = r * individuals / std::max<std::size_t>(rows, 1);
+  return starts;
+}
+
+// The subset a row shows in a column: the one most of its individuals belong to (the first met
+// on a tie); kUnplaced where most belong to none.
+std::uint32_t rowSubset(const std::vector<std::uint32_t>& subsetOf,
+                        const std::vector<std::uint32_t>& order, std::size_t first,
+                        std::size_t end) {
+  if (end - first == 1) return subsetOf[order[first]];
+  std::vector<std::pair<std::uint32_t, std::size_t>> counts;
+  for (std::size_t i = first; i < end; ++i) {
+    const std::uint32_t subset = subsetOf[order[i]];
+    auto found = std::find_if(counts.begin(), counts.end(),
+                              [&](const auto& count) { return count.first == subset; });
+    if (found == counts.end()) {
+      counts.emplace_back(subset, 1);
+    } else {
+      ++found->second;
+    }
+  }
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+std::vector<Picture::Bar> barsOf(const std::vector<std::uint32_t>& subsetOf,
+                                 const std::vector<std::uint32_t>& order,
+                                 const std::vector<std::size_t>& starts) {
+  std::vector<Picture::Bar> bars;
+  const std::size_t rows = starts.empty() ? 0 : starts.size() - 1;
+  std::uint32_t previous = kUnplaced;
+  for (std::size_t r = 0; r < rows; ++r) {
+    const std::uint32_t subset = rowSubset(subsetOf, order, starts[r], starts[r + 1]);
+    if (subset != kUnplaced && subset == previous) {
+      ++bars.back().rows;
+    } else if (subset != kUnplaced) {
+      bars.push_back({r, 1, subset, 0});
+    }
+    previous = subset;
+  }
+  return bars;
+}
+
+// ---- Colours ----
+
+// The members of each subset of a column (by first placement), in the study's order.
+std::vector<std::vector<std::uint32_t>> membersBySubset(const DovelitionColumn& column) {
+  std::vector<std::vector<std::uint32_t>> members(column.subsetLabels.size());
+  for (std::uint32_t i = 0; i < column.subsetOf.size(); ++i) {
+    if (column.subsetOf[i] != kUnplaced) members[column.subsetOf[i]].push_back(i);
+  }
+  return members;
+}
+
+// The subset of the other column that holds exactly these members, if one does.
+std::optional<std::uint32_t> sameSubset(
+    const std::vector<std::uint32_t>& members, const DovelitionColumn& other,
+    const std::vector<std::vector<std::uint32_t>>& otherMembers) {
+  if (members.empty()) return std::nullopt;
+  const std::uint32_t candidate = other.subsetOf[members.front()];
+  if (candidate == kUnplaced || otherMembers[candidate].size() != members.size())
+    return std::nullopt;
+  for (const std::uint32_t member : members) {
+    if (other.subsetOf[member] != candidate) return std::nullopt;
+  }
+  return candidate;
+}
+
+// Colours the subsets: the reference's in turn from the top; in every other column a subset
+// that holds exactly the members of a subset of the reference, or else of a column drawn before,
+// takes that subset's colour, and any other subset the next colour in turn.
+void colourSubsets(Picture& picture, const Placements& placements) {
+  const std::size_t palette = pictureColours().size();
+  std::vector<std::size_t> drawing(placements.dovelitions.size());
+  std::iota(drawing.begin(), drawing.end(), 0);
+  std::rotate(drawing.begin(), drawing.begin() + static_cast<std::ptrdiff_t>(picture.reference),
+              drawing.begin() + static_cast<std::ptrdiff_t>(picture.reference) + 1);
+
+  std::vector<std::vector<std::vector<std::uint32_t>>> members(placements.dovelitions.size());
+  std::size_t next = 0;
+  for (std::size_t at = 0; at < drawing.size(); ++at) {
+    const std::size_t d = drawing[at];
+    const DovelitionColumn& column = placements.dovelitions[d];
+    members[d] = membersBySubset(column);
+    Picture::Column& drawn = picture.columns[d];
+    drawn.colourOfSubset.assign(column.subsetLabels.size(), 0);
+    std::vector<bool> coloured(column.subsetLabels.size(), false);
+    for (std::uint32_t s = 0; s < column.subsetLabels.size(); ++s) {
+      for (std::size_t before = 0; before < at && !coloured[s]; ++before) {
+        const std::size_t other = drawing[before];
+        if (const auto same =
+                sameSubset(members[d][s], placements.dovelitions[other], members[other])) {
+          drawn.colourOfSubset[s] = picture.columns[other].colourOfSubset[*same];
+          coloured[s] = true;
+        }
+      }
+    }
+    // The rest in the order they appear from the top, so that neighbours differ.
+    for (const Picture::Bar& bar : drawn.bars) {
+      if (coloured[bar.subset]) continue;
+      drawn.colourOfSubset[bar.subset] = next++ % palette;
+      coloured[bar.subset] = true;
+    }
+    for (std::uint32_t s = 0; s < column.subsetLabels.size(); ++s) {
+      if (!coloured[s]) drawn.colourOfSubset[s] = next++ % palette;
+    }
+    for (Picture::Bar& bar : drawn.bars) bar.colour = drawn.colourOfSubset[bar.subset];
+  }
+}
+
+// The line under the title: what the picture shows and how it is ordered.
+std::string noteOf(const Picture& picture) {
+  std::string note = std::to_string(picture.individuals) +
+                     (picture.individuals == 1 ? " individual" : " individuals");
+  if (picture.rows() > 0 && picture.rows() < picture.individuals) {
+    note += " (about " +
+            std::to_string((picture.individuals + picture.rows() - 1) / picture.rows()) +
+            " to a row of pixels)";
+  }
+  note += ", " + std::to_string(picture.columns.size()) +
+          (picture.columns.size() == 1 ? " dovelition" : " dovelitions");
+  if (!picture.columns.empty()) {
+    note += "; ordered by " + picture.columns[picture.reference].heading;
+  }
+  return note;
+}
+
+// ---- Layout ----
+
+void layOut(Picture& picture, const Placements& placements, const std::optional<double>& width) {
+  const std::size_t columns = picture.columns.size();
+  const std::size_t rows = picture.rows();
+
+  picture.rowHeight =
+      rows == 0 ? 0
+                : std::min(kNaturalRowHeight,
+                           kPictureMaxBodyHeight / static_cast<double>(picture.individuals));
+  if (picture.individuals > static_cast<std::size_t>(kPictureMaxBodyHeight)) {
+    picture.rowHeight = kPictureMaxBodyHeight / static_cast<double>(rows);
+  }
+  const double idFont = std::min(kLargestIdFont, std::floor(picture.rowHeight * 0.8));
+  picture.idFontSize = idFont >= kSmallestIdFont && rows == picture.individuals ? idFont : 0;
+
+  double gutter = textWidth(kIndexCaption, kNoteFont);
+  if (picture.idFontSize > 0) {
+    for (const Text& id : placements.individuals) {
+      gutter = std::max(gutter, textWidth(id.view(), picture.idFontSize));
+    }
+  }
+  gutter += 8;
+
+  if (width) {
+    const double room =
+        *width - 2 * kMargin - gutter - kColumnGap * static_cast<double>(columns - 1);
+    picture.columnWidth = std::max(kNarrowestColumn, room / static_cast<double>(columns));
+  } else {
+    double widest = kNarrowestAutomaticColumn;
+    for (const DovelitionColumn& column : placements.dovelitions) {
+      for (const Text& label : column.subsetLabels) {
+        widest = std::max(widest, textWidth(label.view(), kLabelFont) + 10);
+      }
+      widest = std::max(widest, textWidth(column.heading, kHeadingFont, true) + 8);
+    }
+    picture.columnWidth = std::min(widest, kWidestAutomaticColumn);
+  }
+
+  double headingBand = kTitleLine;
+  picture.headingsRotated = false;
+  for (const Picture::Column& column : picture.columns) {
+    if (textWidth(column.heading, kHeadingFont, true) > picture.columnWidth - 4) {
+      picture.headingsRotated = true;
+    }
+  }
+  if (picture.headingsRotated) {
+    double longest = 0;
+    for (const Picture::Column& column : picture.columns) {
+      longest = std::max(longest, textWidth(column.heading, kHeadingFont, true));
+    }
+    headingBand = std::min(longest, kLongestRotatedHeading) + 10;
+  }
+
+  const double top = kMargin + (picture.title.empty() ? 0 : kTitleLine) + kNoteLine;
+  picture.headerHeight = top + headingBand;
+  for (std::size_t c = 0; c < columns; ++c) {
+    picture.columns[c].x =
+        kMargin + gutter + static_cast<double>(c) * (picture.columnWidth + kColumnGap);
+  }
+  const double body = picture.rowHeight * static_cast<double>(rows);
+  picture.width = std::max(width.value_or(0),
+                           2 * kMargin + gutter +
+                               static_cast<double>(columns) * (picture.columnWidth + kColumnGap) -
+                               (columns > 0 ? kColumnGap : 0));
+  if (!width) {
+    // Room for the title and the note, within reason: a longer title is cut.
+    const double text =
+        std::max(textWidth(picture.title, kTitleFont, true), textWidth(picture.note, kNoteFont));
+    picture.width = std::max(picture.width, std::min(text, kWidestAutomaticText) + 2 * kMargin);
+  }
+  picture.height = std::ceil(picture.headerHeight + body + kFooterHeight + kMargin);
+  picture.width = std::ceil(picture.width);
+}
+
+// ---- SVG ----
+
+void appendText(std::string& out, double x, double y, std::string_view text,
+                std::string_view attributes = {}) {
+  out += "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\"";
+  if (!attributes.empty()) {
+    out += ' ';
+    out += attributes;
+  }
+  out += '>';
+  appendEscaped(out, text);
+  out += "</text>\n";
+}
+
+void appendHeadings(std::string& out, const Picture& picture) {
+  out += "<g font-size=\"" + number(kHeadingFont) + "\" font-weight=\"bold\" fill=\"";
+  out += kInk;
+  out += picture.headingsRotated ? "\">\n" : "\" text-anchor=\"middle\">\n";
+  const double baseline = picture.headerHeight - 6;
+  for (const Picture::Column& column : picture.columns) {
+    const double centre = column.x + picture.columnWidth / 2;
+    if (picture.headingsRotated) {
+      const std::string text = fitted(column.heading, kLongestRotatedHeading, kHeadingFont, true);
+      out += "<text transform=\"translate(" + number(centre + kHeadingFont / 3) + " " +
+             number(baseline) + ") rotate(-90)\">";
+      appendEscaped(out, text);
+      out += "</text>\n";
+    } else {
+      appendText(out, centre, baseline, column.heading);
+    }
+  }
+  out += "</g>\n";
+}
+
+void appendColumn(std::string& out, const Picture& picture, const Picture::Column& column,
+                  const DovelitionColumn& placed) {
+  const double body = picture.rowHeight * static_cast<double>(picture.rows());
+  out += "<rect x=\"" + number(column.x) + "\" y=\"" + number(picture.headerHeight) +
+         "\" width=\"" + number(picture.columnWidth) + "\" height=\"" + number(body) + "\" fill=\"";
+  out += kEmptyCell;
+  out += "\"/>\n";
+  const auto& colours = pictureColours();
+  // Bars of some height keep a thin gap below, so that two subsets of one colour stay apart.
+  for (const Picture::Bar& bar : column.bars) {
+    const double height = picture.rowHeight * static_cast<double>(bar.rows);
+    out += "<rect x=\"" + number(column.x) + "\" y=\"" +
+           number(picture.headerHeight + picture.rowHeight * static_cast<double>(bar.firstRow)) +
+           "\" width=\"" + number(picture.columnWidth) + "\" height=\"" +
+           number(height >= 4 ? height - 1 : height) + "\" fill=\"" + colours[bar.colour] +
+           "\"/>\n";
+  }
+  // The subset's label on its bar, where the bar is tall and wide enough to hold it.
+  std::string labels;
+  for (const Picture::Bar& bar : column.bars) {
+    const double height = picture.rowHeight * static_cast<double>(bar.rows);
+    if (height < kLabelFont + 2) continue;
+    const std::string text =
+        fitted(placed.subsetLabels[bar.subset].view(), picture.columnWidth - 8, kLabelFont);
+    if (text.empty()) continue;
+    const double y = picture.headerHeight + picture.rowHeight * static_cast<double>(bar.firstRow) +
+                     (height - 1) / 2 + kLabelFont * 0.35;
+    appendText(labels, column.x + 4, y, text,
+               "fill=\"" + std::string(inkOn(colours[bar.colour])) + "\"");
+  }
+  if (!labels.empty()) {
+    out += "<g font-size=\"" + number(kLabelFont) + "\">\n" + labels + "</g>\n";
+  }
+}
+
+void appendIds(std::string& out, const Picture& picture, const Placements& placements,
+               double right) {
+  if (picture.idFontSize == 0 || picture.rows() == 0) return;
+  out += "<g font-size=\"" + number(picture.idFontSize) + "\" text-anchor=\"end\" fill=\"";
+  out += kInk;
+  out += "\">\n";
+  for (std::size_t r = 0; r < picture.rows(); ++r) {
+    const double y = picture.headerHeight + picture.rowHeight * (static_cast<double>(r) + 0.5) +
+                     picture.idFontSize * 0.35;
+    appendText(out, right, y, placements.individuals[picture.order[r]].view());
+  }
+  out += "</g>\n";
+}
+
+void appendIndices(std::string& out, const Picture& picture, double right) {
+  const double y = picture.headerHeight + picture.rowHeight * static_cast<double>(picture.rows()) +
+                   kFooterHeight - 8;
+  out += "<g font-size=\"" + number(kNoteFont) + "\" fill=\"";
+  out += kQuietInk;
+  out += "\">\n";
+  appendText(out, right, y, kIndexCaption, "text-anchor=\"end\"");
+  for (std::size_t c = 0; c < picture.columns.size(); ++c) {
+    const Picture::Column& column = picture.columns[c];
+    const std::string text =
+        c == picture.reference && textWidth(kReferenceMark, kNoteFont) <= picture.columnWidth
+            ? std::string(kReferenceMark)
+            : indexText(column.adjustedRand);
+    if (textWidth(text, kNoteFont) > picture.columnWidth + kColumnGap) continue;
+    appendText(out, column.x + picture.columnWidth / 2, y, text, "text-anchor=\"middle\"");
+  }
+  out += "</g>\n";
+}
+
+}  // namespace
+
+const std::vector<std::string>& pictureColours() {
+  // Paul Tol's muted qualitative scheme: nine colours that stay apart for readers with any of the
+  // common colour vision deficiencies.
+  static const std::vector<std::string> colours = {"#cc6677", "#332288", "#ddcc77",
+                                                   "#117733", "#88ccee", "#882255",
+                                                   "#44aa99", "#999933", "#aa4499"};
+  return colours;
+}
+
+std::size_t dovelitionByLabel(const Placements& placements, std::string_view label) {
+  for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
+    if (placements.dovelitions[d].label.view() == label &&
+        !placements.dovelitions[d].label.isNull()) {
+      return d;
+    }
+  }
+  for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
+    if (placements.dovelitions[d].heading == label ||
+        placements.dovelitions[d].number.view() == label) {
+      return d;
+    }
+  }
+  std::string known;
+  for (const DovelitionColumn& column : placements.dovelitions) {
+    known += (known.empty() ? "" : ", ") + quoteForMessage(column.heading);
+  }
+  throw LookupError(
+      "no dovelition is labelled " + quoteForMessage(label) +
+      (known.empty() ? std::string(": the study has none") : "; the dovelitions are " + known));
+}
+
+std::optional<Picture::Spot> Picture::spotAt(double x, double y) const noexcept {
+  const double body = rowHeight * static_cast<double>(rows());
+  if (y < headerHeight || y >= headerHeight + body || rowHeight <= 0) return std::nullopt;
+  const auto row = static_cast<std::size_t>((y - headerHeight) / rowHeight);
+  for (std::size_t c = 0; c < columns.size(); ++c) {
+    if (x >= columns[c].x && x < columns[c].x + columnWidth) {
+      return Spot{c, std::min(row, rows() - 1)};
+    }
+  }
+  return std::nullopt;
+}
+
+Picture drawPicture(const Placements& placements, const PictureOptions& options,
+                    std::string title) {
+  const std::size_t count = placements.dovelitions.size();
+  if (count > 0 && options.reference >= count) {
+    throw LookupError("no dovelition " + std::to_string(options.reference + 1) +
+                      ": the study has " + std::to_string(count));
+  }
+  Picture picture;
+  picture.title = std::move(title);
+  picture.reference = options.reference;
+  picture.individuals = placements.individuals.size();
+  if (count > 0) picture.order = orderIndividuals(placements, options.reference);
+  picture.rowStart = rowStarts(count > 0 ? picture.individuals : 0);
+  picture.columns.resize(count);
+  for (std::size_t d = 0; d < count; ++d) {
+    Picture::Column& column = picture.columns[d];
+    column.heading = placements.dovelitions[d].heading;
+    column.bars = barsOf(placements.dovelitions[d].subsetOf, picture.order, picture.rowStart);
+    column.adjustedRand = agree(placements.dovelitions[options.reference].subsetOf,
+                                placements.dovelitions[d].subsetOf)
+                              .adjustedRand;
+  }
+  colourSubsets(picture, placements);
+  picture.note = noteOf(picture);
+  layOut(picture, placements, options.width);
+  return picture;
+}
+
+std::string pictureSvg(const Picture& picture, const Placements& placements) {
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(picture.width) +
+         "\" height=\"" + number(picture.height) + "\" viewBox=\"0 0 " + number(picture.width) +
+         " " + number(picture.height) + "\" font-family=\"sans-serif\">\n";
+  out += "<rect x=\"0\" y=\"0\" width=\"" + number(picture.width) + "\" height=\"" +
+         number(picture.height) + "\" fill=\"#ffffff\"/>\n";
+
+  double line = kMargin;
+  if (!picture.title.empty()) {
+    line += kTitleLine;
+    appendText(out, kMargin, line - 5,
+               fitted(picture.title, picture.width - 2 * kMargin, kTitleFont, true),
+               "font-size=\"" + number(kTitleFont) + "\" font-weight=\"bold\" fill=\"" +
+                   std::string(kInk) + "\"");
+  }
+  line += kNoteLine;
+  appendText(out, kMargin, line - 5, fitted(picture.note, picture.width - 2 * kMargin, kNoteFont),
+             "font-size=\"" + number(kNoteFont) + "\" fill=\"" + std::string(kQuietInk) + "\"");
+
+  if (picture.columns.empty()) {
+    out += "</svg>\n";
+    return out;
+  }
+  appendHeadings(out, picture);
+  for (std::size_t c = 0; c < picture.columns.size(); ++c) {
+    appendColumn(out, picture, picture.columns[c], placements.dovelitions[c]);
+  }
+  const double right = picture.columns.front().x - 6;
+  appendIds(out, picture, placements, right);
+  appendIndices(out, picture, right);
+  out += "</svg>\n";
+  return out;
+}
+
+}  // namespace dovel
