@@ -10,6 +10,7 @@
 #include "dovel_parser/document/dataset.h"
 #include "dovel_parser/forms/matricial_reader.h"
 #include "dovel_parser/forms/matricial_writer.h"
+#include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/forms/xml_expat.h"
 #include "dovel_parser/forms/xml_reader.h"
 #include "dovel_parser/forms/xml_writer.h"
@@ -221,6 +222,65 @@ Dovel Dovel::fromText(std::string_view text, const std::string& displayName,
              [&] { return fromXMLText(text, displayName, positions); },
              [&] { return fromMatricialText(text, displayName, positions); }, displayName, text)
       .dataset;
+}
+
+// ---- One read entry ----
+
+const char* formName(Form form) noexcept {
+  return form == Form::XML ? "XML" : "Matricial";
+}
+
+Source Source::file(std::filesystem::path path) {
+  Source source;
+  source.isFile_ = true;
+  source.name_ = path.string();
+  source.path_ = std::move(path);
+  return source;
+}
+
+Source Source::text(std::string_view text, std::string displayName) {
+  Source source;
+  source.text_ = text;
+  source.name_ = std::move(displayName);
+  return source;
+}
+
+ReadStudy read(const Source& source, const ReadOptions& options) {
+  ReadStudy study;
+  study.name = source.name();
+  SourcePositions positions;
+  SourcePositions* wanted = options.positions ? &positions : nullptr;
+  if (!options.form) {
+    DetectedRead detected;
+    if (source.isFile()) {
+      detected = readEither(source.path(), wanted);
+    } else {
+      const std::string_view text = source.text();
+      const std::string& name = source.name();
+      detected = readEither(
+          DovelParserXML(text, name), wanted, [&] { return notWellFormed(text); },
+          [&] { return Dovel::fromXMLText(text, name, wanted); },
+          [&] { return Dovel::fromMatricialText(text, name, wanted); }, name, text);
+    }
+    study.dovel = std::move(detected.dataset);
+    study.form = detected.xml ? Form::XML : Form::Matricial;
+  } else {
+    study.form = *options.form;
+    if (study.form == Form::XML) {
+      study.dovel = source.isFile() ? Dovel::fromXML(source.path(), wanted)
+                                    : Dovel::fromXMLText(source.text(), source.name(), wanted);
+    } else {
+      study.dovel = source.isFile()
+                        ? Dovel::fromMatricial(source.path(), wanted)
+                        : Dovel::fromMatricialText(source.text(), source.name(), wanted);
+    }
+  }
+  if (wanted) {
+    if (positions.declarations) study.declarations = std::move(positions.declarations);
+    positions.declarations.reset();
+    study.positions = std::move(positions);
+  }
+  return study;
 }
 
 void Dovel::toXML(const std::filesystem::path& path) const {

@@ -12,6 +12,7 @@
 #include "dovel_parser/document/dataset.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/forms/json.h"
+#include "dovel_parser/forms/read_study.h"
 
 namespace dovel {
 namespace {
@@ -439,14 +440,21 @@ CheckReport checkStudy(const CheckInput& input) {
   return report;
 }
 
-CheckReport checkFile(const std::filesystem::path& path) {
-  SourcePositions positions;
-  const Dovel dataset = Dovel::fromPath(path, &positions);
+CheckReport checkStudy(const ReadStudy& study) {
+  // The checker reads the declarations beside the positions, where the readers leave them.
+  std::optional<SourcePositions> positions = study.positions;
+  if (positions && study.declarations) positions->declarations = study.declarations;
   CheckInput input;
-  input.document = &dataset.dovelDict();
-  input.file = path.string();
-  input.positions = &positions;
+  input.document = &study.dovel.dovelDict();
+  input.file = study.name;
+  input.positions = positions ? &*positions : nullptr;
   return checkStudy(input);
+}
+
+CheckReport checkFile(const std::filesystem::path& path) {
+  ReadOptions options;
+  options.positions = true;
+  return checkStudy(read(Source::file(path), options));
 }
 
 std::string checkText(const CheckReport& report) {

@@ -14,6 +14,8 @@
 
 namespace dovel {
 
+struct ReadStudy;
+
 enum class Severity {
   Error,    // a contradiction: the study cannot mean what it says
   Warning,  // a likely mistake
@@ -48,6 +50,9 @@ struct CheckInput {
 
 // Checks a study: linear in its individuals, memberships and locations.
 CheckReport checkStudy(const CheckInput& input);
+// Checks a study as it was read: its findings stand at the places that the read kept (read it
+// with ReadOptions::positions for them), and the report names the file as the read did.
+CheckReport checkStudy(const ReadStudy& study);
 // Reads the file (either form, detected as the other commands do) with the places of its records
 // and checks it. A file that cannot be read raises the reader's error.
 CheckReport checkFile(const std::filesystem::path& path);
