@@ -1,0 +1,70 @@
+// A subcommand of `dovel`: its name, a one-line summary, its operands, its table of options and its
+// handler. The usage lines, `dovel NAME --help`, the parsing of the arguments, the bash completion
+// and the list in `dovel --help` all come from these tables, so that an option cannot be described
+// in one place and parsed in another. A subcommand is one unit of this folder that defines one
+// `Command`, plus one line in command_list.h.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dovel::cli {
+
+struct Option {
+  const char* name;      // the long name without its dashes: "to" for --to
+  char shortName;        // 'o' for -o, or 0
+  const char* argument;  // what the option takes, as help shows it ("OUT", "tsv|csv|json"), or
+                         // nullptr for a flag; a list with '|' is the set of values accepted and
+                         // offered by the completion
+  const char* help;      // one line: what it does
+};
+
+// The arguments of one call, parsed by the command's table: every option given (by its long
+// name) and the operands in order. An option given twice keeps both values, in order.
+class Arguments {
+ public:
+  bool has(std::string_view option) const;
+  // The last value given to the option, or nothing when it was not given.
+  std::optional<std::string> value(std::string_view option) const;
+  // Every value given to the option, in order.
+  std::vector<std::string> values(std::string_view option) const;
+  const std::vector<std::string>& operands() const noexcept { return operands_; }
+
+  // Used by the parser.
+  void addOption(std::string name, std::optional<std::string> value);
+  void addOperand(std::string operand);
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> options_;
+  std::vector<std::string> operands_;
+};
+
+// A call that is wrong in itself: `dovel` prints "dovel: " and the message, then
+// "see dovel NAME --help", and ends with status 2.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Command {
+  const char* name;        // "check"
+  const char* summary;     // one line for `dovel --help`
+  const char* operands;    // the operands as the usage line shows them: "FILE", "FILE OUT", "FILE…"
+  std::size_t minOperands;
+  std::size_t maxOperands;  // kAnyNumber for no limit
+  std::vector<Option> options;
+  const char* description;  // the paragraphs of --help after the usage line and before the options
+                            // (may be empty)
+  // Runs the command on parsed arguments and returns the exit status (0, or 1 for findings such as
+  // check's errors). Failures of the library (dovel::Error) end with status 1 and one line on
+  // standard error; a UsageError with status 2. Output goes to std::cout, reports to std::cerr.
+  int (*run)(const Arguments& arguments);
+};
+
+inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
+
+}  // namespace dovel::cli
