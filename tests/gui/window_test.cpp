@@ -984,8 +984,12 @@ class WindowTest : public QObject {
 
     Session session(paths);
     auto& boxes = session.boxes;
-    // Nothing opens before the window is on the screen; then the files, then the errors.
-    QTest::qWait(50);
+    // Nothing opens before the window is on the screen, however much the event loop runs
+    // meanwhile; then the files, then the errors.
+    for (int round = 0; round < 3; ++round) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
     QVERIFY(session.modelText("input_name").isNull());
     QVERIFY(boxes.shown.isEmpty());
     session.window->show();
