@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/dataset.h"
 #include "dovel_parser/forms/matricial_reader.h"
 #include "dovel_parser/forms/matricial_writer.h"
@@ -46,10 +47,6 @@ std::optional<XmlSyntaxError> notWellFormed(std::string_view text) {
   return notWellFormed([&](ExpatParser& parser) { parser.parseText(text, std::string()); });
 }
 
-bool isXmlSpace(char32_t c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 // Whether the first character other than white space, after a byte-order mark, is "<": a text
 // meant as XML, whatever broke it. Nothing while the bytes so far are blank. After a UTF-16 mark
 // the bytes are taken as UTF-16, else as they are (the characters that matter are ASCII).
@@ -57,18 +54,16 @@ std::optional<bool> startsLikeXml(std::string_view bytes) {
   std::size_t at = 0;
   std::size_t width = 1;
   bool bigEndian = false;
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    at = 3;
-  } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    at = 2;
-    width = 2;
-    bigEndian = bytes[0] == '\xFE';
+  if (const std::optional<unicode::ByteOrderMark> mark = unicode::byteOrderMark(bytes)) {
+    at = mark->size;
+    if (mark->encoding != unicode::MarkedEncoding::Utf8) width = 2;
+    bigEndian = mark->encoding == unicode::MarkedEncoding::Utf16BigEndian;
   }
   for (; at + width <= bytes.size(); at += width) {
     const auto low = static_cast<unsigned char>(bytes[at + (bigEndian ? 1 : 0)]);
     const auto high = width == 2 ? static_cast<unsigned char>(bytes[at + (bigEndian ? 0 : 1)]) : 0u;
     const auto c = static_cast<char32_t>(high << 8 | low);
-    if (!isXmlSpace(c)) return c == '<';
+    if (!unicode::isXmlSpace(c)) return c == '<';
   }
   return std::nullopt;
 }

@@ -37,8 +37,6 @@ const std::array<std::string_view, 3> scoreTypes = {
 
 // ---- Text helpers -----------------------------------------------------------------------------
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 std::string_view trim(std::string_view text) noexcept {
   return unicode::trimWhiteSpace(text);
 }
@@ -293,7 +291,9 @@ void DovelParserMatricial::fail(const std::string& what) const {
 // very start marks the encoding and is no part of the first line.
 void DovelParserMatricial::splitLines() {
   std::string_view text = text_;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(3);
+  if (const auto mark = unicode::byteOrderMark(text);
+      mark && mark->encoding == unicode::MarkedEncoding::Utf8)
+    text.remove_prefix(mark->size);
   // The table of lines is made once at its size: grown by doubling, a file of short lines would
   // briefly hold it twice over. Counting both line ends gives the size for LF, CRLF and CR files.
   const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));

@@ -11,6 +11,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/gui/paths.h"
 
 namespace gui {
 
@@ -19,10 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
-
-fs::path localPath(const QString& path) {
-  return fs::path(QFile::encodeName(path).toStdString());
-}
 
 std::string text(const QString& value) {
   return value.toStdString();

@@ -20,6 +20,7 @@
 #include <filesystem>
 
 #include "common/resources.h"
+#include "common/svg_picture.h"
 #include "common/widgets/graphics.h"
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
@@ -28,6 +29,7 @@
 #include "dovel_parser/gui/app/globals.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
+#include "dovel_parser/gui/paths.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
 
@@ -37,10 +39,6 @@ namespace {
 
 QString fromText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-std::filesystem::path localPath(const QString& path) {
-  return std::filesystem::path(QFile::encodeName(path).toStdString());
 }
 
 // A section title in the look of the main window's pane titles.
@@ -87,21 +85,7 @@ QVariant titleFor(const QVariant& inputName) {
 }  // namespace
 
 QByteArray renderPng(const QByteArray& svg) {
-  QSvgRenderer renderer(svg);
-  if (!renderer.isValid()) return {};
-  QImage image(renderer.defaultSize(), QImage::Format_RGB32);
-  if (image.isNull()) return {};
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return {};
-  return bytes;
+  return common::svgToPng(svg).png;
 }
 
 // ---- PictureView ----
