@@ -363,10 +363,10 @@ class XmlWalk final : public XmlEventHandler {
  public:
   enum class Mode : std::uint8_t { StopAtFailure, SettleWellFormedness };
 
-  XmlWalk(Map& document, SourcePositions* positions, Mode mode)
+  XmlWalk(Map& document, bool recordPlaces, Mode mode)
       : tokenizer_(*this),
         document_(document),
-        build_(document, positions),
+        build_(document, recordPlaces),
         attributes_(&tokenizer_, build_),
         mode_(mode) {
     const Vocabulary& words = vocabulary();
@@ -382,6 +382,9 @@ class XmlWalk final : public XmlEventHandler {
   // Walks the events of what `parse` hands the tokenizer (a file or a text in memory). Settling
   // well-formedness, gives the parser's verdict on a text that is not well-formed instead of
   // raising it, whatever failed before; a text that is XML raises the first failure.
+  // The places of the records read, when they were recorded.
+  std::optional<SourcePositions> takePositions() { return build_.takePositions(); }
+
   template <typename Parse>
   std::optional<XmlSyntaxError> run(const Parse& parse) {
     levels_.push_back(Level::Root);
@@ -641,11 +644,12 @@ class XmlWalk final : public XmlEventHandler {
 
 }  // namespace
 
-DovelParserXML::DovelParserXML(std::filesystem::path dovelFile)
-    : dovelFile_(std::move(dovelFile)) {}
+DovelParserXML::DovelParserXML(std::filesystem::path dovelFile, const ReadOptions& options)
+    : dovelFile_(std::move(dovelFile)), recordPlaces_(options.positions) {}
 
-DovelParserXML::DovelParserXML(std::string_view text, std::string displayName)
-    : dovelFile_(std::move(displayName)), text_(text) {}
+DovelParserXML::DovelParserXML(std::string_view text, std::string displayName,
+                               const ReadOptions& options)
+    : dovelFile_(std::move(displayName)), text_(text), recordPlaces_(options.positions) {}
 
 Map DovelParserXML::generateData() {
   read(false);
@@ -665,9 +669,9 @@ std::optional<XmlSyntaxError> DovelParserXML::read(bool settleWellFormedness) {
   dovelDict_ = Dovel().dovelDict();
   std::optional<XmlSyntaxError> verdict;
   try {
-    if (positions_) *positions_ = SourcePositions();
+    positions_.reset();
     XmlWalk walk(
-        dovelDict_, positions_,
+        dovelDict_, recordPlaces_,
         settleWellFormedness ? XmlWalk::Mode::SettleWellFormedness : XmlWalk::Mode::StopAtFailure);
     if (text_) {
       verdict =
@@ -676,6 +680,7 @@ std::optional<XmlSyntaxError> DovelParserXML::read(bool settleWellFormedness) {
       InputFile file(dovelFile_);
       verdict = walk.run([&](ExpatParser& parser) { parser.parseFile(file); });
     }
+    if (!verdict) positions_ = walk.takePositions();
   } catch (...) {
     dovelDict_.clear();  // a failed read returns no document, not a part of one
     throw;
@@ -683,7 +688,6 @@ std::optional<XmlSyntaxError> DovelParserXML::read(bool settleWellFormedness) {
   if (verdict) {
     // Not XML: nothing of the attempt stays behind.
     dovelDict_.clear();
-    if (positions_) *positions_ = SourcePositions();
   }
   return verdict;
 }
