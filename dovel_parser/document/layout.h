@@ -13,10 +13,12 @@
 //   locations          locality → record     coordinates and other attributes
 //   location_synonyms  synonym → locality
 //
-// Where a new key goes: one row here (a `Key` below, spelled once in layout.cpp, plus a rename row
-// when a form names it otherwise), then one change in each reader and each writer. Readers build a
-// document through the builder (builder.h); writers and the tools on a dataset read it through the
-// views below. No other unit spells a key of the document.
+// Where a new key goes: one row in kKeyRows below (with a `Key`, spelled once in layout.cpp, when
+// it is new, a rename row when a form names it otherwise, and an accessor on its record's view),
+// then one change in each reader and each writer. The views' attributes and the XML reader's
+// names follow the rows. Readers build a document through the builder (builder.h); writers and
+// the tools on a dataset read it through the views below. No other unit spells a key of the
+// document.
 #pragma once
 
 #include <array>
