@@ -171,6 +171,33 @@ class MatricialWriter {
     for (const DovelitionColumn& column : placements_.dovelitions) {
       hasScores_ = hasScores_ || scored(column);
     }
+    layOutByRow();
+  }
+
+  // The blocks write row after row. With more dovelitions than individuals the columns are laid
+  // out once side by side, row after row, so that both blocks then read them in order.
+  void layOutByRow() {
+    const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
+    const std::size_t rows = placements_.individuals.size();
+    byRow_ = columns.size() > rows;
+    if (!byRow_) return;
+    subsetByRow_.resize(rows * columns.size());
+    membershipByRow_.resize(rows * columns.size());
+    for (std::size_t d = 0; d < columns.size(); ++d) {
+      for (std::size_t row = 0; row < rows; ++row) {
+        subsetByRow_[row * columns.size() + d] = columns[d].subsetOf[row];
+        membershipByRow_[row * columns.size() + d] = columns[d].membershipOf[row];
+      }
+    }
+  }
+
+  std::uint32_t subsetAt(std::size_t row, std::size_t d) const noexcept {
+    return byRow_ ? subsetByRow_[row * placements_.dovelitions.size() + d]
+                  : placements_.dovelitions[d].subsetOf[row];
+  }
+  const Map* membershipAt(std::size_t row, std::size_t d) const noexcept {
+    return byRow_ ? membershipByRow_[row * placements_.dovelitions.size() + d]
+                  : placements_.dovelitions[d].membershipOf[row];
   }
 
   // True when some membership of the dovelition has a score entry.
@@ -321,8 +348,9 @@ class MatricialWriter {
   }
 
   // The label of the individual's subset, or "?" when no subset of the dovelition holds it.
-  std::string_view assignmentPart(const DovelitionColumn& column, std::size_t row) const {
-    const std::uint32_t subset = column.subsetOf[row];
+  std::string_view assignmentPart(const DovelitionColumn& column, std::size_t row,
+                                  std::size_t d) const {
+    const std::uint32_t subset = subsetAt(row, d);
     if (subset == kUnplaced) return "?";
     return column.subsetLabels[subset].view();
   }
@@ -346,7 +374,7 @@ class MatricialWriter {
       startRow(placements_.individuals[row].view());
       for (std::size_t d = 0; d < columns.size(); ++d) {
         if (d > 0) out_ += " / ";
-        out_ += assignmentPart(columns[d], row);
+        out_ += assignmentPart(columns[d], row, d);
       }
       flushIfFull();
     }
@@ -364,7 +392,7 @@ class MatricialWriter {
     row += next / columns.size();
     next %= columns.size();
     if (row >= placements_.individuals.size()) return;
-    const Map* membership = columns[next].membershipOf[row];
+    const Map* membership = membershipAt(row, next);
     if (!membership) return;
     if (record) {
       membership->prefetch();
@@ -383,7 +411,7 @@ class MatricialWriter {
         if (d > 0) out_ += " / ";
         prefetchMembership(row, d, 2 * kPrefetchAhead, false);
         prefetchMembership(row, d, kPrefetchAhead, true);
-        appendScorePart(columns[d].membershipOf[row], id, d);
+        appendScorePart(membershipAt(row, d), id, d);
       }
       flushIfFull();
     }
@@ -396,6 +424,9 @@ class MatricialWriter {
   std::string out_;
   std::vector<Gathered> dovelitions_;
   Placements placements_;
+  bool byRow_ = false;
+  std::vector<std::uint32_t> subsetByRow_;
+  std::vector<const Map*> membershipByRow_;
   bool hasScores_ = false;
 };
 

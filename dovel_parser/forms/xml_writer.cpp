@@ -252,7 +252,7 @@ void DovelWriterXML::writeIndividual(const Text& id) {
   inRecord([&] { return record; },
            [&] {
              const IndividualView individual(
-                 id, DocumentView(this->data().dovelDict()).individuals().at(id.view()).asMap());
+                 id, DocumentView(this->data().dovelDict()).individuals().find(id)->asMap());
              const Map attributes = attributesOf(names_, individual.attributes(),
                                                  individual.record().size(), xmlNames::id, id);
              if (types.empty()) {
