@@ -55,49 +55,32 @@ struct Vocabulary {
   const Text& text(std::string_view name) const { return texts.at(name); }
 
   Vocabulary() {
-    // The names the form gives the document's keys and its own elements, in table order.
-    static const Key* const kCanonical[] = {
-        &keys::projectName,
-        &keys::date,
-        &keys::individuals,
-        &xmlNames::individual,
-        &xmlNames::id,
-        &keys::locality,
-        &keys::decimalLatitude,
-        &keys::decimalLongitude,
-        &keys::elevation,
-        &keys::measurementAccuracy,
-        &keys::elevationAccuracy,
-        &xmlNames::type,
-        &xmlNames::status,
-        &keys::nameBearingStatus,
-        &keys::namePublishedInYear,
-        &keys::scientificNameAuthorship,
-        &keys::originalNameUsage,
-        &keys::verbatimTypeLocality,
-        &keys::dovelitions,
-        &xmlNames::dovelition,
-        &keys::label,
-        &keys::dovelitionScore,
-        &keys::dovelitionScoreType,
-        &keys::subsetScoreType,
-        &keys::subsetScoreSource,
-        &keys::individualScoreType,
-        &keys::individualScoreSource,
-        &keys::remarks,
-        &keys::subsets,
-        &xmlNames::subset,
-        &xmlNames::ref,
-        &keys::locations,
-        &xmlNames::coordinates,
-        &keys::synonyms,
+    // The names the form gives the document's keys and its own elements, record by record as
+    // the layout lists them: the element wrapping the records, the element of one, the attribute
+    // carrying its key, then the entries it gives a place (but the maps nested in it, which are
+    // records of their own, and the names that match only as written).
+    std::vector<const Key*> canonical;
+    const auto list = [&](const Key* name) {
+      if (!name) return;
+      for (const Key* listed : canonical) {
+        if (*listed == *name) return;
+      }
+      canonical.push_back(name);
     };
-    lowerCaseNames.reserve(std::size(kCanonical));
-    for (const Key* canonical : kCanonical) {
-      keyMap.push_back({*canonical, {}});
-      keyMapInverse.emplace(lowerCaseNames.emplace_back(unicode::lowerCase(*canonical)),
-                            *canonical);
-      texts.emplace(*canonical, *canonical);
+    for (const RecordShape& shape : kRecordShapes) {
+      if (shape.wrapped) list(shape.collection);
+      list(shape.element);
+      list(shape.identity);
+      for (const KeyRow& row : kKeyRows) {
+        if (row.record == shape.record && row.place != Place::Nested && row.xmlCase == Case::Any)
+          list(&row.key);
+      }
+    }
+    lowerCaseNames.reserve(canonical.size());
+    for (const Key* name : canonical) {
+      keyMap.push_back({*name, {}});
+      keyMapInverse.emplace(lowerCaseNames.emplace_back(unicode::lowerCase(*name)), *name);
+      texts.emplace(*name, *name);
     }
     for (const Rename& rename : kXmlAttributeRenames) {
       for (NameEntry& entry : keyMap) {
@@ -105,17 +88,14 @@ struct Vocabulary {
       }
       keyMapInverse.emplace(rename.formName, rename.key);
     }
-    castMap = {
-        {keys::decimalLatitude, ValueType::Real},
-        {keys::decimalLongitude, ValueType::Real},
-        {keys::elevation, ValueType::Real},
-        {keys::measurementAccuracy, ValueType::Integer},
-        {keys::elevationAccuracy, ValueType::Integer},
-        {keys::dovelitionScore, ValueType::Real},
-        {keys::score, ValueType::Real},
-    };
-    texts.emplace(keys::score, keys::score);
-    texts.emplace(keys::types, keys::types);  // an entry the reader adds, not an XML name
+    // A name reads as a number wherever it stands (a score as a real, an accuracy as an
+    // integer); every entry a record gives a place shares its text, the score and the types map
+    // (an entry the reader adds, not an XML name) among them.
+    for (const KeyRow& row : kKeyRows) {
+      if (row.reading == Reading::Real) castMap.emplace(row.key, ValueType::Real);
+      if (row.reading == Reading::Integer) castMap.emplace(row.key, ValueType::Integer);
+      texts.emplace(row.key, row.key);
+    }
     elements = {
         {keys::projectName, ElementKind::ProjectName},
         {keys::date, ElementKind::Date},
