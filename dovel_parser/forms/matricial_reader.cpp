@@ -263,14 +263,22 @@ struct DovelParserMatricial::Statements {
 
 // ---- The reader -------------------------------------------------------------------------------
 
-DovelParserMatricial::DovelParserMatricial(const std::filesystem::path& fileName)
-    : fileName_(fileName.string()), owned_(readWholeFile(fileName)) {
+DovelParserMatricial::DovelParserMatricial(const std::filesystem::path& fileName,
+                                           const ReadOptions& options)
+    : fileName_(fileName.string()),
+      owned_(readWholeFile(fileName)),
+      build_(dovelDict_, options.positions),
+      recordDeclarations_(options.positions) {
   text_ = owned_;
   start();
 }
 
-DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string displayName)
-    : fileName_(std::move(displayName)), text_(text) {
+DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string displayName,
+                                           const ReadOptions& options)
+    : fileName_(std::move(displayName)),
+      text_(text),
+      build_(dovelDict_, options.positions),
+      recordDeclarations_(options.positions) {
   start();
 }
 
@@ -345,7 +353,6 @@ std::string_view DovelParserMatricial::neededForm(std::string_view key) const {
 Map DovelParserMatricial::generateData() {
   // The document's texts and records come from large blocks that it owns (arena.h).
   const ArenaScope documentMemory;
-  if (SourcePositions* positions = build_.positions()) *positions = SourcePositions();
   getKeys();
   getProjectinfo();
   getIndividuals();
@@ -451,9 +458,7 @@ Map& DovelParserMatricial::getDovelitions() {
   build_.startDovelitions();
   Statements statements = readStatements();
   const bool scoresPresent = getIndividualScores();
-  if (SourcePositions* positions = build_.positions()) {
-    positions->declarations = declarationsOf(statements);
-  }
+  if (recordDeclarations_) declarations_ = declarationsOf(statements);
   buildDovelitions(statements);
   buildMemberships(scoresPresent);
   return dovelDict_;
@@ -687,10 +692,10 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
 
     const std::size_t subsetCount = count > 0 ? static_cast<std::size_t>(count) : 0;
     build_.appendDovelition(std::move(heading), subsetCount, {statements.countLine, 0});
-    if (SourcePositions* positions = build_.positions()) {
+    if (declarations_) {
       std::string_view given = scoresText;
       if (endsWithSemicolon(given)) given.remove_suffix(1);
-      positions->declarations->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
+      declarations_->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
     }
     for (std::int64_t k = 1; k <= count; ++k) {
       std::optional<Value> subsetScore;

@@ -61,8 +61,7 @@ class Checker {
         locations_(mapOr(document_, keys::locations)),
         synonyms_(mapOr(document_, keys::locationSynonyms)),
         positions_(input.positions),
-        declarations_(positions_ && positions_->declarations ? &*positions_->declarations
-                                                             : nullptr) {}
+        declarations_(input.declarations) {}
 
   std::vector<Finding> run() {
     checkDovelitions();
@@ -441,13 +440,11 @@ CheckReport checkStudy(const CheckInput& input) {
 }
 
 CheckReport checkStudy(const ReadStudy& study) {
-  // The checker reads the declarations beside the positions, where the readers leave them.
-  std::optional<SourcePositions> positions = study.positions;
-  if (positions && study.declarations) positions->declarations = study.declarations;
   CheckInput input;
   input.document = &study.dovel.dovelDict();
   input.file = study.name;
-  input.positions = positions ? &*positions : nullptr;
+  input.positions = study.positions ? &*study.positions : nullptr;
+  input.declarations = study.declarations ? &*study.declarations : nullptr;
   return checkStudy(input);
 }
 

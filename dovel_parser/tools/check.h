@@ -41,11 +41,12 @@ struct CheckReport {
 };
 
 // What a check reads: the study's document and, when known, where its records stood in the file
-// and what a Matricial file declared beside them.
+// and what a Matricial file declared beside them (ReadStudy::positions, ReadStudy::declarations).
 struct CheckInput {
   const Map* document = nullptr;
   std::string file;
   const SourcePositions* positions = nullptr;
+  const MatricialDeclarations* declarations = nullptr;
 };
 
 // Checks a study: linear in its individuals, memberships and locations.
