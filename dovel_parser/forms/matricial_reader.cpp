@@ -282,11 +282,15 @@ void DovelParserMatricial::start() {
 }
 
 void DovelParserMatricial::fail(std::size_t line, const std::string& what) const {
-  throw FormatError(fileName_ + ":" + std::to_string(line) + ": " + what);
+  throw FormatError(FilePlace{fileName_, line, 0}, what);
 }
 
 void DovelParserMatricial::fail(const std::string& what) const {
-  throw FormatError(fileName_ + ": " + what);
+  throw FormatError(FilePlace{fileName_, 0, 0}, what);
+}
+
+void DovelParserMatricial::failWithCause(std::size_t line, const std::string& what) const {
+  throwWithCause(FormatError(FilePlace{fileName_, line, 0}, what));
 }
 
 // Checks that the text is UTF-8 and cuts it into lines at LF, CRLF and CR. A byte-order mark at the
@@ -440,8 +444,7 @@ void DovelParserMatricial::readBlock(std::string_view form, BlockEntries& entrie
     try {
       entries.set(entry);
     } catch (const ValueError&) {
-      std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(i + 1) + ": the " +
-                                         std::string(blockName) + " block has too many entries"));
+      failWithCause(i + 1, "the " + std::string(blockName) + " block has too many entries");
     }
     if (closing) break;
   }
@@ -501,9 +504,8 @@ DovelParserMatricial::Statements DovelParserMatricial::readStatements() {
         try {
           statements.count = parseInteger(count);
         } catch (const ValueError&) {
-          std::throw_with_nested(
-              FormatError(fileName_ + ":" + std::to_string(lineNumber) + ": n_dovelitions value " +
-                          quote(*value) + " has no ':' (expected the count, ':' and the labels)"));
+          failWithCause(lineNumber, "n_dovelitions value " + quote(*value) +
+                                        " has no ':' (expected the count, ':' and the labels)");
         }
         statements.labels.reset();
       } else {
@@ -511,9 +513,8 @@ DovelParserMatricial::Statements DovelParserMatricial::readStatements() {
         try {
           statements.count = parseInteger(count);
         } catch (const ValueError&) {
-          std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(lineNumber) +
-                                             ": dovelition count " + quote(count) +
-                                             " in n_dovelitions is not an integer"));
+          failWithCause(lineNumber,
+                        "dovelition count " + quote(count) + " in n_dovelitions is not an integer");
         }
         std::string_view labels = trim(secondPiece(*value, ':'));
         if (lastPiece(labels, '/').empty()) {
@@ -633,9 +634,9 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
       try {
         heading.score = Value(parseReal(score));
       } catch (const ValueError&) {
-        std::throw_with_nested(FormatError(
-            fileName_ + ":" + std::to_string(statements.countLine) + ": score " + quote(score) +
-            " of dovelition " + decimal(i) + " in n_dovelitions is not a number (nor \"?\")"));
+        failWithCause(statements.countLine, "score " + quote(score) + " of dovelition " +
+                                                decimal(i) +
+                                                " in n_dovelitions is not a number (nor \"?\")");
       }
     }
 
@@ -657,9 +658,8 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
     try {
       count = parseInteger(countText);
     } catch (const ValueError&) {
-      std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(line) +
-                                         ": subset count " + quote(countText) + " of dovelition " +
-                                         decimal(i) + " in n_subsets is not an integer"));
+      failWithCause(line, "subset count " + quote(countText) + " of dovelition " + decimal(i) +
+                              " in n_subsets is not an integer");
     }
     if (count > kMaxSubsetsPerDovelition) {
       fail(line, "dovelition " + decimal(i) + " declares " + decimal(count) +
@@ -704,9 +704,8 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
         try {
           subsetScore = readScore(score);
         } catch (const ValueError&) {
-          std::throw_with_nested(FormatError(
-              fileName_ + ":" + std::to_string(line) + ": score " + quote(score) + " of subset " +
-              decimal(k) + " in dovelition " + decimal(i) + " is not a number (nor \"?\")"));
+          failWithCause(line, "score " + quote(score) + " of subset " + decimal(k) +
+                                  " in dovelition " + decimal(i) + " is not a number (nor \"?\")");
         }
       }
       build_.appendSubset(build_.intern(decimal(k)), std::move(subsetScore), {line, 0});
@@ -791,9 +790,8 @@ std::optional<std::size_t> DovelParserMatricial::nextPart(Row& row, std::int64_t
     try {
       score = readScore(text);
     } catch (const ValueError&) {
-      std::throw_with_nested(FormatError(
-          fileName_ + ":" + std::to_string(row.scores->line) + ": score " + quote(text) + " of " +
-          name() + " in dovelition " + decimal(i) + " is not a number (nor \"?\")"));
+      failWithCause(row.scores->line, "score " + quote(text) + " of " + name() + " in dovelition " +
+                                          decimal(i) + " is not a number (nor \"?\")");
     }
   }
   return static_cast<std::size_t>(*number - 1);
