@@ -433,8 +433,8 @@ std::optional<DateTime> Dovel::date() const {
     return parseDateText(stored->textView());
   } catch (const ValueError& error) {
     // The date text's own refusal names the text; the dataset's date is the record it came from.
-    std::throw_with_nested(ValueError("the dataset's date " + std::string(error.what()) + "; " +
-                                      std::string(kDateTextForms)));
+    throwWithCause(ValueError("the dataset's date " + std::string(error.what()) + "; " +
+                              std::string(kDateTextForms)));
   }
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -132,6 +133,16 @@ std::optional<std::int64_t> subsetNumber(std::string_view part, std::int64_t cou
 
 std::string decimal(std::int64_t number) {
   return std::to_string(number);
+}
+
+// A count of n_dovelitions or n_subsets: an integer of any length, where 0 or less means none
+// whatever its size. Raises ValueError for text that is not an integer; a positive count beyond
+// 64 bits sets `tooLarge`.
+std::int64_t readCount(std::string_view text, bool& tooLarge) {
+  IntegerRange range = IntegerRange::Within;
+  const std::int64_t count = parseIntegerOfAnyLength(text, range);
+  tooLarge = range == IntegerRange::Above;
+  return count;
 }
 
 // ---- Walking lists of pieces ------------------------------------------------------------------
@@ -487,6 +498,13 @@ DovelParserMatricial::Statements DovelParserMatricial::readStatements() {
     return trim(secondPiece(text, '='));
   };
 
+  // A dovelition count beyond 64 bits: one of 0 or less reads as none, a positive one is refused.
+  const auto refuseDovelitionCount = [this](std::size_t lineNumber, std::string_view count) {
+    fail(lineNumber, "dovelition count " + quote(count) +
+                         " in n_dovelitions is too large (more than " +
+                         decimal(std::numeric_limits<std::int64_t>::max()) + ")");
+  };
+
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string_view line = lines_[i];
     const std::size_t lineNumber = i + 1;
@@ -501,21 +519,25 @@ DovelParserMatricial::Statements DovelParserMatricial::readStatements() {
         // A bare count, as written for a dataset without dovelitions: "n_dovelitions = 0;".
         std::string_view count = *value;
         if (endsWithSemicolon(count)) count.remove_suffix(1);
+        bool tooLarge = false;
         try {
-          statements.count = parseInteger(count);
+          statements.count = readCount(count, tooLarge);
         } catch (const ValueError&) {
           failWithCause(lineNumber, "n_dovelitions value " + quote(*value) +
                                         " has no ':' (expected the count, ':' and the labels)");
         }
+        if (tooLarge) refuseDovelitionCount(lineNumber, count);
         statements.labels.reset();
       } else {
         const std::string_view count = value->substr(0, colon);
+        bool tooLarge = false;
         try {
-          statements.count = parseInteger(count);
+          statements.count = readCount(count, tooLarge);
         } catch (const ValueError&) {
           failWithCause(lineNumber,
                         "dovelition count " + quote(count) + " in n_dovelitions is not an integer");
         }
+        if (tooLarge) refuseDovelitionCount(lineNumber, count);
         std::string_view labels = trim(secondPiece(*value, ':'));
         if (lastPiece(labels, '/').empty()) {
           fail(lineNumber,
@@ -655,11 +677,17 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
     entry = trim(entry);
     const std::string_view countText = trim(isLast ? lastCount : firstPiece(entry, ':'));
     std::int64_t count = 0;
+    bool tooLarge = false;
     try {
-      count = parseInteger(countText);
+      count = readCount(countText, tooLarge);
     } catch (const ValueError&) {
       failWithCause(line, "subset count " + quote(countText) + " of dovelition " + decimal(i) +
                               " in n_subsets is not an integer");
+    }
+    if (tooLarge) {
+      fail(line, "subset count " + quote(countText) + " of dovelition " + decimal(i) +
+                     " in n_subsets is too large (more than " + decimal(kMaxSubsetsPerDovelition) +
+                     " subsets in one dovelition are refused)");
     }
     if (count > kMaxSubsetsPerDovelition) {
       fail(line, "dovelition " + decimal(i) + " declares " + decimal(count) +

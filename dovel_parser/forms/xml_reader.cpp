@@ -325,7 +325,7 @@ class AttributeReader {
       std::string message = parser_ ? parser_->location() + ": " : std::string();
       message +=
           "attribute " + quoteForMessage(displayName(attribute.reported)) + ": " + error.what();
-      std::throw_with_nested(ValueError(message));
+      throwWithCause(ValueError(message));
     }
   }
 
@@ -712,7 +712,7 @@ Value DovelParserXML::cast(std::string_view name, std::string_view value) {
   try {
     return convert(type->second, value);
   } catch (const ValueError& error) {
-    std::throw_with_nested(ValueError("attribute " + quoteForMessage(name) + ": " + error.what()));
+    throwWithCause(ValueError("attribute " + quoteForMessage(name) + ": " + error.what()));
   }
 }
 

@@ -31,7 +31,7 @@ void inRecord(Describe describe, Write write) {
   try {
     write();
   } catch (const ValueError& error) {
-    std::throw_with_nested(ValueError(describe() + ": " + error.what()));
+    throwWithCause(ValueError(describe() + ": " + error.what()));
   }
 }
 
@@ -208,9 +208,9 @@ void DovelWriterXML::write(const Dovel& dovel, TextSink& sink, const std::string
     writeRoot();
     handler.endDocument();
   } catch (const ValueError& error) {
-    std::throw_with_nested(ValueError(where + error.what()));
+    throwWithCause(ValueError(where + error.what()));
   } catch (const LookupError& error) {
-    std::throw_with_nested(LookupError(where + error.what()));
+    throwWithCause(LookupError(where + error.what()));
   }
 }
 
