@@ -165,4 +165,11 @@ std::string lowerCase(std::string_view text) {
   return lower;
 }
 
+ByteOrderMark byteOrderMarkOf(std::string_view bytes) noexcept {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return {ByteOrderMark::Utf8, 3};
+  if (bytes.starts_with("\xFF\xFE")) return {ByteOrderMark::Utf16LittleEndian, 2};
+  if (bytes.starts_with("\xFE\xFF")) return {ByteOrderMark::Utf16BigEndian, 2};
+  return {};
+}
+
 }  // namespace dovel::unicode

@@ -79,4 +79,12 @@ inline std::string_view trimWhiteSpace(std::string_view text) noexcept {
 // text that is not UTF-8 comes back as it is.
 std::string lowerCase(std::string_view text);
 
+// The byte-order mark that bytes begin with, which tells their encoding, and its size in bytes.
+struct ByteOrderMark {
+  enum Encoding { None, Utf8, Utf16LittleEndian, Utf16BigEndian };
+  Encoding encoding = None;
+  std::size_t size = 0;
+};
+ByteOrderMark byteOrderMarkOf(std::string_view bytes) noexcept;
+
 }  // namespace dovel::unicode

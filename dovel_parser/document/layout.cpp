@@ -94,10 +94,6 @@ const Text& documentName(const Text& name) noexcept {
 
 namespace {
 
-std::string quotedKey(const Text& key) {
-  return key.isNull() ? std::string("null") : quoteForMessage(key.view());
-}
-
 // The entries that have a place of their own in a dovelition's and in a subset's record.
 const Key* const kDovelitionPlaces[] = {&keys::subsets, &keys::concordances, &keys::label,
                                         &keys::remarks};
@@ -143,11 +139,11 @@ Attributes SubsetView::attributes() const noexcept {
 }
 
 std::string SubsetView::name() const {
-  return "subset " + quotedKey(label()) + " of " + dovelition_.name();
+  return "subset " + quoteKeyForMessage(label()) + " of " + dovelition_.name();
 }
 
 std::string MembershipView::name() const {
-  return "member " + quotedKey(individual()) + " of " + subset_->name();
+  return "member " + quoteKeyForMessage(individual()) + " of " + subset_->name();
 }
 
 const Map& DocumentView::topLevel(const Key& key) const {

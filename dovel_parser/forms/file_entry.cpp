@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/dataset.h"
 #include "dovel_parser/forms/matricial_reader.h"
 #include "dovel_parser/forms/matricial_writer.h"
@@ -54,16 +55,12 @@ bool isXmlSpace(char32_t c) {
 // meant as XML, whatever broke it. Nothing while the bytes so far are blank. After a UTF-16 mark
 // the bytes are taken as UTF-16, else as they are (the characters that matter are ASCII).
 std::optional<bool> startsLikeXml(std::string_view bytes) {
-  std::size_t at = 0;
-  std::size_t width = 1;
-  bool bigEndian = false;
-  if (bytes.starts_with("\xEF\xBB\xBF")) {
-    at = 3;
-  } else if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    at = 2;
-    width = 2;
-    bigEndian = bytes[0] == '\xFE';
-  }
+  const unicode::ByteOrderMark mark = unicode::byteOrderMarkOf(bytes);
+  const bool utf16 = mark.encoding == unicode::ByteOrderMark::Utf16LittleEndian ||
+                     mark.encoding == unicode::ByteOrderMark::Utf16BigEndian;
+  const bool bigEndian = mark.encoding == unicode::ByteOrderMark::Utf16BigEndian;
+  const std::size_t width = utf16 ? 2 : 1;
+  std::size_t at = mark.size;
   for (; at + width <= bytes.size(); at += width) {
     const auto low = static_cast<unsigned char>(bytes[at + (bigEndian ? 1 : 0)]);
     const auto high = width == 2 ? static_cast<unsigned char>(bytes[at + (bigEndian ? 0 : 1)]) : 0u;

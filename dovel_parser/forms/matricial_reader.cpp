@@ -38,8 +38,6 @@ const std::array<std::string_view, 3> scoreTypes = {
 
 // ---- Text helpers -----------------------------------------------------------------------------
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 std::string_view trim(std::string_view text) noexcept {
   return unicode::trimWhiteSpace(text);
 }
@@ -308,7 +306,8 @@ void DovelParserMatricial::failWithCause(std::size_t line, const std::string& wh
 // very start marks the encoding and is no part of the first line.
 void DovelParserMatricial::splitLines() {
   std::string_view text = text_;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(3);
+  if (unicode::byteOrderMarkOf(text).encoding == unicode::ByteOrderMark::Utf8)
+    text.remove_prefix(3);
   // The table of lines is made once at its size: grown by doubling, a file of short lines would
   // briefly hold it twice over. Counting both line ends gives the size for LF, CRLF and CR files.
   const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));

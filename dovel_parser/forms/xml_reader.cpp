@@ -512,8 +512,6 @@ class XmlWalk final : public XmlEventHandler {
     return std::nullopt;
   }
 
-  const Text& word(std::string_view name) const { return vocabulary().text(name); }
-
   // ---- Text content: the character data up to the first child element or the end tag ----
 
   void beginText(TextTarget target) {

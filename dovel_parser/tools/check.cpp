@@ -19,10 +19,6 @@ namespace {
 
 const Map kEmpty;
 
-std::string quoted(const Text& text) {
-  return quoteForMessage(text.view());
-}
-
 // "1 subset", "2 subsets": every word the check counts takes an "s" in the plural.
 std::string plural(std::size_t count, std::string_view one) {
   return std::to_string(count) + " " + std::string(one) + (count == 1 ? "" : "s");
@@ -96,10 +92,11 @@ class Checker {
   }
 
   static std::string individualName(const Text& id) {
-    return id.isNull() ? "individual without id" : "individual " + quoted(id);
+    return id.isNull() ? "individual without id" : "individual " + quoteTextForMessage(id);
   }
   static std::string locationName(const Text& locality) {
-    return locality.isNull() ? "location without locality" : "location " + quoted(locality);
+    return locality.isNull() ? "location without locality"
+                             : "location " + quoteTextForMessage(locality);
   }
 
   void report(Severity severity, const SourcePlace& where, std::string code, std::string record,
@@ -209,11 +206,12 @@ class Checker {
           const std::size_t individual = individuals_.positionOf(member.individual());
           if (individual == individuals_.size()) {
             report(Severity::Error, membershipPlace(d, s, m), "unknown-member", member.name(),
-                   quoted(member.individual()) + " is not among the individuals");
+                   quoteTextForMessage(member.individual()) + " is not among the individuals");
           } else if (placedIn[individual] != kUnset) {
-            report(Severity::Error, membershipPlace(d, s, m), "placed-twice", member.name(),
-                   "the dovelition also places it in subset " +
-                       quoted(dovelition.subsetMap().entryAt(placedIn[individual]).key));
+            report(
+                Severity::Error, membershipPlace(d, s, m), "placed-twice", member.name(),
+                "the dovelition also places it in subset " +
+                    quoteTextForMessage(dovelition.subsetMap().entryAt(placedIn[individual]).key));
           } else {
             placedIn[individual] = static_cast<std::uint32_t>(s);
           }
@@ -289,7 +287,8 @@ class Checker {
       if (locality && !locality->view().empty() && !locations_.contains(*locality) &&
           !synonyms_.contains(*locality)) {
         report(Severity::Error, individualPlace(i), "unknown-locality", name,
-               "locality " + quoted(*locality) + " is neither a location nor a synonym of one");
+               "locality " + quoteTextForMessage(*locality) +
+                   " is neither a location nor a synonym of one");
       }
       checkCoordinates(*record, individualPlace(i), name);
     }
@@ -333,7 +332,7 @@ class Checker {
       const SourcePlace where = l < locations_.size() ? locationPlace(l) : SourcePlace{};
       report(Severity::Error, where, "synonym-is-locality",
              target ? locationName(*target) : "location synonyms",
-             "synonym " + quoted(synonym.key) + " is itself a location");
+             "synonym " + quoteTextForMessage(synonym.key) + " is itself a location");
     }
   }
 
