@@ -157,6 +157,56 @@ std::string toJson(const Map& document) {
   return out;
 }
 
+void JsonWriter::separate() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (empty_.empty()) return;
+  if (!empty_.back()) out_ += ", ";
+  empty_.back() = false;
+}
+
+JsonWriter& JsonWriter::beginObject() {
+  separate();
+  out_ += '{';
+  empty_.push_back(true);
+  return *this;
+}
+
+JsonWriter& JsonWriter::endObject() {
+  empty_.pop_back();
+  out_ += '}';
+  return *this;
+}
+
+JsonWriter& JsonWriter::beginArray() {
+  separate();
+  out_ += '[';
+  empty_.push_back(true);
+  return *this;
+}
+
+JsonWriter& JsonWriter::endArray() {
+  empty_.pop_back();
+  out_ += ']';
+  return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  separate();
+  appendString(out_, name);
+  out_ += ": ";
+  afterKey_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(const Value& value) {
+  separate();
+  appendJson(out_, value);
+  return *this;
+}
+
 void writeJson(const Map& document, TextSink& sink) {
   std::string buffer;
   buffer.reserve(kChunk + kChunk / 4);

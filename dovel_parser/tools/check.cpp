@@ -479,31 +479,33 @@ std::string checkText(const CheckReport& report) {
 }
 
 std::string checkJson(const CheckReport& report) {
-  std::string out = "{\"file\": ";
-  appendJson(out, Value(report.file));
-  out += ", \"errors\": " + std::to_string(report.count(Severity::Error));
-  out += ", \"warnings\": " + std::to_string(report.count(Severity::Warning));
-  out += ", \"notes\": " + std::to_string(report.count(Severity::Note));
-  out += ", \"findings\": [";
-  bool first = true;
+  const auto count = [&](Severity severity) {
+    return Value(static_cast<long long>(report.count(severity)));
+  };
+  // A line or column of 0 is not known.
+  const auto place = [](auto number) {
+    return number != 0 ? Value(static_cast<long long>(number)) : Value();
+  };
+  std::string out;
+  JsonWriter json(out);
+  json.beginObject()
+      .member("file", Value(report.file))
+      .member("errors", count(Severity::Error))
+      .member("warnings", count(Severity::Warning))
+      .member("notes", count(Severity::Note))
+      .key("findings")
+      .beginArray();
   for (const Finding& finding : report.findings) {
-    if (!first) out += ", ";
-    first = false;
-    out += "{\"severity\": \"";
-    out += severityName(finding.severity);
-    out += "\", \"line\": ";
-    out += finding.place.known() ? std::to_string(finding.place.line) : "null";
-    out += ", \"column\": ";
-    out += finding.place.column ? std::to_string(finding.place.column) : "null";
-    out += ", \"code\": ";
-    appendJson(out, Value(finding.code));
-    out += ", \"record\": ";
-    appendJson(out, Value(finding.record));
-    out += ", \"message\": ";
-    appendJson(out, Value(finding.message));
-    out += '}';
+    json.beginObject()
+        .member("severity", Value(severityName(finding.severity)))
+        .member("line", place(finding.place.line))
+        .member("column", place(finding.place.column))
+        .member("code", Value(finding.code))
+        .member("record", Value(finding.record))
+        .member("message", Value(finding.message))
+        .endObject();
   }
-  out += "]}";
+  json.endArray().endObject();
   return out;
 }
 
