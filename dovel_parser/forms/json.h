@@ -29,10 +29,10 @@ class JsonWriter {
  public:
   explicit JsonWriter(std::string& out) : out_(out) {}
 
-  JsonWriter& beginObject();
-  JsonWriter& endObject();
-  JsonWriter& beginArray();
-  JsonWriter& endArray();
+  JsonWriter& beginObject() { return open('{'); }
+  JsonWriter& endObject() { return close('}'); }
+  JsonWriter& beginArray() { return open('['); }
+  JsonWriter& endArray() { return close(']'); }
   // The name of the next member of the object being written.
   JsonWriter& key(std::string_view name);
   JsonWriter& value(const Value& value);
@@ -42,6 +42,8 @@ class JsonWriter {
  private:
   // What goes before an item: ", " after an item of the same object or array.
   void separate();
+  JsonWriter& open(char bracket);
+  JsonWriter& close(char bracket);
 
   std::string& out_;
   std::vector<bool> empty_;  // per object or array being written: no item in it yet
