@@ -94,10 +94,6 @@ const Text& documentName(const Text& name) noexcept {
 
 namespace {
 
-std::string quotedKey(const Text& key) {
-  return key.isNull() ? std::string("null") : quoteForMessage(key.view());
-}
-
 // The entries that have a place of their own in an individual's, a dovelition's and a subset's
 // record, as the rows give them.
 constexpr auto kIndividualPlaces = ownPlaces<Record::Individual>();
@@ -144,11 +140,11 @@ Attributes SubsetView::attributes() const noexcept {
 }
 
 std::string SubsetView::name() const {
-  return "subset " + quotedKey(label()) + " of " + dovelition_.name();
+  return "subset " + quoteKeyForMessage(label()) + " of " + dovelition_.name();
 }
 
 std::string MembershipView::name() const {
-  return "member " + quotedKey(individual()) + " of " + subset_->name();
+  return "member " + quoteKeyForMessage(individual()) + " of " + subset_->name();
 }
 
 Attributes IndividualView::attributes() const noexcept {
@@ -163,15 +159,15 @@ const Map& IndividualView::typeMap() const {
 }
 
 std::string IndividualView::name() const {
-  return "individual " + quotedKey(id());
+  return "individual " + quoteKeyForMessage(id());
 }
 
 std::string TypeView::name() const {
-  return "type " + quotedKey(status()) + " of " + individual_->name();
+  return "type " + quoteKeyForMessage(status()) + " of " + individual_->name();
 }
 
 std::string LocationView::name() const {
-  return "location " + quotedKey(locality());
+  return "location " + quoteKeyForMessage(locality());
 }
 
 const Map& DocumentView::topLevel(const Key& key) const {

@@ -23,24 +23,13 @@ bool is_text_xml(std::string_view text);
 // mark, is "<") went to the Matricial reader: "not well-formed XML: line L, column C: reason".
 // `Dovel::fromPath` and `Dovel::fromText` attach it as the cause (std::throw_with_nested) of the
 // Matricial reader's failure, which keeps its own message; the file name is kept beside the
-// message, not in it.
+// message, not in it. The file (as the readers name it), line, column and the parser's reason are
+// the FormatError's fields.
 class NotWellFormedXmlError : public FormatError {
  public:
   NotWellFormedXmlError(std::string file, unsigned long line, unsigned long column,
                         std::string reason, const char* sourceFile = __builtin_FILE(),
                         int sourceLine = __builtin_LINE());
-
-  // The file as the readers name it in their messages.
-  const std::string& file() const noexcept { return file_; }
-  unsigned long line() const noexcept { return line_; }
-  unsigned long column() const noexcept { return column_; }
-  const std::string& reason() const noexcept { return reason_; }
-
- private:
-  std::string file_;
-  unsigned long line_;
-  unsigned long column_;
-  std::string reason_;
 };
 
 }  // namespace dovel

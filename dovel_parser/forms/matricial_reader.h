@@ -146,6 +146,8 @@ class DovelParserMatricial {
 
   [[noreturn]] void fail(std::size_t line, const std::string& what) const;
   [[noreturn]] void fail(const std::string& what) const;
+  // Fails at the line with the exception being handled as the cause; only inside a catch block.
+  [[noreturn]] void failWithCause(std::size_t line, const std::string& what) const;
 
   std::string fileName_;
   std::string owned_;      // the whole file, when the reader read it

@@ -82,16 +82,6 @@ bool looksLikeXml(const std::filesystem::path& path) {
   return false;
 }
 
-// Throws a copy of the failure with the cause nested in it.
-template <typename Failure>
-[[noreturn]] void throwWithCause(const Failure& failure, const NotWellFormedXmlError& cause) {
-  try {
-    throw cause;
-  } catch (...) {
-    std::throw_with_nested(Failure(failure));
-  }
-}
-
 // Reads a text that is not well-formed XML as Matricial text. A damaged XML file ends with the
 // Matricial reader's failure, which alone would send the user looking in the wrong place: when
 // the text looks like XML, that failure gains the XML parser's verdict as its cause. A cause the
@@ -114,10 +104,10 @@ void readAsMatricial(const Read& read, const XmlSyntaxError& verdict, const std:
     read();
   } catch (const FormatError& failure) {
     if (!meantAsXml()) throw;
-    throwWithCause(failure, cause());
+    throwWithCause(FormatError(failure), cause());
   } catch (const ValueError& failure) {
     if (!meantAsXml()) throw;
-    throwWithCause(failure, cause());
+    throwWithCause(ValueError(failure), cause());
   }
 }
 
@@ -128,11 +118,7 @@ NotWellFormedXmlError::NotWellFormedXmlError(std::string file, unsigned long lin
                                              const char* sourceFile, int sourceLine)
     : FormatError("not well-formed XML: line " + std::to_string(line) + ", column " +
                       std::to_string(column) + ": " + reason,
-                  sourceFile, sourceLine),
-      file_(std::move(file)),
-      line_(line),
-      column_(column),
-      reason_(std::move(reason)) {}
+                  FilePlace{std::move(file), line, column}, reason, sourceFile, sourceLine) {}
 
 bool is_path_xml(const std::filesystem::path& path) {
   return !notWellFormed(path).has_value();

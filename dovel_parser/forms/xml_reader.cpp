@@ -305,7 +305,7 @@ class AttributeReader {
       std::string message = parser_ ? parser_->location() + ": " : std::string();
       message +=
           "attribute " + quoteForMessage(displayName(attribute.reported)) + ": " + error.what();
-      std::throw_with_nested(ValueError(message));
+      throwWithCause(ValueError(message));
     }
   }
 
@@ -494,8 +494,6 @@ class XmlWalk final : public XmlEventHandler {
     }
     return std::nullopt;
   }
-
-  const Text& word(std::string_view name) const { return vocabulary().text(name); }
 
   // ---- Text content: the character data up to the first child element or the end tag ----
 
@@ -696,7 +694,7 @@ Value DovelParserXML::cast(std::string_view name, std::string_view value) {
   try {
     return convert(type->second, value);
   } catch (const ValueError& error) {
-    std::throw_with_nested(ValueError("attribute " + quoteForMessage(name) + ": " + error.what()));
+    throwWithCause(ValueError("attribute " + quoteForMessage(name) + ": " + error.what()));
   }
 }
 

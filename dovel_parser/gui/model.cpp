@@ -161,7 +161,7 @@ void AppModel::open(const QString& path) {
   try {
     converted = convert(path, fileName);
   } catch (...) {
-    std::throw_with_nested(dovel::FileError("Could not open file: " + text(fileName)));
+    dovel::throwWithCause(dovel::FileError("Could not open file: " + text(fileName)));
   }
   publish(path, fileName, converted);
 }

@@ -19,10 +19,6 @@ namespace {
 
 const Map kEmpty;
 
-std::string quoted(const Text& text) {
-  return quoteForMessage(text.view());
-}
-
 // "1 subset", "2 subsets": every word the check counts takes an "s" in the plural.
 std::string plural(std::size_t count, std::string_view one) {
   return std::to_string(count) + " " + std::string(one) + (count == 1 ? "" : "s");
@@ -95,10 +91,11 @@ class Checker {
   }
 
   static std::string individualName(const Text& id) {
-    return id.isNull() ? "individual without id" : "individual " + quoted(id);
+    return id.isNull() ? "individual without id" : "individual " + quoteTextForMessage(id);
   }
   static std::string locationName(const Text& locality) {
-    return locality.isNull() ? "location without locality" : "location " + quoted(locality);
+    return locality.isNull() ? "location without locality"
+                             : "location " + quoteTextForMessage(locality);
   }
 
   void report(Severity severity, const SourcePlace& where, std::string code, std::string record,
@@ -208,11 +205,12 @@ class Checker {
           const std::size_t individual = individuals_.positionOf(member.individual());
           if (individual == individuals_.size()) {
             report(Severity::Error, membershipPlace(d, s, m), "unknown-member", member.name(),
-                   quoted(member.individual()) + " is not among the individuals");
+                   quoteTextForMessage(member.individual()) + " is not among the individuals");
           } else if (placedIn[individual] != kUnset) {
-            report(Severity::Error, membershipPlace(d, s, m), "placed-twice", member.name(),
-                   "the dovelition also places it in subset " +
-                       quoted(dovelition.subsetMap().entryAt(placedIn[individual]).key));
+            report(
+                Severity::Error, membershipPlace(d, s, m), "placed-twice", member.name(),
+                "the dovelition also places it in subset " +
+                    quoteTextForMessage(dovelition.subsetMap().entryAt(placedIn[individual]).key));
           } else {
             placedIn[individual] = static_cast<std::uint32_t>(s);
           }
@@ -288,7 +286,8 @@ class Checker {
       if (locality && !locality->view().empty() && !locations_.contains(*locality) &&
           !synonyms_.contains(*locality)) {
         report(Severity::Error, individualPlace(i), "unknown-locality", name,
-               "locality " + quoted(*locality) + " is neither a location nor a synonym of one");
+               "locality " + quoteTextForMessage(*locality) +
+                   " is neither a location nor a synonym of one");
       }
       checkCoordinates(*record, individualPlace(i), name);
     }
@@ -332,7 +331,7 @@ class Checker {
       const SourcePlace where = l < locations_.size() ? locationPlace(l) : SourcePlace{};
       report(Severity::Error, where, "synonym-is-locality",
              target ? locationName(*target) : "location synonyms",
-             "synonym " + quoted(synonym.key) + " is itself a location");
+             "synonym " + quoteTextForMessage(synonym.key) + " is itself a location");
     }
   }
 
@@ -477,31 +476,33 @@ std::string checkText(const CheckReport& report) {
 }
 
 std::string checkJson(const CheckReport& report) {
-  std::string out = "{\"file\": ";
-  appendJson(out, Value(report.file));
-  out += ", \"errors\": " + std::to_string(report.count(Severity::Error));
-  out += ", \"warnings\": " + std::to_string(report.count(Severity::Warning));
-  out += ", \"notes\": " + std::to_string(report.count(Severity::Note));
-  out += ", \"findings\": [";
-  bool first = true;
+  const auto count = [&](Severity severity) {
+    return Value(static_cast<long long>(report.count(severity)));
+  };
+  // A line or column of 0 is not known.
+  const auto place = [](auto number) {
+    return number != 0 ? Value(static_cast<long long>(number)) : Value();
+  };
+  std::string out;
+  JsonWriter json(out);
+  json.beginObject()
+      .member("file", Value(report.file))
+      .member("errors", count(Severity::Error))
+      .member("warnings", count(Severity::Warning))
+      .member("notes", count(Severity::Note))
+      .key("findings")
+      .beginArray();
   for (const Finding& finding : report.findings) {
-    if (!first) out += ", ";
-    first = false;
-    out += "{\"severity\": \"";
-    out += severityName(finding.severity);
-    out += "\", \"line\": ";
-    out += finding.place.known() ? std::to_string(finding.place.line) : "null";
-    out += ", \"column\": ";
-    out += finding.place.column ? std::to_string(finding.place.column) : "null";
-    out += ", \"code\": ";
-    appendJson(out, Value(finding.code));
-    out += ", \"record\": ";
-    appendJson(out, Value(finding.record));
-    out += ", \"message\": ";
-    appendJson(out, Value(finding.message));
-    out += '}';
+    json.beginObject()
+        .member("severity", Value(severityName(finding.severity)))
+        .member("line", place(finding.place.line))
+        .member("column", place(finding.place.column))
+        .member("code", Value(finding.code))
+        .member("record", Value(finding.record))
+        .member("message", Value(finding.message))
+        .endObject();
   }
-  out += "]}";
+  json.endArray().endObject();
   return out;
 }
 

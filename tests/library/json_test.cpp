@@ -157,5 +157,49 @@ TEST(Json, AFileThatRefusesTheTextFailsClearlyAndKeepsTheEarlierFile) {
             1);
 }
 
+// A report written item by item has the layout of a document's JSON text: nested objects and
+// arrays, empty ones, escaped names and every kind of value.
+TEST(Json, AWriterOfObjectsAndArraysLaysThemOutAsDocumentsAre) {
+  std::string out;
+  JsonWriter json(out);
+  json.beginObject()
+      .member("name \"q\"\n", Value("caf\u00e9"))
+      .member("count", Value(3))
+      .member("share", Value(0.5))
+      .member("none", Value())
+      .member("ok", Value(true))
+      .key("empty")
+      .beginArray()
+      .endArray()
+      .key("rows")
+      .beginArray()
+      .value(Value(1))
+      .beginObject()
+      .endObject()
+      .beginObject()
+      .member("a", Value(Map{{"b", Value(2)}}))
+      .key("c")
+      .beginArray()
+      .value(Value("x"))
+      .value(Value())
+      .endArray()
+      .endObject()
+      .endArray()
+      .endObject();
+  EXPECT_EQ(out,
+            "{\"name \\\"q\\\"\\n\": \"caf\\u00e9\", \"count\": 3, \"share\": 0.5, \"none\": null, "
+            "\"ok\": true, \"empty\": [], \"rows\": [1, {}, {\"a\": {\"b\": 2}, \"c\": [\"x\", "
+            "null]}]}");
+  // The same object written as a document is the same text.
+  const Map document{{"a", Value(Map{{"b", Value(2)}})}, {"c", Value("x")}};
+  std::string written;
+  JsonWriter(written)
+      .beginObject()
+      .member("a", document.at("a"))
+      .member("c", Value("x"))
+      .endObject();
+  EXPECT_EQ(written, toJson(document));
+}
+
 }  // namespace
 }  // namespace dovel
