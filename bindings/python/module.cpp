@@ -28,7 +28,6 @@
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/read_study.h"
-#include "dovel_parser/forms/xml_expat.h"
 #include "dovel_parser/forms/xml_writer.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
@@ -58,18 +57,16 @@ dovel::Form formOfPath(const fs::path& path, const std::optional<std::string>& f
                         "': name it .dovel or .xml, or give form='matricial' or 'xml'");
 }
 
-// Where a malformed file went wrong, for the exception's fields.
-struct ErrorPlace {
-  std::string file;
-  unsigned long line = 0;
-  unsigned long column = 0;
-};
-
-ErrorPlace placeOf(const dovel::FormatError& error) {
-  ErrorPlace place;
-  if (const auto* syntax = dynamic_cast<const dovel::XmlSyntaxError*>(&error)) {
-    place.line = syntax->line();
-    place.column = syntax->column();
+// Where a malformed file went wrong, for the exception's fields: the error's own place, and for a
+// damaged XML file read as Matricial text (which fails without a line of its own, or at a line
+// that means nothing to its writer) the place where the XML went wrong.
+dovel::FilePlace placeOf(const dovel::FormatError& error) {
+  dovel::FilePlace place = error.place();
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const dovel::NotWellFormedXmlError& cause) {
+    place = cause.place();
+  } catch (...) {
   }
   return place;
 }
@@ -428,7 +425,7 @@ PYBIND11_MODULE(_dovel, module) {
       if (failure) std::rethrow_exception(failure);
     } catch (const dovel::FormatError& error) {
       py::dict fields;
-      const ErrorPlace place = placeOf(error);
+      const dovel::FilePlace place = placeOf(error);
       fields["file"] =
           place.file.empty() ? py::object(py::none()) : py::object(py::str(place.file));
       fields["line"] = place.line ? py::object(py::int_(place.line)) : py::none();
