@@ -165,4 +165,51 @@ void writeJson(const Map& document, TextSink& sink) {
   if (!buffer.empty()) sink.write(buffer);
 }
 
+// ---- JsonWriter ----
+
+void JsonWriter::beforeItem() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (!itemWritten_.empty()) {
+    if (itemWritten_.back()) out_ += ", ";
+    itemWritten_.back() = true;
+  }
+}
+
+void JsonWriter::beginObject() {
+  beforeItem();
+  out_ += '{';
+  itemWritten_.push_back(false);
+}
+
+void JsonWriter::endObject() {
+  itemWritten_.pop_back();
+  out_ += '}';
+}
+
+void JsonWriter::beginArray() {
+  beforeItem();
+  out_ += '[';
+  itemWritten_.push_back(false);
+}
+
+void JsonWriter::endArray() {
+  itemWritten_.pop_back();
+  out_ += ']';
+}
+
+void JsonWriter::key(std::string_view name) {
+  beforeItem();
+  appendString(out_, name);
+  out_ += ": ";
+  afterKey_ = true;
+}
+
+void JsonWriter::value(const Value& value) {
+  beforeItem();
+  appendJson(out_, value);
+}
+
 }  // namespace dovel
