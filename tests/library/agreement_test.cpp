@@ -339,3 +339,186 @@ TEST(Agreement, IndexNames) {
 
 }  // namespace
 }  // namespace dovel
+
+namespace dovel {
+namespace {
+
+struct FateCase {
+  std::string subset;
+  const char* fate;
+  std::vector<std::string> parts;
+  std::vector<std::string> lumpedWith;
+};
+
+std::vector<std::string> labelsOf(const DovelitionColumn& column,
+                                  const std::vector<std::uint32_t>& subsets) {
+  std::vector<std::string> labels;
+  for (const std::uint32_t subset : subsets) labels.push_back(column.subsetLabels[subset].str());
+  return labels;
+}
+
+// Against A: B keeps three subsets and splits A3 in two; C splits A1 and lumps its part with A2,
+// and lumps A3 with A4.
+TEST(Reference, MatchesSplitsAndLumpsBySubsetLabel) {
+  const Dovel study = workedExample();
+  const Placements placements = placeIndividuals(study.dovelDict());
+  EXPECT_EQ(findDovelition(placements, "A"), 0u);
+  EXPECT_EQ(findDovelition(placements, "3"), 2u);
+  const ReferenceComparison comparison = compareWithReference(placements, 0);
+  ASSERT_EQ(comparison.others.size(), 2u);
+  const std::vector<FateCase> expected[] = {
+      {{"A1", "match", {"B1"}, {}},
+       {"A2", "match", {"B2"}, {}},
+       {"A3", "split", {"B3", "B4"}, {}},
+       {"A4", "match", {"B5"}, {}}},
+      {{"A1", "split_and_lump", {"C1", "C2"}, {"A2"}},
+       {"A2", "lump", {"C2"}, {"A1"}},
+       {"A3", "lump", {"C3"}, {"A4"}},
+       {"A4", "lump", {"C3"}, {"A3"}}},
+  };
+  for (std::size_t o = 0; o < 2; ++o) {
+    const ReferenceComparison::Other& other = comparison.others[o];
+    const DovelitionColumn& column = placements.dovelitions[other.dovelition];
+    ASSERT_EQ(other.subsets.size(), expected[o].size());
+    for (std::size_t s = 0; s < other.subsets.size(); ++s) {
+      SCOPED_TRACE(column.heading + " " + expected[o][s].subset);
+      const ReferenceSubset& subset = other.subsets[s];
+      EXPECT_EQ(placements.dovelitions[0].subsetLabels[subset.subset].str(), expected[o][s].subset);
+      EXPECT_STREQ(fateName(subset.fate), expected[o][s].fate);
+      EXPECT_EQ(labelsOf(column, subset.parts), expected[o][s].parts);
+      EXPECT_EQ(labelsOf(placements.dovelitions[0], subset.lumpedWith), expected[o][s].lumpedWith);
+    }
+  }
+  EXPECT_EQ(comparison.others[0].matches, 3u);
+  EXPECT_EQ(comparison.others[0].splits, 1u);
+  EXPECT_EQ(comparison.others[0].lumps, 0u);
+  EXPECT_EQ(comparison.others[1].matches, 0u);
+  EXPECT_EQ(comparison.others[1].splits, 1u);
+  EXPECT_EQ(comparison.others[1].lumps, 4u);
+
+  EXPECT_EQ(referenceText(placements, comparison),
+            "reference: A\n"
+            "\n"
+            "B: 3 matched, 1 split, 0 lumped, over 10 individuals\n"
+            "  A1  match  as B1\n"
+            "  A2  match  as B2\n"
+            "  A3  split  into 2: B3, B4\n"
+            "  A4  match  as B5\n"
+            "\n"
+            "C: 0 matched, 1 split, 4 lumped, over 10 individuals\n"
+            "  A1  split_and_lump  into 2: C1, C2; with A2\n"
+            "  A2  lump            as C2; with A1\n"
+            "  A3  lump            as C3; with A4\n"
+            "  A4  lump            as C3; with A3\n");
+  const std::string tsv = referenceTsv(placements, comparison);
+  EXPECT_EQ(tsv.substr(0, tsv.find('\n', tsv.find('\n') + 1) + 1),
+            "reference\tother\treference_subset\tfate\tparts\tother_subsets\tlumped_with\n"
+            "A\tB\tA1\tmatch\t1\tB1\t\n");
+  EXPECT_NE(tsv.find("\nA\tC\tA1\tsplit_and_lump\t2\tC1,C2\tA2\n"), std::string::npos) << tsv;
+  const std::string json = referenceJson(placements, comparison);
+  EXPECT_EQ(json.rfind("{\"reference\": \"1\", \"heading\": \"A\", \"others\": [{\"number\": "
+                       "\"2\", \"heading\": \"B\", \"individuals_compared\": 10, \"matches\": 3, "
+                       "\"splits\": 1, \"lumps\": 0, \"subsets\": [{\"subset\": \"A1\", \"fate\": "
+                       "\"match\", \"parts\": 1, \"other_subsets\": [\"B1\"], \"lumped_with\": []}",
+                       0),
+            0u)
+      << json;
+  EXPECT_NE(json.find("{\"subset\": \"A1\", \"fate\": \"split_and_lump\", \"parts\": 2, "
+                      "\"other_subsets\": [\"C1\", \"C2\"], \"lumped_with\": [\"A2\"]}"),
+            std::string::npos)
+      << json;
+}
+
+TEST(Reference, SubsetsTheOtherDoesNotPlaceAndNamesThatDoNotResolve) {
+  Dovel study = studyOf(4, {{"ref", {{"1", "2"}, {"3", "4"}}}, {"other", {{"1", "2"}}}});
+  study.addDovelition("twin");
+  study.addDovelition("twin");
+  const Placements placements = placeIndividuals(study.dovelDict());
+  const ReferenceComparison comparison = compareWithReference(placements, 0);
+  ASSERT_EQ(comparison.others.size(), 3u);
+  EXPECT_EQ(comparison.others[0].subsets[0].fate, ReferenceSubset::Fate::Match);
+  EXPECT_EQ(comparison.others[0].subsets[1].fate, ReferenceSubset::Fate::NotCompared);
+  EXPECT_EQ(comparison.others[0].compared, 2u);
+  EXPECT_NE(referenceText(placements, comparison).find("  ref2  not_compared\n"), std::string::npos)
+      << referenceText(placements, comparison);
+  EXPECT_THROW(findDovelition(placements, "absent"), LookupError);
+  try {
+    findDovelition(placements, "twin");
+    ADD_FAILURE() << "an ambiguous label was taken";
+  } catch (const LookupError& error) {
+    EXPECT_STREQ(error.what(),
+                 "several dovelitions are labelled \"twin\" (3, 4): name one by its number");
+  }
+  EXPECT_EQ(findDovelition(placements, "4"), 3u);
+}
+
+// Over the three pairs of A, B and C: 6, 7 and 8 never keep their companions; the others keep
+// them between A and B only. An individual no dovelition places, or only one, has no share.
+TEST(Unstable, SharesOfPairsWithTheSameCompanionsLowestFirst) {
+  Dovel study = workedExample();
+  study.addIndividual("11");
+  study.addIndividual("12");
+  study.addSubsetIndividual("A", "A4", "12");
+  const Placements placements = placeIndividuals(study.dovelDict());
+  const std::vector<IndividualStability> stability = individualStability(placements);
+  std::vector<std::string> order;
+  for (const IndividualStability& individual : stability) {
+    order.push_back(placements.individuals[individual.individual].str());
+  }
+  // 12 joins A4, so 9 and 10 keep their companions in no pair either.
+  EXPECT_EQ(order, (std::vector<std::string>{"6", "7", "8", "9", "10", "1", "2", "3", "4", "5",
+                                             "11", "12"}));
+  EXPECT_EQ(stability[0].share, 0.0);
+  EXPECT_EQ(stability[5].share, 1.0 / 3);
+  EXPECT_EQ(stability[5].samePairs, 1u);
+  EXPECT_EQ(stability[5].pairs, 3u);
+  EXPECT_EQ(stability[5].placedBy, 3u);
+  EXPECT_FALSE(stability[10].share);
+  EXPECT_EQ(stability[10].placedBy, 0u);
+  EXPECT_FALSE(stability[11].share);
+  EXPECT_EQ(stability[11].placedBy, 1u);
+
+  const std::string text = stabilityText(placements, stability);
+  EXPECT_EQ(text.substr(0, text.find("\n9 ") + 2),
+            "individuals with the same companions across pairs of dovelitions\n"
+            "individual  share  same pairs  pairs  placed by\n"
+            "6           0.000           0      3          3\n"
+            "7           0.000           0      3          3\n"
+            "8           0.000           0      3          3\n"
+            "9");
+  EXPECT_NE(text.find("\n11              -           0      0          0\n"), std::string::npos)
+      << text;
+  const std::string tsv = stabilityTsv(placements, stability);
+  EXPECT_EQ(tsv.substr(0, tsv.find('\n', tsv.find('\n') + 1) + 1),
+            "individual\tshare\tsame_pairs\tpairs\tplaced_by\n6\t0.0\t0\t3\t3\n");
+  EXPECT_NE(tsv.find("\n1\t0.3333333333333333\t1\t3\t3\n"), std::string::npos) << tsv;
+  EXPECT_NE(tsv.find("\n11\t\t0\t0\t0\n12\t\t0\t0\t1\n"), std::string::npos) << tsv;
+  const std::string json = stabilityJson(placements, stability);
+  EXPECT_EQ(json.rfind("{\"individuals\": [{\"individual\": \"6\", \"share\": 0.0, "
+                       "\"same_pairs\": 0, \"pairs\": 3, \"placed_by\": 3}, ",
+                       0),
+            0u)
+      << json;
+  EXPECT_NE(json.find("{\"individual\": \"11\", \"share\": null, \"same_pairs\": 0, \"pairs\": 0, "
+                      "\"placed_by\": 0}"),
+            std::string::npos);
+}
+
+// Member sets are one set wherever they occur, however the subsets are labelled or ordered, and
+// sets of one size with other members stay apart.
+TEST(Unstable, MemberSetsAreComparedAsSets) {
+  const Dovel study = studyOf(6, {{"A", {{"1", "2"}, {"3", "4"}, {"5", "6"}}},
+                                  {"B", {{"5", "6"}, {"3", "4"}, {"1", "2"}}},
+                                  {"C", {{"1", "3"}, {"2", "4"}, {"5", "6"}}}});
+  const Placements placements = placeIndividuals(study.dovelDict());
+  const MemberSets sets = distinctMemberSets(placements, {0, 1, 2});
+  ASSERT_EQ(sets.size(), 5u);
+  EXPECT_EQ(sets.votes, (std::vector<std::uint32_t>{2, 2, 3, 1, 1}));
+  EXPECT_EQ(sets.setOf[1], (std::vector<std::uint32_t>{2, 1, 0}));
+  EXPECT_EQ(std::vector<std::uint32_t>(sets.members.begin() + sets.offsets[3],
+                                       sets.members.begin() + sets.offsets[4]),
+            (std::vector<std::uint32_t>{0, 2}));
+}
+
+}  // namespace
+}  // namespace dovel
