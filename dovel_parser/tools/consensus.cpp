@@ -156,6 +156,12 @@ Consensus consensusOf(const Placements& placements, const ConsensusOptions& opti
 void appendConsensus(Dovel& study, const Placements& placements, const Consensus& consensus,
                      const Text& label) {
   if (label.isNull()) throw ValueError("a consensus dovelition needs a label");
+  // A dovelition without subsets is no partition, and neither form could write it.
+  if (consensus.subsets.empty()) {
+    throw ValueError("no subset is held by at least " + std::to_string(consensus.minimum) +
+                     " of the " + std::to_string(consensus.dovelitions.size()) +
+                     " dovelitions: there is no consensus to append");
+  }
   if (const Value* dovelitions = study.dovelDict().find(keys::dovelitions)) {
     if (const Map* records = dovelitions->mapOrNull()) {
       for (const Entry& entry : *records) {
@@ -220,8 +226,9 @@ void writeCount(JsonWriter& json, std::size_t count) {
 }  // namespace
 
 std::string consensusText(const Placements& placements, const Consensus& consensus) {
+  const std::size_t voters = consensus.dovelitions.size();
   std::string out =
-      "consensus of " + std::to_string(consensus.dovelitions.size()) + " dovelitions (";
+      "consensus of " + std::to_string(voters) + (voters == 1 ? " dovelition (" : " dovelitions (");
   for (std::size_t d = 0; d < consensus.dovelitions.size(); ++d) {
     if (d) out += ", ";
     out += messageLine(escapeForTsv(placements.dovelitions[consensus.dovelitions[d]].heading));
