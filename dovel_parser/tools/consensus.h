@@ -56,9 +56,9 @@ Consensus consensusOf(const Placements& placements, const ConsensusOptions& opti
 
 // Appends the consensus to the study as a new dovelition labelled `label`, with subsets "1", "2",
 // … scored by their support and `subset_score_type` "support", through the dataset's own
-// operations. Raises ValueError when a dovelition of the study already carries the label (or
-// carries none, which the dataset's operations would also match), and leaves the study unchanged
-// then.
+// operations. Raises ValueError when the consensus has no subset, or when a dovelition of the
+// study already carries the label (or carries none, which the dataset's operations would also
+// match), and leaves the study unchanged then.
 void appendConsensus(Dovel& study, const Placements& placements, const Consensus& consensus,
                      const Text& label = Text("consensus"));
 

@@ -202,6 +202,11 @@ TEST(Consensus, AppendedToTheStudyAsADovelition) {
   const std::string before = matricialText(study);
   EXPECT_THROW(appendConsensus(study, placements, consensus, Text("A")), ValueError);
   EXPECT_EQ(matricialText(study), before);
+  ConsensusOptions all;
+  all.minimum = 3;
+  EXPECT_THROW(appendConsensus(study, placements, consensusOf(placements, all), Text("none")),
+               ValueError);
+  EXPECT_EQ(matricialText(study), before);
   appendConsensus(study, placements, consensus, Text("majority"));
   EXPECT_EQ(study.getDovelitions().back(), Text("majority"));
 }
