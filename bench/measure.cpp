@@ -19,9 +19,11 @@
 #include <stdexcept>
 
 #include "bench/limits.h"
+#include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/forms/file_entry.h"
 #include "dovel_parser/forms/json.h"
+#include "dovel_parser/tools/consensus.h"
 
 extern char** environ;
 
@@ -83,9 +85,9 @@ Measurement timed(const std::function<std::size_t()>& work) {
   return result;
 }
 
-const std::vector<std::string> kOperations = {"read-matricial",  "read-xml",  "trial",
-                                              "write-matricial", "write-xml", "json",
-                                              "expat",           "lines",     "idle"};
+const std::vector<std::string> kOperations = {
+    "read-matricial", "read-xml", "trial", "write-matricial", "write-xml", "json",
+    "expat",          "lines",    "idle",  "consensus"};
 
 }  // namespace
 
@@ -160,6 +162,14 @@ Measurement measureOperation(std::string_view operation, const std::vector<std::
   } else if (operation == "lines") {
     const std::string& in = argument(files, 0, operation);
     result = timed([&] { return splitIntoLines(in); });
+  } else if (operation == "consensus") {
+    // What `dovel consensus FILE --to json` does: read, place, vote, report.
+    const std::string& in = argument(files, 0, operation);
+    result = timed([&] {
+      study.emplace(Dovel::fromPath(in));
+      const Placements placements = placeIndividuals(study->dovelDict());
+      return consensusJson(placements, consensusOf(placements)).size();
+    });
   } else if (operation == "idle") {
     result = timed([] { return std::size_t{0}; });
   } else {

@@ -66,6 +66,13 @@ struct Step {
   // Runs on the same study without dovelitions, at the family's largest size only: the floor that
   // the memory of the memberships is measured above.
   bool withoutMemberships = false;
+  // Runs on the wide family only: the comparison of every pair of dovelitions grows with their
+  // square, and the studies of thousands of dovelitions are not what it is measured on.
+  bool wideOnly = false;
+  // An operation that does the whole work of a command, listed beside the whole programs.
+  bool whole = false;
+  // Measured in the build compared against too; false for what that build does not have.
+  bool inBaseline = true;
 };
 
 const std::vector<Step> kSteps = {
@@ -88,6 +95,13 @@ const std::vector<Step> kSteps = {
     {"dovel info XML, no memberships", Runner::Program, "info", Form::Xml, false, false, true},
     {"dovel info Matricial, no memberships", Runner::Program, "info", Form::Matricial, false, false,
      true},
+    {"dovel compare XML", Runner::Program, "compare", Form::Xml, false, false, false, true},
+    {"dovel compare Matricial", Runner::Program, "compare", Form::Matricial, false, false, false,
+     true},
+    {"consensus XML: read, consensus, JSON", Runner::Operation, "consensus", Form::Xml, false,
+     false, false, false, true, false},
+    {"consensus Matricial: read, consensus, JSON", Runner::Operation, "consensus", Form::Matricial,
+     false, false, false, false, true, false},
 };
 
 // The ratios of the whole programs, row by row: the program, what it is held against, and the
@@ -105,6 +119,8 @@ const std::vector<WholeRatio> kWholeRatios = {
     {"dovel json Matricial", "dovel info Matricial", 1.5},
     {"dovel convert XML → Matricial", "dovel info XML", 2.0},
     {"dovel convert Matricial → XML", "dovel info Matricial", 2.0},
+    {"consensus XML: read, consensus, JSON", "dovel info XML", 2.0},
+    {"consensus Matricial: read, consensus, JSON", "dovel info Matricial", 2.0},
 };
 
 // The most the memberships of a study may add to the peak memory of `dovel info`, per membership.
@@ -402,9 +418,13 @@ void Suite::measureFamily(const Family& family) {
     };
     std::vector<Turn> turns;
     for (const Step& step : kSteps) {
-      if (!runs(step) || (step.withoutMemberships && !largest)) continue;
+      if (!runs(step) || (step.withoutMemberships && !largest) || (step.wideOnly && !family.wide)) {
+        continue;
+      }
       turns.push_back({&step, false, {}});
-      if (options_.baselined() && step.runner != Runner::Limit) turns.push_back({&step, true, {}});
+      if (options_.baselined() && step.runner != Runner::Limit && step.inBaseline) {
+        turns.push_back({&step, true, {}});
+      }
     }
     for (int run = 0; run < runsFor(); ++run) {
       for (Turn& turn : turns) {
@@ -541,7 +561,10 @@ void Suite::printWholePrograms(const Family& family) const {
                "against", "ratio", "target at " + powerOfTen(largest)});
   for (const std::size_t memberships : family.memberships) {
     for (const Step& step : kSteps) {
-      if (step.runner == Runner::Operation || step.withoutMemberships || !runs(step)) continue;
+      if ((step.runner == Runner::Operation && !step.whole) || step.withoutMemberships ||
+          !runs(step) || (step.wideOnly && !family.wide)) {
+        continue;
+      }
       const Result* result = find(family.name, memberships, step.name);
       if (!result) {
         table.add({powerOfTen(memberships), step.name, "failed"});

@@ -203,3 +203,46 @@ TEST(Json, AWriterOfObjectsAndArraysLaysThemOutAsDocumentsAre) {
 
 }  // namespace
 }  // namespace dovel
+
+namespace dovel {
+namespace {
+
+// Objects and arrays written item by item take the layout of a dataset's text: nested and empty
+// ones, keys that need escapes, and every kind of value.
+TEST(Json, WriterLaysOutObjectsAndArraysAsTheDatasetText) {
+  std::string out;
+  JsonWriter json(out);
+  json.beginObject();
+  json.key("pairs");
+  json.beginArray();
+  json.beginObject();
+  json.key("first");
+  json.value(Text("1"));
+  json.key("ratio");
+  json.value(0.5);
+  json.endObject();
+  json.beginObject();
+  json.endObject();
+  json.value(Value());
+  json.beginArray();
+  json.endArray();
+  json.endArray();
+  json.key("tab\there \u00e9");
+  json.value(true);
+  json.key("count");
+  json.value(Value(std::int64_t{3}));
+  json.endObject();
+  EXPECT_EQ(out,
+            "{\"pairs\": [{\"first\": \"1\", \"ratio\": 0.5}, {}, null, []], "
+            "\"tab\\there \\u00e9\": true, \"count\": 3}");
+  Map map;
+  map.set(Text("a"), Value(1));
+  map.set(Text("b"), Value(Text("x")));
+  std::string viaWriter;
+  JsonWriter writer(viaWriter);
+  writer.value(Value(map));
+  EXPECT_EQ(viaWriter, toJson(map));
+}
+
+}  // namespace
+}  // namespace dovel
