@@ -718,8 +718,10 @@ void colourBlocks(TreePicture& picture, const Placements& placements) {
       }
       // The best match: the same members first, then the most members in common, then the
       // earliest column.
+      // Ties go to the earliest column, then to the block nearest the top, whatever order the
+      // overlaps were counted in.
       std::optional<std::size_t> best;
-      std::tuple<bool, std::size_t, std::size_t> bestRank{false, 0, 0};
+      std::tuple<bool, std::size_t, std::size_t, std::size_t> bestRank{false, 0, 0, 0};
       for (const auto& [key, common] : overlap) {
         const std::size_t before = static_cast<std::size_t>(key >> 32);
         const auto other = static_cast<std::uint32_t>(key & 0xffffffffu);
@@ -728,7 +730,9 @@ void colourBlocks(TreePicture& picture, const Placements& placements) {
                                         [&](const auto& o) { return o.subset == other; });
         if (found == earlier.blocks.end() || taken[found->colour]) continue;
         const bool same = common == block.members && found->members == block.members;
-        const std::tuple<bool, std::size_t, std::size_t> rank{same, common, at - before};
+        const auto blockIndex = static_cast<std::size_t>(found - earlier.blocks.begin());
+        const std::tuple<bool, std::size_t, std::size_t, std::size_t> rank{
+            same, common, at - before, earlier.blocks.size() - blockIndex};
         if (!best || rank > bestRank) {
           best = found->colour;
           bestRank = rank;
@@ -961,8 +965,8 @@ void appendTreeHeadings(std::string& out, const TreePicture& picture) {
 }
 
 // The branches as two paths (the study's and, grey, those leading to tips it does not hold). A
-// clade whose tips span less than two pixel rows is drawn as one stroke to its farthest tip, so that a tree
-// of 10⁵ tips draws no more segments than its picture can show.
+// clade whose tips span less than two pixel rows is drawn as one stroke to its farthest tip, so
+// that a tree of 10⁵ tips draws no more segments than its picture can show.
 void appendBranches(std::string& out, const TreePicture& picture, const PhyloTree& tree,
                     const TipMatching& matching) {
   const std::size_t count = tree.nodes.size();
