@@ -66,6 +66,8 @@ struct Step {
   // Runs on the same study without dovelitions, at the family's largest size only: the floor that
   // the memory of the memberships is measured above.
   bool withoutMemberships = false;
+  // Runs only on the families of a few dovelitions, the studies a figure is drawn of.
+  bool fewColumns = false;
 };
 
 const std::vector<Step> kSteps = {
@@ -88,7 +90,13 @@ const std::vector<Step> kSteps = {
     {"dovel info XML, no memberships", Runner::Program, "info", Form::Xml, false, false, true},
     {"dovel info Matricial, no memberships", Runner::Program, "info", Form::Matricial, false, false,
      true},
+    {"picture", Runner::Operation, "plot", Form::Matricial, false, false, false, true},
+    {"picture beside a tree", Runner::Operation, "plot-tree", Form::Matricial, false, false, false,
+     true},
 };
+
+// The most dovelitions of a family whose figure is measured.
+constexpr std::size_t kFewColumns = 20;
 
 // The ratios of the whole programs, row by row: the program, what it is held against, and the
 // most it may cost at the family's largest size.
@@ -403,6 +411,7 @@ void Suite::measureFamily(const Family& family) {
     std::vector<Turn> turns;
     for (const Step& step : kSteps) {
       if (!runs(step) || (step.withoutMemberships && !largest)) continue;
+      if (step.fewColumns && family.dovelitions > kFewColumns) continue;
       turns.push_back({&step, false, {}});
       if (options_.baselined() && step.runner != Runner::Limit) turns.push_back({&step, true, {}});
     }
@@ -622,6 +631,7 @@ void Suite::printRatios(const Family& family) const {
       {"read Matricial ÷ line scan", "read Matricial", "limit: line scan", 8.0},
       {"write Matricial ÷ read Matricial", "write Matricial", "read Matricial", 1.0},
       {"write XML ÷ read XML", "write XML", "read XML", 1.0},
+      {"picture beside a tree ÷ picture", "picture beside a tree", "picture", 3.0},
   };
   std::vector<std::string> header = {"ratio"};
   for (const std::size_t memberships : family.memberships)

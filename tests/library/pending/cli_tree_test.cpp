@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 const fs::path kExamples = DOVEL_EXAMPLES;
 const std::string kFrogs = (kExamples / "frogs.dovel").string();
-const std::string kFrogsTree = (kExamples / "trees" / "frogs.nwk").string();
+const std::string kFrogsTree = (kExamples.parent_path() / "example-trees" / "frogs.nwk").string();
 
 TEST(CliTree, PlotWithATreeWritesTheLibrarysFigure) {
   TempFolder folder;
