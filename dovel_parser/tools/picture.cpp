@@ -689,6 +689,15 @@ std::vector<TreePicture::Block> blocksOf(const TreePicture& picture,
 // column does not show yet first.
 void colourBlocks(TreePicture& picture, const Placements& placements) {
   const std::size_t palette = pictureColours().size();
+  constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
+  // Per column: the block of each subset, or kNoBlock for a subset not drawn.
+  std::vector<std::vector<std::size_t>> blockOfSubset;
+  for (const TreePicture::Column& column : picture.columns) {
+    auto& blocks = blockOfSubset.emplace_back(
+        placements.dovelitions[column.dovelition].subsetLabels.size(), kNoBlock);
+    for (std::size_t b = 0; b < column.blocks.size(); ++b) blocks[column.blocks[b].subset] = b;
+  }
+  std::vector<std::size_t> common;
   std::size_t next = 0;
   for (std::size_t at = 0; at < picture.columns.size(); ++at) {
     TreePicture::Column& drawn = picture.columns[at];
@@ -707,35 +716,30 @@ void colourBlocks(TreePicture& picture, const Placements& placements) {
     for (const std::size_t b : byColour) {
       TreePicture::Block& block = drawn.blocks[b];
       block.members = members[block.subset].size();
-      // Overlaps with the subsets of the columns before: (column, subset) → common members.
-      std::unordered_map<std::uint64_t, std::size_t> overlap;
-      for (const std::uint32_t member : members[block.subset]) {
-        for (std::size_t before = 0; before < at; ++before) {
-          const std::uint32_t other =
-              placements.dovelitions[picture.columns[before].dovelition].subsetOf[member];
-          if (other != kUnplaced) ++overlap[(static_cast<std::uint64_t>(before) << 32) | other];
-        }
-      }
-      // The best match: the same members first, then the most members in common, then the
-      // earliest column.
-      // Ties go to the earliest column, then to the block nearest the top, whatever order the
-      // overlaps were counted in.
+      // The best match among the subsets of the columns before: the same members first, then
+      // the most members in common, then the earliest column, then the block nearest the top.
       std::optional<std::size_t> best;
       std::tuple<bool, std::size_t, std::size_t, std::size_t> bestRank{false, 0, 0, 0};
-      for (const auto& [key, common] : overlap) {
-        const std::size_t before = static_cast<std::size_t>(key >> 32);
-        const auto other = static_cast<std::uint32_t>(key & 0xffffffffu);
+      for (std::size_t before = 0; before < at; ++before) {
         const TreePicture::Column& earlier = picture.columns[before];
-        const auto found = std::find_if(earlier.blocks.begin(), earlier.blocks.end(),
-                                        [&](const auto& o) { return o.subset == other; });
-        if (found == earlier.blocks.end() || taken[found->colour]) continue;
-        const bool same = common == block.members && found->members == block.members;
-        const auto blockIndex = static_cast<std::size_t>(found - earlier.blocks.begin());
-        const std::tuple<bool, std::size_t, std::size_t, std::size_t> rank{
-            same, common, at - before, earlier.blocks.size() - blockIndex};
-        if (!best || rank > bestRank) {
-          best = found->colour;
-          bestRank = rank;
+        const DovelitionColumn& placed = placements.dovelitions[earlier.dovelition];
+        common.assign(placed.subsetLabels.size(), 0);
+        for (const std::uint32_t member : members[block.subset]) {
+          const std::uint32_t other = placed.subsetOf[member];
+          if (other != kUnplaced) ++common[other];
+        }
+        for (std::uint32_t other = 0; other < common.size(); ++other) {
+          const std::size_t blockIndex = blockOfSubset[before][other];
+          if (common[other] == 0 || blockIndex == kNoBlock) continue;
+          const TreePicture::Block& found = earlier.blocks[blockIndex];
+          if (taken[found.colour]) continue;
+          const bool same = common[other] == block.members && found.members == block.members;
+          const std::tuple<bool, std::size_t, std::size_t, std::size_t> rank{
+              same, common[other], at - before, earlier.blocks.size() - blockIndex};
+          if (!best || rank > bestRank) {
+            best = found.colour;
+            bestRank = rank;
+          }
         }
       }
       if (!best) continue;
@@ -895,12 +899,23 @@ void layOutTreePicture(TreePicture& picture, const Placements& placements) {
 void appendBlockPath(std::string& out, const TreePicture& picture,
                      const TreePicture::Column& column, const TreePicture::Block& block,
                      std::string_view attributes) {
+  const std::string left = number(column.x);
+  const std::string across = number(picture.columnWidth);
+  const std::string back = number(-picture.columnWidth);
   out += "<path d=\"";
   for (const TreePicture::Run& run : block.runs) {
     const double height = picture.rowHeight * static_cast<double>(run.rows);
-    out += "M" + number(column.x) + " " + number(picture.rowTop(run.firstRow)) + "h" +
-           number(picture.columnWidth) + "v" + number(height >= 4 ? height - 1 : height) + "h" +
-           number(-picture.columnWidth) + "z";
+    out += 'M';
+    out += left;
+    out += ' ';
+    out += number(picture.rowTop(run.firstRow));
+    out += 'h';
+    out += across;
+    out += 'v';
+    out += number(height >= 4 ? height - 1 : height);
+    out += 'h';
+    out += back;
+    out += 'z';
   }
   out += "\" ";
   out += attributes;
@@ -915,14 +930,14 @@ void appendTreeColumn(std::string& out, const TreePicture& picture,
   out += kEmptyCell;
   out += "\"/>\n";
   const auto& colours = pictureColours();
+  // A contradicted subset carries its dashed outline on its own path.
   for (const TreePicture::Block& block : column.blocks) {
-    appendBlockPath(out, picture, column, block, "fill=\"" + colours[block.colour] + "\"");
-  }
-  for (const TreePicture::Block& block : column.blocks) {
-    if (!block.contradicted()) continue;
-    appendBlockPath(out, picture, column, block,
-                    "fill=\"none\" stroke=\"#222222\" stroke-width=\"2\" "
-                    "stroke-dasharray=\"5 3\"");
+    appendBlockPath(
+        out, picture, column, block,
+        "fill=\"" + colours[block.colour] + "\"" +
+            (block.contradicted() ? std::string(" stroke=\"#222222\" stroke-width=\"2\" "
+                                                "stroke-dasharray=\"5 3\"")
+                                  : std::string()));
   }
   // One label per subset, on its tallest run where that holds it: runs of a column never share a
   // row, so labels cannot overlap.
@@ -1127,7 +1142,8 @@ TreePicture drawTreePicture(const Placements& placements, const PhyloTree& tree,
                             const TreePictureOptions& options, std::string title) {
   TreePicture picture;
   picture.title = std::move(title);
-  const TipMatching matching = matchTips(tree, placements.individuals, options.match);
+  picture.matching = matchTips(tree, placements.individuals, options.match);
+  const TipMatching& matching = picture.matching;
 
   std::vector<std::size_t> tipCount(tree.nodes.size(), 0);
   for (std::size_t n = tree.nodes.size(); n-- > 0;) {
@@ -1191,7 +1207,7 @@ TreePicture drawTreePicture(const Placements& placements, const PhyloTree& tree,
 
 std::string treePictureSvg(const TreePicture& picture, const Placements& placements,
                            const PhyloTree& tree, const TreePictureOptions& options) {
-  const TipMatching matching = matchTips(tree, placements.individuals, options.match);
+  const TipMatching& matching = picture.matching;
   std::string out;
   out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(picture.width) +

@@ -151,6 +151,7 @@ struct TreePicture {
   std::vector<std::size_t> rowStart;
   std::size_t treeRows = 0;
   std::vector<Column> columns;
+  TipMatching matching;  // the tree's tips and the study's individuals
   // Per node of the tree, in pixels.
   std::vector<double> nodeX;
   std::vector<double> nodeY;

@@ -1,5 +1,6 @@
 #include "dovel_parser/tree/newick.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -190,6 +191,19 @@ class NewickReader {
     tree_ = &result.tree;
     labelAt_ = &result.labelAt;
     lastChild_.clear();
+    // Every node but the first stands after a '(' or a ',' before the tree's ';': room for them
+    // all at once, so that a large tree is not moved as it grows (a ';' in a quoted label only
+    // makes the guess short).
+    const std::string_view text = in_.text();
+    const std::size_t end = std::min(text.size(), text.find(';', in_.pos));
+    const std::size_t most = 1 + static_cast<std::size_t>(std::count_if(
+                                     text.begin() + static_cast<std::ptrdiff_t>(in_.pos),
+                                     text.begin() + static_cast<std::ptrdiff_t>(end),
+                                     [](char c) { return c == '(' || c == ','; }));
+    const std::size_t room = std::min(most, std::size_t{1} << 24);
+    result.tree.nodes.reserve(room);
+    result.labelAt.reserve(room);
+    lastChild_.reserve(room);
     // Each '(' still open, and where it stood.
     std::vector<std::pair<std::uint32_t, std::size_t>> open;
     std::uint32_t current = add(PhyloTree::kNone);

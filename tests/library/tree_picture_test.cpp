@@ -138,9 +138,9 @@ TEST(TreePicture, TheSvgDrawsOnePathPerBlockGreyForeignTipsAndTheMarks) {
   const std::string svg = treePictureSvg(picture, f.placements, f.tree, options);
   ASSERT_TRUE(svg.starts_with("<?xml"));
   ASSERT_TRUE(svg.ends_with("</svg>\n"));
-  // Six blocks, one outline for the contradicted one, the branches black and grey, the leaders
-  // and the scale bar.
-  EXPECT_EQ(occurrences(svg, "<path d=\"M"), 6u + 1 + 2 + 1 + 1) << svg;
+  // Six blocks (the contradicted one with its outline on its own path), the branches black and
+  // grey, the leaders and the scale bar.
+  EXPECT_EQ(occurrences(svg, "<path d=\"M"), 6u + 2 + 1 + 1) << svg;
   EXPECT_EQ(occurrences(svg, "stroke-dasharray=\"5 3\""), 1u);
   EXPECT_NE(svg.find("fill=\"#aaaaaa\">\n<text x=\""), std::string::npos);
   EXPECT_NE(svg.find(">X</text>"), std::string::npos);
