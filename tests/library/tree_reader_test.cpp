@@ -2,12 +2,15 @@
 // the line and column of the fault; trees of any depth read without recursion.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/tree/newick.h"
 #include "tests/library/error_message.h"
+#include "tests/library/files_and_texts.h"
+#include "tests/library/temp_folder.h"
 
 namespace dovel {
 namespace {
@@ -81,6 +84,21 @@ TEST(TreeReader, ReadsNewickAndNexusTexts) {
   }
   EXPECT_TRUE(readTrees("", "t.tre").empty());
   EXPECT_TRUE(readTrees(" [only a comment] ", "t.tre").empty());
+}
+
+TEST(TreeReader, TheExampleTreeReadsAlikeFromNewickAndNexus) {
+  const std::filesystem::path folder =
+      std::filesystem::path(DOVEL_EXAMPLES).parent_path() / "example-trees";
+  const std::vector<PhyloTree> newick = readTreeFile(folder / "frogs.nwk");
+  std::vector<PhyloTree> nexus = readTreeFile(folder / "frogs.nex");
+  ASSERT_EQ(nexus.size(), 1u);
+  EXPECT_EQ(nexus[0].name, "mtDNA COI, maximum likelihood");
+  nexus[0].name.clear();
+  EXPECT_EQ(shapes(nexus), shapes(newick));
+  EXPECT_EQ(newick[0].tips().size(), 36u);
+  EXPECT_THROW_MSG(
+      readFirstTree(folder / "empty.nwk"), FileError,
+      (folder / "empty.nwk").string() + ": cannot open the file: No such file or directory");
 }
 
 TEST(TreeReader, TipsStandInTheTextsOrderAndLengthsAreKnown) {
