@@ -60,7 +60,9 @@ TreePictureOptions treePictureOptions(const Arguments& arguments) {
 std::string treeFigureSvg(const Arguments& arguments, const Placements& placements,
                           std::string title) {
   const TreePictureOptions options = treePictureOptions(arguments);
-  const PhyloTree tree = readFirstTree(*arguments.value("tree"));
+  const std::optional<std::string> path = arguments.value("tree");
+  if (!path) throw UsageError{"--tree needs the tree's file"};
+  const PhyloTree tree = readFirstTree(*path);
   const TreePicture picture = drawTreePicture(placements, tree, options, std::move(title));
   return treePictureSvg(picture, placements, tree, options);
 }
