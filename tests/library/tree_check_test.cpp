@@ -19,7 +19,8 @@ TEST(TreeCheck, WarnsOfSubsetsThatFallIntoSeveralClades) {
   ReadOptions options;
   options.positions = true;
   const ReadStudy study = read(Source::file(frogs), options);
-  const PhyloTree tree = readFirstTree(fs::path(DOVEL_EXAMPLES).parent_path() / "example-trees" / "frogs.nwk");
+  const PhyloTree tree =
+      readFirstTree(fs::path(DOVEL_EXAMPLES).parent_path() / "example-trees" / "frogs.nwk");
   const std::string plain = checkText(checkStudy(study));
   const std::string withTree = checkText(checkStudy(study, tree, TipMatch::Exact));
   const std::string name = study.name;
