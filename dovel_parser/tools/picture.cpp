@@ -979,6 +979,16 @@ void appendTreeHeadings(std::string& out, const TreePicture& picture) {
   out += "</g>\n";
 }
 
+// A path's straight stroke from (x, y), across ('H') or down ('V') to `to`.
+void appendSegment(std::string& path, double x, double y, char direction, double to) {
+  path += 'M';
+  path += number(x);
+  path += ' ';
+  path += number(y);
+  path += direction;
+  path += number(to);
+}
+
 // The branches as two paths (the study's and, grey, those leading to tips it does not hold). A
 // clade whose tips span less than two pixel rows is drawn as one stroke to its farthest tip, so
 // that a tree of 10⁵ tips draws no more segments than its picture can show.
@@ -1009,7 +1019,7 @@ void appendBranches(std::string& out, const TreePicture& picture, const PhyloTre
     const double from = parent == kNoNode ? picture.treeLeft : picture.nodeX[parent];
     const double to = high[n] - low[n] < kCollapsedSpan ? farthest[n] : picture.nodeX[n];
     if (to > from || parent == kNoNode) {
-      path += "M" + number(from) + " " + number(y) + "H" + number(std::max(to, from));
+      appendSegment(path, from, y, 'H', std::max(to, from));
     }
     if (!node.isTip() && high[n] - low[n] >= kCollapsedSpan) {
       // The vertical joins the outermost children's branches.
@@ -1019,7 +1029,7 @@ void appendBranches(std::string& out, const TreePicture& picture, const PhyloTre
         top = std::min(top, picture.nodeY[c]);
         bottom = std::max(bottom, picture.nodeY[c]);
       }
-      ink += "M" + number(picture.nodeX[n]) + " " + number(top) + "V" + number(bottom);
+      appendSegment(ink, picture.nodeX[n], top, 'V', bottom);
     }
   }
   out += "<path d=\"" + ink + "\" fill=\"none\" stroke=\"";
@@ -1077,8 +1087,7 @@ void appendTipLabels(std::string& out, const TreePicture& picture, const Placeme
     const std::uint32_t tip = picture.itemTip[item];
     const std::uint32_t individual = picture.itemIndividual[item];
     if (tip != kNoNode && picture.nodeX[tip] < treeRight - 1) {
-      leaders +=
-          "M" + number(picture.nodeX[tip] + 2) + " " + number(middle) + "H" + number(treeRight);
+      appendSegment(leaders, picture.nodeX[tip] + 2, middle, 'H', treeRight);
     }
     if (individual == kUnplaced) {
       appendText(foreign, picture.labelsX, baseline, tree.nodes[tip].label);
