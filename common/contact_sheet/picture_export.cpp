@@ -7,10 +7,8 @@
 // "#000=#454241,#f00=#ee4e5f" (keys tried in the order given).
 //
 // The icon file holds its images as PNG data, which every current reader of icon files takes.
-#include <QBuffer>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QSaveFile>
 #include <QStringList>
 #include <QSvgRenderer>
@@ -19,26 +17,13 @@
 #include <exception>
 #include <vector>
 
+#include "common/svg_picture.h"
 #include "common/widgets/graphics.h"
 
 namespace {
 
 QImage render(QSvgRenderer& renderer, const QSize& size) {
-  QImage image(size, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing);
-  renderer.render(&painter);
-  painter.end();
-  return image;
-}
-
-QByteArray pngData(const QImage& image) {
-  QByteArray data;
-  QBuffer buffer(&data);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return data;
+  return common::renderSvg(renderer, size, QImage::Format_ARGB32, Qt::transparent);
 }
 
 void appendLittle16(QByteArray& out, quint16 value) {
@@ -61,7 +46,7 @@ QByteArray iconFile(const std::vector<QImage>& images) {
   QByteArray payload;
   quint32 offset = headerSize + entrySize * static_cast<quint32>(images.size());
   for (const QImage& image : images) {
-    const QByteArray png = pngData(image);
+    const QByteArray png = common::pngData(image);
     header.append(static_cast<char>(image.width() >= 256 ? 0 : image.width()));
     header.append(static_cast<char>(image.height() >= 256 ? 0 : image.height()));
     header.append('\0');         // no colour table
@@ -135,7 +120,7 @@ int main(int argc, char** argv) {
     const QSizeF declared = renderer.defaultSize();
     const int height = sizes.front();
     const int width = qRound(declared.width() * height / declared.height());
-    data = pngData(render(renderer, QSize(width, height)));
+    data = common::pngData(render(renderer, QSize(width, height)));
   } else if (out.endsWith(QLatin1String(".ico"))) {
     std::vector<QImage> images;
     for (int size : sizes) images.push_back(render(renderer, QSize(size, size)));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -78,5 +79,28 @@ inline std::string_view trimWhiteSpace(std::string_view text) noexcept {
 // text too long for ICU's 32-bit lengths (which names no key anyway), only has A to Z lowered;
 // text that is not UTF-8 comes back as it is.
 std::string lowerCase(std::string_view text);
+
+// XML's white space: blank, tab, carriage return and line feed, and no other character.
+constexpr bool isXmlSpace(char32_t c) noexcept {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The encodings a byte-order mark can name.
+enum class MarkedEncoding { Utf8, Utf16BigEndian, Utf16LittleEndian };
+
+// A byte-order mark at the start of a text: the encoding it names and its length in bytes.
+struct ByteOrderMark {
+  MarkedEncoding encoding;
+  std::size_t size;
+};
+
+// The byte-order mark the bytes begin with: EF BB BF for UTF-8, FE FF for UTF-16 with the high
+// byte first, FF FE with the low byte first; nothing for any other start.
+constexpr std::optional<ByteOrderMark> byteOrderMark(std::string_view bytes) noexcept {
+  if (bytes.starts_with("\xEF\xBB\xBF")) return ByteOrderMark{MarkedEncoding::Utf8, 3};
+  if (bytes.starts_with("\xFE\xFF")) return ByteOrderMark{MarkedEncoding::Utf16BigEndian, 2};
+  if (bytes.starts_with("\xFF\xFE")) return ByteOrderMark{MarkedEncoding::Utf16LittleEndian, 2};
+  return std::nullopt;
+}
 
 }  // namespace dovel::unicode

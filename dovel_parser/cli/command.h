@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace dovel::cli {
@@ -20,7 +21,8 @@ struct Option {
   const char* argument;  // what the option takes, as help shows it ("OUT", "tsv|csv|json"), or
                          // nullptr for a flag; a list with '|' is the set of values accepted and
                          // offered by the completion
-  const char* help;      // one line: what it does
+  const char* help;      // what it does: one line, or several separated by '\n' (help writes each
+                         // under the first, and wraps a line too long for the terminal)
 };
 
 // The arguments of one call, parsed by the command's table: every option given (by its long
@@ -33,6 +35,11 @@ class Arguments {
   // Every value given to the option, in order.
   std::vector<std::string> values(std::string_view option) const;
   const std::vector<std::string>& operands() const noexcept { return operands_; }
+  // Every option given, in the order given: (long name, value or nothing for a flag). For options
+  // whose meaning depends on which came last, such as `--to FORM` and its shorthand `--json`.
+  const std::vector<std::pair<std::string, std::optional<std::string>>>& given() const noexcept {
+    return options_;
+  }
 
   // Used by the parser.
   void addOption(std::string name, std::optional<std::string> value);
@@ -44,16 +51,16 @@ class Arguments {
 };
 
 // A call that is wrong in itself: `dovel` prints "dovel: " and the message, then
-// "see dovel NAME --help", and ends with status 2.
+// "(see dovel NAME --help)", and ends with status 2. Thrown by the parser and by a handler alike.
 class UsageError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
 struct Command {
-  const char* name;        // "check"
-  const char* summary;     // one line for `dovel --help`
-  const char* operands;    // the operands as the usage line shows them: "FILE", "FILE OUT", "FILE…"
+  const char* name;      // "check"
+  const char* summary;   // one line for `dovel --help`
+  const char* operands;  // the operands as the usage line shows them: "FILE", "FILE OUT", "FILE…"
   std::size_t minOperands;
   std::size_t maxOperands;  // kAnyNumber for no limit
   std::vector<Option> options;
@@ -63,6 +70,15 @@ struct Command {
   // check's errors). Failures of the library (dovel::Error) end with status 1 and one line on
   // standard error; a UsageError with status 2. Output goes to std::cout, reports to std::cerr.
   int (*run)(const Arguments& arguments);
+  // What --help prints after the options (may be empty): the exit statuses where they differ from
+  // the rule of every command, for example.
+  const char* epilogue = nullptr;
+  // What the bash completion offers for each operand in turn, separated by blanks: "*" for any
+  // file, extensions separated by '|' for folders and files with one of them ("dovel|xml"), "-"
+  // for nothing; the last one stands for every later operand. None: told from the operand's name
+  // in `operands`: FILE (a study to read) gets "dovel|xml", OUT (a file to write) gets "*", any
+  // other name nothing.
+  const char* operandFiles = nullptr;
 };
 
 inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);

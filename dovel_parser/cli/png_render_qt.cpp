@@ -1,13 +1,11 @@
 // PNG pictures through Qt's SVG renderer, for a `dovel` built with the desktop parts. The program
 // has no window, so Qt draws on its off-screen platform whatever the environment says.
-#include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QSvgRenderer>
 #include <memory>
+#include <string>
 
+#include "common/svg_picture.h"
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/cli/png_render.h"
 
@@ -38,26 +36,21 @@ bool pngRenderingAvailable() noexcept {
 
 std::string renderPng(std::string_view svg) {
   ensureApplication();
-  QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
-  if (!renderer.isValid()) throw dovel::Error("the picture could not be drawn as PNG");
-  const QSize size = renderer.defaultSize();
-  QImage image(size, QImage::Format_RGB32);
-  if (image.isNull()) {
-    throw dovel::Error("the picture is too large to draw as PNG (" + std::to_string(size.width()) +
-                       " by " + std::to_string(size.height()) + " pixels)");
+  const common::SvgPng picture =
+      common::svgToPng(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+  switch (picture.outcome) {
+    case common::SvgPng::Outcome::Drawn:
+      break;
+    case common::SvgPng::Outcome::Unreadable:
+      throw dovel::Error("the picture could not be drawn as PNG");
+    case common::SvgPng::Outcome::TooLarge:
+      throw dovel::Error("the picture is too large to draw as PNG (" +
+                         std::to_string(picture.size.width()) + " by " +
+                         std::to_string(picture.size.height()) + " pixels)");
+    case common::SvgPng::Outcome::NotEncoded:
+      throw dovel::Error("the picture could not be encoded as PNG");
   }
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    renderer.render(&painter);
-  }
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) throw dovel::Error("the picture could not be encoded as PNG");
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return std::string(picture.png.constData(), static_cast<std::size_t>(picture.png.size()));
 }
 
 }  // namespace cli

@@ -231,7 +231,11 @@ std::vector<Text> Dovel::getIndividuals() const {
 Map Dovel::getIndividualData(const Text& id) const {
   const Value* record = topLevel(keys::individuals).find(id);
   if (!record) return Map();
-  return without_keys(record->asMap(), {keys::types});
+  const IndividualView individual(id, record->asMap());
+  Map data;
+  data.reserve(individual.record().size());
+  for (const Entry& entry : individual.attributes()) data.appendNew(entry.key, entry.value);
+  return data;
 }
 
 std::optional<LatLon> Dovel::getIndividualLatLon(const Text& id) const {

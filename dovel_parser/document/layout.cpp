@@ -98,10 +98,11 @@ std::string quotedKey(const Text& key) {
   return key.isNull() ? std::string("null") : quoteForMessage(key.view());
 }
 
-// The entries that have a place of their own in a dovelition's and in a subset's record.
-const Key* const kDovelitionPlaces[] = {&keys::subsets, &keys::concordances, &keys::label,
-                                        &keys::remarks};
-const Key* const kSubsetPlaces[] = {&keys::individuals};
+// The entries that have a place of their own in an individual's, a dovelition's and a subset's
+// record, as the rows give them.
+constexpr auto kIndividualPlaces = ownPlaces<Record::Individual>();
+constexpr auto kDovelitionPlaces = ownPlaces<Record::Dovelition>();
+constexpr auto kSubsetPlaces = ownPlaces<Record::Subset>();
 
 }  // namespace
 
@@ -128,7 +129,7 @@ const Map& DovelitionView::subsetMap() const {
 }
 
 Attributes DovelitionView::attributes() const noexcept {
-  return Attributes(*record_, kDovelitionPlaces, std::size(kDovelitionPlaces));
+  return Attributes(*record_, kDovelitionPlaces.data(), kDovelitionPlaces.size());
 }
 
 std::string DovelitionView::name() const {
@@ -139,7 +140,7 @@ std::string DovelitionView::name() const {
 }
 
 Attributes SubsetView::attributes() const noexcept {
-  return Attributes(*record_, kSubsetPlaces, std::size(kSubsetPlaces));
+  return Attributes(*record_, kSubsetPlaces.data(), kSubsetPlaces.size());
 }
 
 std::string SubsetView::name() const {
@@ -148,6 +149,29 @@ std::string SubsetView::name() const {
 
 std::string MembershipView::name() const {
   return "member " + quotedKey(individual()) + " of " + subset_->name();
+}
+
+Attributes IndividualView::attributes() const noexcept {
+  return Attributes(*record_, kIndividualPlaces.data(), kIndividualPlaces.size());
+}
+
+const Map& IndividualView::typeMap() const {
+  const Value* types = record_->find(keys::types);
+  const Map* map = types ? types->mapOrNull() : nullptr;
+  if (!map) failLayout(name() + " has no " + std::string(keys::types) + " map");
+  return *map;
+}
+
+std::string IndividualView::name() const {
+  return "individual " + quotedKey(id());
+}
+
+std::string TypeView::name() const {
+  return "type " + quotedKey(status()) + " of " + individual_->name();
+}
+
+std::string LocationView::name() const {
+  return "location " + quotedKey(locality());
 }
 
 const Map& DocumentView::topLevel(const Key& key) const {

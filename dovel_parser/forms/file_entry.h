@@ -1,5 +1,6 @@
 // The files of a dataset: telling the kind of a file from its content, and the definitions of
-// the "Files" operations of Dovel (reading either form, writing either form).
+// the "Files" operations of Dovel (reading either form, writing either form). Reading a file in
+// the form its content shows, and learning which form that was, is read() (read_study.h).
 #pragma once
 
 #include <filesystem>
@@ -17,16 +18,6 @@ namespace dovel {
 bool is_path_xml(const std::filesystem::path& path);
 // The same trial on a text held in memory.
 bool is_text_xml(std::string_view text);
-
-// A dataset read from a file whose kind was told from its content, and that kind.
-struct DetectedRead {
-  Dovel dataset;
-  bool xml = false;  // read as XML; otherwise as Matricial text
-};
-
-// Reads the file as Dovel::fromPath does, and says which reader read it: for a program that
-// reports the kind, without a trial of its own that would parse an XML file twice.
-DetectedRead readDetected(const std::filesystem::path& path, SourcePositions* positions = nullptr);
 
 // Why a file that looks like XML (its first character other than white space, after a byte-order
 // mark, is "<") went to the Matricial reader: "not well-formed XML: line L, column C: reason".

@@ -37,8 +37,6 @@ const std::array<std::string_view, 3> scoreTypes = {
 
 // ---- Text helpers -----------------------------------------------------------------------------
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 std::string_view trim(std::string_view text) noexcept {
   return unicode::trimWhiteSpace(text);
 }
@@ -265,14 +263,22 @@ struct DovelParserMatricial::Statements {
 
 // ---- The reader -------------------------------------------------------------------------------
 
-DovelParserMatricial::DovelParserMatricial(const std::filesystem::path& fileName)
-    : fileName_(fileName.string()), owned_(readWholeFile(fileName)) {
+DovelParserMatricial::DovelParserMatricial(const std::filesystem::path& fileName,
+                                           const ReadOptions& options)
+    : fileName_(fileName.string()),
+      owned_(readWholeFile(fileName)),
+      build_(dovelDict_, options.positions),
+      recordDeclarations_(options.positions) {
   text_ = owned_;
   start();
 }
 
-DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string displayName)
-    : fileName_(std::move(displayName)), text_(text) {
+DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string displayName,
+                                           const ReadOptions& options)
+    : fileName_(std::move(displayName)),
+      text_(text),
+      build_(dovelDict_, options.positions),
+      recordDeclarations_(options.positions) {
   start();
 }
 
@@ -293,7 +299,9 @@ void DovelParserMatricial::fail(const std::string& what) const {
 // very start marks the encoding and is no part of the first line.
 void DovelParserMatricial::splitLines() {
   std::string_view text = text_;
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(3);
+  if (const auto mark = unicode::byteOrderMark(text);
+      mark && mark->encoding == unicode::MarkedEncoding::Utf8)
+    text.remove_prefix(mark->size);
   // The table of lines is made once at its size: grown by doubling, a file of short lines would
   // briefly hold it twice over. Counting both line ends gives the size for LF, CRLF and CR files.
   const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -345,7 +353,6 @@ std::string_view DovelParserMatricial::neededForm(std::string_view key) const {
 Map DovelParserMatricial::generateData() {
   // The document's texts and records come from large blocks that it owns (arena.h).
   const ArenaScope documentMemory;
-  if (SourcePositions* positions = build_.positions()) *positions = SourcePositions();
   getKeys();
   getProjectinfo();
   getIndividuals();
@@ -451,9 +458,7 @@ Map& DovelParserMatricial::getDovelitions() {
   build_.startDovelitions();
   Statements statements = readStatements();
   const bool scoresPresent = getIndividualScores();
-  if (SourcePositions* positions = build_.positions()) {
-    positions->declarations = declarationsOf(statements);
-  }
+  if (recordDeclarations_) declarations_ = declarationsOf(statements);
   buildDovelitions(statements);
   buildMemberships(scoresPresent);
   return dovelDict_;
@@ -687,10 +692,10 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
 
     const std::size_t subsetCount = count > 0 ? static_cast<std::size_t>(count) : 0;
     build_.appendDovelition(std::move(heading), subsetCount, {statements.countLine, 0});
-    if (SourcePositions* positions = build_.positions()) {
+    if (declarations_) {
       std::string_view given = scoresText;
       if (endsWithSemicolon(given)) given.remove_suffix(1);
-      positions->declarations->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
+      declarations_->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
     }
     for (std::int64_t k = 1; k <= count; ++k) {
       std::optional<Value> subsetScore;

@@ -251,8 +251,10 @@ void DovelWriterXML::writeIndividual(const Text& id) {
   const std::vector<Text> types = data().getIndividualTypes(id);
   inRecord([&] { return record; },
            [&] {
-             const Map data = this->data().getIndividualData(id);
-             const Map attributes = attributesOf(names_, data, data.size(), xmlNames::id, id);
+             const IndividualView individual(
+                 id, DocumentView(this->data().dovelDict()).individuals().find(id)->asMap());
+             const Map attributes = attributesOf(names_, individual.attributes(),
+                                                 individual.record().size(), xmlNames::id, id);
              if (types.empty()) {
                emitter().startEndElement(xmlNames::individual, attributes);
              } else {

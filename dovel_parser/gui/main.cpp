@@ -1,42 +1,24 @@
 #include "dovel_parser/gui/main.h"
 
-#include <sys/socket.h>
-#include <unicode/ucnv.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QSizePolicy>
-#include <QSocketNotifier>
 #include <QSplitter>
-#include <QStringDecoder>
-#include <QStyleFactory>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,6 +28,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
+#include "dovel_parser/gui/pane_text.h"
 #include "dovel_parser/gui/partitions.h"
 #include "dovel_parser/gui/utility.h"
 
@@ -56,208 +39,11 @@ namespace {
 
 using gui::AppModel;
 using gui::DovelType;
+using gui::PaneText;
 
 std::string text(const QString& value) {
   return value.toStdString();
 }
-
-// ---- Reading a file for a pane ----
-
-// How the bytes of a file are to be decoded: the encoding's name and how many bytes of
-// byte-order mark to skip.
-struct TextEncoding {
-  QByteArray name;
-  qsizetype skip = 0;
-};
-
-bool isUtf8(const QByteArray& name) {
-  return name.compare("UTF-8", Qt::CaseInsensitive) == 0 ||
-         name.compare("UTF8", Qt::CaseInsensitive) == 0;
-}
-
-bool isXmlSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// The encoding named by the XML declaration at the start of the bytes, or nothing.
-QByteArray declaredEncoding(const QByteArray& bytes) {
-  if (!bytes.startsWith("<?xml") || bytes.size() < 6 || !isXmlSpace(bytes[5])) return {};
-  const qsizetype end = bytes.indexOf("?>");
-  if (end < 0) return {};
-  const QByteArray declaration = bytes.first(end);
-  qsizetype at = declaration.indexOf("encoding");
-  if (at < 0) return {};
-  at += 8;
-  while (at < declaration.size() && isXmlSpace(declaration[at])) ++at;
-  if (at >= declaration.size() || declaration[at] != '=') return {};
-  ++at;
-  while (at < declaration.size() && isXmlSpace(declaration[at])) ++at;
-  if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return {};
-  const char quote = declaration[at];
-  const qsizetype close = declaration.indexOf(quote, at + 1);
-  if (close < 0) return {};
-  return declaration.sliced(at + 1, close - at - 1);
-}
-
-// As the readers see it: a byte-order mark first; then the way "<?" looks in UTF-16 (an XML file
-// without a mark); then the encoding an XML declaration names; UTF-8 otherwise.
-TextEncoding detectEncoding(const QByteArray& bytes) {
-  if (bytes.startsWith("\xEF\xBB\xBF")) return {"UTF-8", 3};
-  if (bytes.startsWith("\xFE\xFF")) return {"UTF-16BE", 2};
-  if (bytes.startsWith("\xFF\xFE")) return {"UTF-16LE", 2};
-  if (bytes.startsWith(QByteArray("\0<\0?", 4))) return {"UTF-16BE", 0};
-  if (bytes.startsWith(QByteArray("<\0?\0", 4))) return {"UTF-16LE", 0};
-  if (const QByteArray declared = declaredEncoding(bytes); !declared.isEmpty())
-    return {declared, 0};
-  return {"UTF-8", 0};
-}
-
-// Pieces of about a mebibyte of text: a pane takes the text into its document piece by piece, so
-// the whole text never stands beside it in a second copy.
-constexpr qsizetype kPieceBytes = qsizetype{1} << 20;
-
-// Other encodings go through ICU, as the XML reader reads them; a byte that is not a character of
-// the encoding is an error, not a replacement character.
-QString decodeWith(const QByteArray& name, QByteArrayView bytes, const QString& path) {
-  UErrorCode status = U_ZERO_ERROR;
-  const std::unique_ptr<UConverter, decltype(&ucnv_close)> converter(
-      ucnv_open(name.constData(), &status), &ucnv_close);
-  if (U_FAILURE(status)) {
-    throw dovel::FormatError(text(path) + ": the encoding \"" + name.toStdString() +
-                             "\" is not known");
-  }
-  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  // No encoding gives more than two UTF-16 units for one byte.
-  const qsizetype capacity = 2 * bytes.size() + 1;
-  if (capacity > INT32_MAX) throw dovel::FileError(text(path) + ": the file is too large to show");
-  QString decoded(capacity, Qt::Uninitialized);
-  const int32_t length = ucnv_toUChars(converter.get(), reinterpret_cast<UChar*>(decoded.data()),
-                                       static_cast<int32_t>(capacity), bytes.data(),
-                                       static_cast<int32_t>(bytes.size()), &status);
-  if (U_FAILURE(status)) {
-    throw dovel::FormatError(text(path) + ": the file is not valid " + name.toStdString() +
-                             " text");
-  }
-  decoded.truncate(length);
-  decoded.squeeze();
-  return decoded;
-}
-
-// The text of a file, handed out in pieces. The whole file is read and checked first, so a file
-// that is not text in its encoding fails before a pane shows any of it. UTF-8, the form of every
-// file this system writes, is decoded piece by piece straight from the file's bytes; a piece ends
-// before a character that begins at its end.
-class PaneText {
- public:
-  explicit PaneText(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-      throw dovel::FileError(text(path) + ": cannot open the file: " + text(file.errorString()));
-    bytes_ = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-      throw dovel::FileError(text(path) + ": cannot read the file: " + text(file.errorString()));
-    const TextEncoding encoding = detectEncoding(bytes_);
-    at_ = encoding.skip;
-    if (!isUtf8(encoding.name)) {
-      decoded_ = decodeWith(encoding.name, QByteArrayView(bytes_).sliced(at_), path);
-      bytes_ = QByteArray();
-      at_ = 0;
-      return;
-    }
-    // Checked before anything is shown; the pieces are decoded again as they go in.
-    QStringDecoder check = utf8Decoder();
-    QString scratch;
-    for (qsizetype at = at_; at < bytes_.size();) {
-      const QByteArrayView piece = pieceAt(at);
-      scratch.resize(check.requiredSpace(piece.size()));
-      check.appendToBuffer(scratch.data(), piece);
-      // Asked after every piece: each is decoded on its own.
-      if (check.hasError())
-        throw dovel::FormatError(text(path) + ": the file is not valid UTF-8 text");
-      at += piece.size();
-    }
-  }
-
-  // The next piece of the text; a null text at the end.
-  QString next() {
-    if (!decoded_.isNull()) {
-      if (at_ >= decoded_.size()) return {};
-      const QString piece = decoded_.sliced(at_, std::min(kPieceBytes, decoded_.size() - at_));
-      at_ += piece.size();
-      return piece;
-    }
-    if (at_ >= bytes_.size()) return {};
-    const QByteArrayView bytes = pieceAt(at_);
-    at_ += bytes.size();
-    QString piece(decoder_.requiredSpace(bytes.size()), Qt::Uninitialized);
-    const QChar* end = decoder_.appendToBuffer(piece.data(), bytes);
-    piece.truncate(end - piece.constData());
-    return piece;
-  }
-
- private:
-  // Each piece on its own: a byte-order mark inside the text is a character like any other.
-  static QStringDecoder utf8Decoder() {
-    return QStringDecoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                      QStringConverter::Flag::ConvertInitialBom);
-  }
-
-  // The bytes of the piece that begins here: up to kPieceBytes, ending before a lead byte.
-  QByteArrayView pieceAt(qsizetype at) const {
-    qsizetype end = std::min(at + kPieceBytes, bytes_.size());
-    if (end < bytes_.size()) {
-      qsizetype cut = end;
-      while (cut > at && end - cut < 4 && (static_cast<uchar>(bytes_[cut]) & 0xC0) == 0x80) --cut;
-      if (cut > at && (static_cast<uchar>(bytes_[cut]) & 0xC0) != 0x80) end = cut;
-    }
-    return QByteArrayView(bytes_).sliced(at, end - at);
-  }
-
-  QByteArray bytes_;
-  QString decoded_;
-  qsizetype at_ = 0;
-  QStringDecoder decoder_ = utf8Decoder();
-};
-
-// Lines as a pane's document holds them. One paragraph (a text block) per line costs the document
-// and its layout far more than the line's own text, so lines go into blocks of up to kBlockLines
-// lines, or a little over kBlockCharacters characters: inside a block a line ends with the line
-// separator U+2028, a block ends with the paragraph separator U+2029. Both show as a line break
-// and both read back as one ("\n") from the text widget, as LF, CRLF and CR in the file do.
-class BlockBreaks {
- public:
-  static constexpr int kBlockLines = 64;
-  static constexpr qsizetype kBlockCharacters = 8192;
-
-  // Rewrites the piece's line breaks; the pieces come in the order of the text.
-  void apply(QString& piece) {
-    QChar* out = piece.data();
-    const QChar* end = out + piece.size();
-    for (const QChar* in = out; in != end; ++in) {
-      const char16_t c = in->unicode();
-      // The LF of a CRLF belongs to the line break of the CR, also across two pieces.
-      if (afterCr_ && c == u'\n') {
-        afterCr_ = false;
-        continue;
-      }
-      afterCr_ = c == u'\r';
-      if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-        const bool blockEnds = ++lines_ >= kBlockLines || characters_ >= kBlockCharacters;
-        *out++ = blockEnds ? QChar(QChar::ParagraphSeparator) : QChar(QChar::LineSeparator);
-        if (blockEnds) lines_ = characters_ = 0;
-      } else {
-        *out++ = *in;
-        ++characters_;
-      }
-    }
-    piece.truncate(out - piece.constData());
-  }
-
- private:
-  bool afterCr_ = false;
-  int lines_ = 0;
-  qsizetype characters_ = 0;
-};
 
 // ---- The panes ----
 
@@ -276,7 +62,7 @@ class TextView : public QWidget {
 
     widget = new QTextEdit;
     widget->setLineWrapMode(QTextEdit::NoWrap);
-    widget->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    widget->setFont(gui::paneFont());
     widget->document()->setDocumentMargin(8);
     widget->setAcceptRichText(false);
     widget->setReadOnly(true);
@@ -319,40 +105,8 @@ class TextView : public QWidget {
       if (onFailure) onFailure(std::current_exception());
       return;
     }
-    fill(*content);
+    fillPane(*widget, *content);
     label->setEnabled(true);
-  }
-
- private:
-  // Always as plain text: a file that merely begins like HTML (a document type declaration, a
-  // root element named "table") is still shown as the characters it holds. The document is
-  // emptied and filled in one edit, as setPlainText does: the text widget then takes it for new
-  // content and lays it out from the top, as far as it is shown, the rest in the background.
-  //
-  // The widget's own cursor stays at the top meanwhile: carried along to the end of the text, it
-  // would make the widget lay out the whole text at once to find where that is.
-  void fill(PaneText& content) {
-    widget->clear();
-    keepCursorAtTheTop(true);
-    QTextDocument& document = *widget->document();
-    QTextCursor cursor(&document);
-    cursor.beginEditBlock();
-    document.clear();
-    BlockBreaks breaks;
-    for (QString piece = content.next(); !piece.isNull(); piece = content.next()) {
-      breaks.apply(piece);
-      cursor.insertText(piece);
-    }
-    cursor.endEditBlock();
-    keepCursorAtTheTop(false);
-    widget->verticalScrollBar()->setValue(0);
-    widget->horizontalScrollBar()->setValue(0);
-  }
-
-  void keepCursorAtTheTop(bool keep) {
-    QTextCursor top = widget->textCursor();
-    top.setKeepPositionOnInsert(keep);
-    widget->setTextCursor(top);
   }
 };
 
@@ -699,57 +453,6 @@ class OpenWhenPainted : public QObject {
   bool done_ = false;
 };
 
-// ---- Stopping from outside ----
-
-// Ends the event loop when the process is asked to stop (Ctrl+C in a terminal, the end of a
-// session, kill), so the program ends the ordinary way and the model removes its private folder
-// of converted files. A signal handler may do next to nothing: it writes the signal's number into
-// a socket, and the event loop reads it there.
-class QuitOnSignals {
- public:
-  QuitOnSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets_) != 0) return;
-    writeEnd = sockets_[0];
-    notifier_ = std::make_unique<QSocketNotifier>(sockets_[1], QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] {
-      unsigned char signal = 0;
-      if (::read(sockets_[1], &signal, 1) == 1) QCoreApplication::exit(128 + signal);
-    });
-    struct sigaction action {};
-    action.sa_handler = &QuitOnSignals::onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (std::size_t index = 0; index < std::size(kSignals); ++index)
-      ::sigaction(kSignals[index], &action, &previous_[index]);
-  }
-  QuitOnSignals(const QuitOnSignals&) = delete;
-  QuitOnSignals& operator=(const QuitOnSignals&) = delete;
-  ~QuitOnSignals() {
-    if (writeEnd < 0) return;
-    for (std::size_t index = 0; index < std::size(kSignals); ++index)
-      ::sigaction(kSignals[index], &previous_[index], nullptr);
-    notifier_.reset();
-    writeEnd = -1;
-    ::close(sockets_[0]);
-    ::close(sockets_[1]);
-  }
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-  static void onSignal(int signal) {
-    const int saved = errno;
-    const auto number = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t written = ::write(writeEnd, &number, 1);
-    errno = saved;
-  }
-
-  static inline volatile std::sig_atomic_t writeEnd = -1;
-  int sockets_[2] = {-1, -1};
-  std::unique_ptr<QSocketNotifier> notifier_;
-  struct sigaction previous_[std::size(kSignals)] = {};
-};
-
 }  // namespace
 
 namespace gui {
@@ -951,32 +654,6 @@ void Main::reportFailuresLater() {
         reportFailures();
       },
       Qt::QueuedConnection);
-}
-
-int run(int& argc, char** argv) {
-  QApplication application(argc, argv);
-  QApplication::setStyle(QStyleFactory::create("Fusion"));
-  app::skin::apply(application);
-  const QStringList files = QApplication::arguments().mid(1);
-
-  AppModel* model = nullptr;
-  try {
-    model = &app::model();
-  } catch (const std::exception& failure) {
-    // Nothing can be opened without the private folder for the converted files.
-    std::fprintf(stderr, "dovel-parser: %s\n", failure.what());
-    QMessageBox box(QMessageBox::Critical, app::title, "An exception occured:", QMessageBox::Ok);
-    box.setInformativeText(QString::fromUtf8(failure.what()));
-    box.exec();
-    return 1;
-  }
-
-  const QuitOnSignals quitOnSignals;
-  Main window(*model, nullptr, files);
-  window.setWindowFlags(Qt::Window);
-  window.setModal(true);
-  window.show();
-  return application.exec();
 }
 
 }  // namespace gui

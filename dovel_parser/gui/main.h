@@ -1,4 +1,4 @@
-// The desktop program's one window and its launcher.
+// The desktop program's one window.
 //
 // The window shows a file beside its two conversions: a header with the tool logo, the tool bar
 // (Open, Matricial, XML) and the project logo; three read-only panes with the opened file, its
@@ -88,10 +88,5 @@ class Main : public ToolDialog {
   int busy_ = 0;
   bool reportQueued_ = false;
 };
-
-// The launcher: the application object with the process's arguments, the "Fusion" style and the
-// program's palette, then the window on the files named by the arguments. Returns the event
-// loop's exit code when the window has been closed.
-int run(int& argc, char** argv);
 
 }  // namespace gui

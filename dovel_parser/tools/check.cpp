@@ -65,8 +65,7 @@ class Checker {
         positions_(input.positions),
         tree_(input.tree),
         match_(input.match),
-        declarations_(positions_ && positions_->declarations ? &*positions_->declarations
-                                                             : nullptr) {}
+        declarations_(input.declarations) {}
 
   std::vector<Finding> run() {
     checkDovelitions();
@@ -474,23 +473,20 @@ CheckReport checkStudy(const CheckInput& input) {
 }
 
 CheckReport checkStudy(const ReadStudy& study) {
-  // The checker reads the declarations beside the positions, where the readers leave them.
-  std::optional<SourcePositions> positions = study.positions;
-  if (positions && study.declarations) positions->declarations = study.declarations;
   CheckInput input;
   input.document = &study.dovel.dovelDict();
   input.file = study.name;
-  input.positions = positions ? &*positions : nullptr;
+  input.positions = study.positions ? &*study.positions : nullptr;
+  input.declarations = study.declarations ? &*study.declarations : nullptr;
   return checkStudy(input);
 }
 
 CheckReport checkStudy(const ReadStudy& study, const PhyloTree& tree, TipMatch match) {
-  std::optional<SourcePositions> positions = study.positions;
-  if (positions && study.declarations) positions->declarations = study.declarations;
   CheckInput input;
   input.document = &study.dovel.dovelDict();
   input.file = study.name;
-  input.positions = positions ? &*positions : nullptr;
+  input.positions = study.positions ? &*study.positions : nullptr;
+  input.declarations = study.declarations ? &*study.declarations : nullptr;
   input.tree = &tree;
   input.match = match;
   return checkStudy(input);

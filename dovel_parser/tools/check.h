@@ -42,11 +42,12 @@ struct CheckReport {
 };
 
 // What a check reads: the study's document and, when known, where its records stood in the file
-// and what a Matricial file declared beside them.
+// and what a Matricial file declared beside them (ReadStudy::positions, ReadStudy::declarations).
 struct CheckInput {
   const Map* document = nullptr;
   std::string file;
   const SourcePositions* positions = nullptr;
+  const MatricialDeclarations* declarations = nullptr;
   // A tree to hold the subsets against, when one is given: a subset whose members fall into
   // several of its clades is a warning ("tree-clades"); its tips are matched to the individuals as
   // `match` says. Without a tree the check is what it always was.

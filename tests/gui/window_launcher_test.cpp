@@ -3,7 +3,6 @@
 // the ordinary way, so the private folder with the converted files goes too.
 #include <signal.h>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,10 +13,20 @@ namespace {
 
 const QString kExamples = QStringLiteral(DOVEL_EXAMPLES);
 
-// The program beside the test programs in the same build tree.
+// How long the program may take to come up and convert two small files: a ceiling for a machine
+// under load, never a pause; every wait ends as soon as what it waits for is there.
+constexpr int kPatience = 120000;
+
+// The program built in the same tree.
 QString programPath() {
-  return QDir(QCoreApplication::applicationDirPath())
-      .absoluteFilePath("../dovel_parser/gui/dovel-parser");
+  return QStringLiteral(DOVEL_GUI_PROGRAM);
+}
+
+// What the program said on its way out, for a failure message.
+QString endOf(QProcess& program) {
+  return QStringLiteral("the program ended (exit code %1): %2")
+      .arg(program.exitCode())
+      .arg(QString::fromLocal8Bit(program.readAllStandardError()));
 }
 
 // The program's private folders in the given temporary directory.
@@ -31,9 +40,11 @@ class WindowLauncherTest : public QObject {
   Q_OBJECT
 
  private slots:
+  // The program starts for real under the off-screen platform and shows its window; a tree where
+  // it cannot is a failure, not a reason to skip.
   void initTestCase() {
-    if (!QFileInfo(programPath()).isExecutable())
-      QSKIP("the desktop program is not built in this tree (target dovel_parser_app)");
+    QVERIFY2(QFileInfo(programPath()).isExecutable(),
+             qPrintable(programPath() + " is not built (target dovel_parser_app)"));
   }
 
   // Every relative path is taken from the folder the program was started in, also after the first
@@ -53,13 +64,19 @@ class WindowLauncherTest : public QObject {
     program.start(programPath(), {"studies/frogs.dovel", "studies/salamanders.xml"});
     QVERIFY(program.waitForStarted());
 
-    QTRY_VERIFY_WITH_TIMEOUT(privateFolders(temporary.path()).size() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        privateFolders(temporary.path()).size() == 1 || program.state() != QProcess::Running,
+        kPatience);
+    QVERIFY2(program.state() == QProcess::Running, qPrintable(endOf(program)));
     const QDir folder(temporary.filePath(privateFolders(temporary.path()).first()));
-    QTRY_VERIFY_WITH_TIMEOUT(folder.exists("salamanders.xml.parsed.xml"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        folder.exists("salamanders.xml.parsed.xml") || program.state() != QProcess::Running,
+        kPatience);
+    QVERIFY2(program.state() == QProcess::Running, qPrintable(endOf(program)));
     QVERIFY(folder.exists("frogs.dovel.parsed.xml"));
 
     QCOMPARE(::kill(static_cast<pid_t>(program.processId()), SIGTERM), 0);
-    QVERIFY(program.waitForFinished(20000));
+    QVERIFY(program.waitForFinished(kPatience));
     QCOMPARE(program.exitCode(), 128 + SIGTERM);
   }
 
@@ -82,14 +99,19 @@ class WindowLauncherTest : public QObject {
     QVERIFY(program.waitForStarted());
 
     // Both files opened: the folder holds the conversions of each, the last one included.
-    QTRY_VERIFY_WITH_TIMEOUT(privateFolders(temporary.path()).size() == 1, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        privateFolders(temporary.path()).size() == 1 || program.state() != QProcess::Running,
+        kPatience);
+    QVERIFY2(program.state() == QProcess::Running, qPrintable(endOf(program)));
     const QDir folder(temporary.filePath(privateFolders(temporary.path()).first()));
-    QTRY_VERIFY_WITH_TIMEOUT(folder.exists("frogs.dovel.parsed.xml"), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        folder.exists("frogs.dovel.parsed.xml") || program.state() != QProcess::Running, kPatience);
+    QVERIFY2(program.state() == QProcess::Running, qPrintable(endOf(program)));
     QVERIFY(folder.exists("salamanders.xml.parsed.dovel"));
     QCOMPARE(program.state(), QProcess::Running);
 
     QCOMPARE(::kill(static_cast<pid_t>(program.processId()), signal), 0);
-    QVERIFY(program.waitForFinished(20000));
+    QVERIFY(program.waitForFinished(kPatience));
     QCOMPARE(program.exitStatus(), QProcess::NormalExit);
     QCOMPARE(program.exitCode(), 128 + signal);
     QVERIFY2(privateFolders(temporary.path()).isEmpty(),

@@ -8,7 +8,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QLabel>
@@ -437,7 +436,12 @@ class WindowTest : public QObject {
       QVERIFY(!text->acceptRichText());
       QCOMPARE(text->lineWrapMode(), QTextEdit::NoWrap);
       QCOMPARE(text->document()->documentMargin(), 8.0);
-      QVERIFY(QFontInfo(text->font()).fixedPitch());
+      // Monospace as the user sees it: the narrowest letter, the widest and a dot take one width.
+      const QFontMetricsF metrics(text->font());
+      QCOMPARE(metrics.horizontalAdvance(QLatin1Char('i')),
+               metrics.horizontalAdvance(QLatin1Char('W')));
+      QCOMPARE(metrics.horizontalAdvance(QLatin1Char('.')),
+               metrics.horizontalAdvance(QLatin1Char('W')));
       // A tab of the indented XML is four characters wide.
       QCOMPARE(text->tabStopDistance(),
                4 * QFontMetricsF(text->font()).horizontalAdvance(QLatin1Char(' ')));
@@ -980,8 +984,12 @@ class WindowTest : public QObject {
 
     Session session(paths);
     auto& boxes = session.boxes;
-    // Nothing opens before the window is on the screen; then the files, then the errors.
-    QTest::qWait(50);
+    // Nothing opens before the window is on the screen, however much the event loop runs
+    // meanwhile; then the files, then the errors.
+    for (int round = 0; round < 3; ++round) {
+      QCoreApplication::sendPostedEvents();
+      QCoreApplication::processEvents();
+    }
     QVERIFY(session.modelText("input_name").isNull());
     QVERIFY(boxes.shown.isEmpty());
     session.window->show();
@@ -1125,6 +1133,9 @@ class WindowTest : public QObject {
   void headerAndFooterTakeTheirPaletteColours() {
     Session session;
     Main& window = *session.window;
+    // Wide enough for a stretch between the tool bar and the logo whatever the desktop's font: a
+    // wide one (a monospace font as the only one) takes most of the default width for the buttons.
+    window.resize(1600, window.height());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 

@@ -73,12 +73,13 @@ TEST(CliPlot, OrderByAndWidthShapeThePicture) {
   EXPECT_NE(svg.find("width=\"900\""), std::string::npos);
   EXPECT_NE(svg.find("ordered by mtDNA COI"), std::string::npos);
 
+  // A label the study lacks is a wrong call: status 2, the labels there are, and plot's own help.
   const Outcome unknown =
       runDovel({"plot", study, "b.svg", "--order-by", "allozymes"}, folder.path());
-  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err,
             "dovel: no dovelition is labelled \"allozymes\"; the dovelitions are \"morphology\", "
-            "\"mtDNA COI\", \"nuclear SNPs\"\n");
+            "\"mtDNA COI\", \"nuclear SNPs\" (see dovel plot --help)\n");
   EXPECT_FALSE(fs::exists(folder / "b.svg"));
 }
 
@@ -127,7 +128,7 @@ TEST(CliPlot, PngNeedsTheDesktopParts) {
   EXPECT_EQ(outcome.status, 2);
   EXPECT_EQ(outcome.err,
             "dovel: this dovel was built without the desktop parts and cannot write PNG; name OUT "
-            ".svg (see dovel --help)\n");
+            ".svg (see dovel plot --help)\n");
   EXPECT_EQ(filesIn(folder.path()), 0u);
 }
 #endif

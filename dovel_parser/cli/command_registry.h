@@ -1,0 +1,20 @@
+// The subcommands of `dovel`, as command_list.h lists them, and the options of the program itself.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "dovel_parser/cli/command.h"
+
+namespace dovel::cli {
+
+// Every subcommand, in the order of command_list.h (the order `dovel --help` lists them).
+const std::vector<const Command*>& allCommands();
+
+// The subcommand of that name, or null.
+const Command* findCommand(std::string_view name);
+
+// The options of `dovel` itself, before any command: --help and --version.
+const std::vector<Option>& programOptions();
+
+}  // namespace dovel::cli

@@ -1,0 +1,118 @@
+// `dovel plot FILE OUT`: the picture of a study's partitions, SVG or PNG.
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/cli/command.h"
+#include "dovel_parser/cli/png_render.h"
+#include "dovel_parser/cli/study_input.h"
+#include "dovel_parser/document/layout.h"
+#include "dovel_parser/document/placement.h"
+#include "dovel_parser/tools/picture.h"
+
+namespace dovel::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double widthFrom(const std::string& text) {
+  std::size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+      value < 100 || value > 100000) {
+    throw UsageError("--width takes a whole number of pixels from 100 to 100000, not \"" + text +
+                     "\"");
+  }
+  return static_cast<double>(value);
+}
+
+int runPlot(const Arguments& arguments) {
+  std::optional<double> width;
+  // Every --width given is checked, as each was read.
+  for (const std::string& given : arguments.values("width")) width = widthFrom(given);
+  const fs::path out = arguments.operands()[1];
+  std::string extension = out.extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (extension != ".svg" && extension != ".png") {
+    throw UsageError("cannot tell the picture's form from \"" + out.string() +
+                     "\": name it .svg or .png");
+  }
+  if (extension == ".png" && !::cli::pngRenderingAvailable()) {
+    throw UsageError(
+        "this dovel was built without the desktop parts and cannot write PNG; name "
+        "OUT .svg");
+  }
+  const ReadStudy& study = readStudy(arguments.operands()[0]);
+  const Map& document = study.dovel.dovelDict();
+  const Placements placements = placeIndividuals(document);
+  PictureOptions options;
+  options.width = width;
+  if (const std::optional<std::string> orderBy = arguments.value("order-by")) {
+    // A label the study lacks is a wrong call, told with the labels there are.
+    try {
+      options.reference = dovelitionByLabel(placements, *orderBy);
+    } catch (const LookupError& error) {
+      throw UsageError(error.what());
+    }
+  }
+  std::string title;
+  if (const Value* name = document.find(keys::projectName); name && name->isText()) {
+    title = name->textView();
+  }
+  const std::string svg = pictureSvg(drawPicture(placements, options, title), placements);
+  writeFileAtomically(out, extension == ".svg" ? svg : ::cli::renderPng(svg));
+  return 0;
+}
+
+}  // namespace
+
+extern const Command plotCommand;
+const Command plotCommand{
+    "plot",
+    "draw the partitions of FILE as a picture, SVG or PNG by OUT's extension",
+    "FILE OUT",
+    2,
+    2,
+    {
+        {"order-by", 0, "LABEL", "the reference dovelition, by its label (or its number)"},
+        {"width", 0, "N",
+         "the width of the picture in pixels, 100 to 100000; the columns\n"
+         "share what the ids leave (at least 4 pixels each). Without it the\n"
+         "columns are as wide as their labels need"},
+    },
+    "Draws the partitions of the study of FILE (either form) as one picture: the individuals\n"
+    "down the side, one column per dovelition in document order headed by its label, each\n"
+    "subset as a coloured bar with its label on it where there is room. The individuals are\n"
+    "ordered by their subsets in the reference dovelition (the first, or the one of\n"
+    "--order-by), then in the next dovelition, and so on, so that subsets stay together\n"
+    "wherever the partitions allow. A subset that holds exactly the individuals of a subset\n"
+    "of the reference (or of a column before it) takes its colour, so agreement shows as\n"
+    "colour running unbroken across a row; the colours stay apart for colour-blind readers.\n"
+    "An individual that a dovelition leaves out shows as an empty cell, and one it places in\n"
+    "several subsets shows in the first. Under each column stands its adjusted Rand index\n"
+    "with the reference. The ids of the individuals are written while the rows are tall\n"
+    "enough to read; past 4,000 individuals each row of pixels shows the subset most of the\n"
+    "individuals it stands for share, so the picture stays at most 4,000 pixels high.\n"
+    "\n"
+    "OUT ending in .svg gets SVG text; OUT ending in .png gets a PNG image drawn from it, when\n"
+    "dovel was built with the desktop parts. OUT is replaced only when the whole picture was\n"
+    "written.",
+    runPlot,
+    nullptr,
+    // A study to read, then a picture to write.
+    "dovel|xml svg|png",
+};
+
+}  // namespace dovel::cli

@@ -1,0 +1,69 @@
+// `dovel table FILE`: a study as one table for spreadsheets, R and pandas.
+#include "dovel_parser/tools/table.h"
+
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/cli/command.h"
+#include "dovel_parser/cli/parse_options.h"
+#include "dovel_parser/cli/study_input.h"
+
+namespace dovel::cli {
+
+namespace {
+
+int runTable(const Arguments& arguments) {
+  const std::string formName = chosenForm(arguments, "tsv");
+  const TableForm form = formName == "csv"    ? TableForm::Csv
+                         : formName == "json" ? TableForm::Json
+                                              : TableForm::Tsv;
+  TableOptions options;
+  options.scores = arguments.has("scores");
+  options.attributes = arguments.has("attributes");
+  const ReadStudy& study = readStudy(arguments.operands()[0]);
+  std::string table = renderTable(study.dovel.dovelDict(), options, form);
+  if (form == TableForm::Json) table += '\n';
+  if (const std::optional<std::string> out = arguments.value("output")) {
+    writeFileAtomically(*out, table);
+  } else {
+    std::cout << table;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern const Command tableCommand;
+const Command tableCommand{
+    "table",
+    "print the study as one table, a row per individual",
+    "FILE",
+    1,
+    1,
+    {
+        {"to", 0, "tsv|csv|json",
+         "the form: TSV, the default (a tab, line break or backslash in a\n"
+         "cell is written \\t, \\n, \\r or \\\\); CSV quoted as RFC 4180\n"
+         "says (CRLF line ends); or JSON (columns, then rows of values)"},
+        {"json", 0, nullptr, "the same as --to json"},
+        {"scores", 0, nullptr, "beside each dovelition, a column with the membership's score"},
+        {"attributes", 0, nullptr,
+         "the individuals' own attributes (locality, voucher, ...) as\n"
+         "further columns, in the order they are first met"},
+        {"output", 'o', "OUT",
+         "write to OUT instead of standard output; OUT is replaced only\n"
+         "when the whole table was written"},
+    },
+    "Prints the study of FILE (either form) as one table for spreadsheets, R and pandas: one\n"
+    "row per individual in document order, the first column its id, then one column per\n"
+    "dovelition, headed by its label (followed by its number in parentheses where labels\n"
+    "repeat), holding the label of the individual's subset. A cell is empty where the\n"
+    "dovelition does not place the individual, and lists every subset, separated by \";\",\n"
+    "where it places it in more than one. Members that the individuals leave out get rows\n"
+    "after them. Text is written as UTF-8.",
+    runTable,
+};
+
+}  // namespace dovel::cli
