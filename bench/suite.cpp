@@ -73,6 +73,8 @@ struct Step {
   bool whole = false;
   // Measured in the build compared against too; false for what that build does not have.
   bool inBaseline = true;
+  // Runs only on the families of a few dovelitions, the studies a figure is drawn of.
+  bool fewColumns = false;
 };
 
 const std::vector<Step> kSteps = {
@@ -102,7 +104,14 @@ const std::vector<Step> kSteps = {
      false, false, false, true, false},
     {"consensus Matricial: read, consensus, JSON", Runner::Operation, "consensus", Form::Matricial,
      false, false, false, false, true, false},
+    {"picture", Runner::Operation, "plot", Form::Matricial, false, false, false, false, false, false,
+     true},
+    {"picture beside a tree", Runner::Operation, "plot-tree", Form::Matricial, false, false, false,
+     false, false, false, true},
 };
+
+// The most dovelitions of a family whose figure is measured.
+constexpr std::size_t kFewColumns = 20;
 
 // The ratios of the whole programs, row by row: the program, what it is held against, and the
 // most it may cost at the family's largest size.
@@ -421,6 +430,7 @@ void Suite::measureFamily(const Family& family) {
       if (!runs(step) || (step.withoutMemberships && !largest) || (step.wideOnly && !family.wide)) {
         continue;
       }
+      if (step.fewColumns && family.dovelitions > kFewColumns) continue;
       turns.push_back({&step, false, {}});
       if (options_.baselined() && step.runner != Runner::Limit && step.inBaseline) {
         turns.push_back({&step, true, {}});
@@ -645,6 +655,7 @@ void Suite::printRatios(const Family& family) const {
       {"read Matricial ÷ line scan", "read Matricial", "limit: line scan", 8.0},
       {"write Matricial ÷ read Matricial", "write Matricial", "read Matricial", 1.0},
       {"write XML ÷ read XML", "write XML", "read XML", 1.0},
+      {"picture beside a tree ÷ picture", "picture beside a tree", "picture", 3.0},
   };
   std::vector<std::string> header = {"ratio"};
   for (const std::size_t memberships : family.memberships)

@@ -11,8 +11,10 @@
 #include "dovel_parser/base/number_text.h"
 #include "dovel_parser/document/dataset.h"
 #include "dovel_parser/document/layout.h"
+#include "dovel_parser/document/placement.h"
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/tree/clades.h"
 
 namespace dovel {
 namespace {
@@ -57,6 +59,8 @@ class Checker {
         locations_(mapOr(document_, keys::locations)),
         synonyms_(mapOr(document_, keys::locationSynonyms)),
         positions_(input.positions),
+        tree_(input.tree),
+        match_(input.match),
         declarations_(input.declarations) {}
 
   std::vector<Finding> run() {
@@ -64,6 +68,7 @@ class Checker {
     checkIndividuals();
     checkLocations();
     if (declarations_) checkDeclarations(*declarations_);
+    if (tree_) checkAgainstTree(*tree_);
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
       return a.place.line != b.place.line ? a.place.line < b.place.line
                                           : a.place.column < b.place.column;
@@ -228,6 +233,32 @@ class Checker {
         }
       }
       ++d;
+    }
+  }
+
+  // ---- The tree ----
+
+  // A subset whose members do not form one clade of the tree: the method, the tree or the
+  // specimens' names may be wrong.
+  void checkAgainstTree(const PhyloTree& tree) {
+    const Placements placements = placeIndividuals(document_);
+    const TipMatching matching = matchTips(tree, placements.individuals, match_);
+    for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
+      const DovelitionColumn& column = placements.dovelitions[d];
+      const std::vector<std::size_t> clades = cladesPerSubset(tree, matching, column);
+      std::vector<std::size_t> inTree(clades.size(), 0);
+      for (std::size_t i = 0; i < column.subsetOf.size(); ++i) {
+        if (column.subsetOf[i] != kUnplaced && matching.tipOfIndividual[i] != PhyloTree::kNone) {
+          ++inTree[column.subsetOf[i]];
+        }
+      }
+      const DovelitionView dovelition = study_.dovelition(d);
+      for (std::size_t s = 0; s < clades.size(); ++s) {
+        if (clades[s] < 2) continue;
+        report(Severity::Warning, subsetPlace(d, s), "tree-clades", dovelition.subset(s).name(),
+               "its " + plural(inTree[s], "member") + " in the tree fall into " +
+                   std::to_string(clades[s]) + " clades of it, not one");
+      }
     }
   }
 
@@ -397,6 +428,8 @@ class Checker {
   const Map& locations_;
   const Map& synonyms_;
   const SourcePositions* positions_;
+  const PhyloTree* tree_;
+  TipMatch match_;
   const MatricialDeclarations* declarations_;
   std::vector<Finding> findings_;
 };
@@ -444,6 +477,17 @@ CheckReport checkStudy(const ReadStudy& study) {
   input.file = study.name;
   input.positions = study.positions ? &*study.positions : nullptr;
   input.declarations = study.declarations ? &*study.declarations : nullptr;
+  return checkStudy(input);
+}
+
+CheckReport checkStudy(const ReadStudy& study, const PhyloTree& tree, TipMatch match) {
+  CheckInput input;
+  input.document = &study.dovel.dovelDict();
+  input.file = study.name;
+  input.positions = study.positions ? &*study.positions : nullptr;
+  input.declarations = study.declarations ? &*study.declarations : nullptr;
+  input.tree = &tree;
+  input.match = match;
   return checkStudy(input);
 }
 
