@@ -64,6 +64,7 @@ ImportedFile readAsapImport(std::string_view text, const std::string& fileName) 
     if (trimmed.empty() || trimmed.find_first_not_of('-') == std::string_view::npos) continue;
     if (startsWith(trimmed, "Partition ")) {
       finish(line.number);
+      requireUtf8(trimmed, fileName, line.number, "partition name");
       name = trimmed;
       score.reset();
       partitionLine = line.number;

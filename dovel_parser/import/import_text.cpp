@@ -206,6 +206,14 @@ bool looksNumeric(std::string_view text) noexcept {
   return digits;
 }
 
+void requireUtf8(std::string_view text, const std::string& fileName, std::size_t line,
+                 const char* what) {
+  if (!unicode::isValidUtf8(text)) {
+    failAt(fileName, line,
+           std::string("the ") + what + " " + shownText(text) + " is not UTF-8 text");
+  }
+}
+
 void failAt(const std::string& fileName, std::size_t line, const std::string& what) {
   throw FormatError(fileName + ":" + std::to_string(line) + ": " + what);
 }

@@ -78,6 +78,11 @@ bool isUsualIdHeading(std::string_view cell);
 // True for a text that reads as a number (an integer or a decimal, optionally signed).
 bool looksNumeric(std::string_view text) noexcept;
 
+// Refuses a text (a heading, a name) that is not UTF-8: "FILE:LINE: the WHAT "…" is not UTF-8
+// text".
+void requireUtf8(std::string_view text, const std::string& fileName, std::size_t line,
+                 const char* what);
+
 // "FILE:LINE: WHAT" and "FILE: WHAT", as FormatErrors.
 [[noreturn]] void failAt(const std::string& fileName, std::size_t line, const std::string& what);
 [[noreturn]] void failIn(const std::string& fileName, const std::string& what);

@@ -5,6 +5,7 @@
 
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/builder.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/forms/json.h"
@@ -170,6 +171,10 @@ ImportResult importStudy(const std::vector<ImportInput>& inputs, const ImportSet
       const std::string wanted = settings.label            ? *settings.label
                                  : !partition.name.empty() ? partition.name
                                                            : fileStem(file.name);
+      if (!unicode::isValidUtf8(wanted)) {
+        failIn(file.name, "the label " + shownText(wanted) +
+                              " is not UTF-8 text; give the partition a label with --label");
+      }
       ImportReport::Partition& report = result.report.inputs[f].partitions.emplace_back();
       report.label = labels.unique(wanted);
       report.subsets = partition.groups.size();

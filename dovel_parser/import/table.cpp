@@ -94,6 +94,7 @@ ImportedFile readTableImport(std::string_view text, const std::string& fileName,
                  "--column");
     }
     name = trimId(heading.fields[groupColumn]);
+    requireUtf8(name, fileName, heading.line, "heading");
   }
 
   PartitionCollector collector(fileName, "group");

@@ -47,6 +47,7 @@ ImportedFile readWideImport(std::string_view text, const std::string& fileName) 
   file.format = ImportFormat::Wide;
   for (std::size_t c = 1; c < width; ++c) {
     std::string name(trimId(header.fields[c]));
+    requireUtf8(name, fileName, header.line, "heading");
     if (name.empty()) name = "column " + std::to_string(c + 1);
     file.partitions.push_back(collectors[c - 1].take(std::move(name)));
   }
