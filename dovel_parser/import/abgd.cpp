@@ -7,7 +7,8 @@ namespace dovel {
 
 ImportedFile readAbgdImport(std::string_view text, const std::string& fileName) {
   refuseEmpty(text, fileName);
-  PartitionCollector collector(fileName, "group");
+  IdIndex ids;
+  PartitionCollector collector(fileName, "group", ids);
   LineReader reader(text);
   TextLine line;
   CountedListing listing;

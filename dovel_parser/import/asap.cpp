@@ -39,7 +39,8 @@ ImportedFile readAsapImport(std::string_view text, const std::string& fileName) 
   ImportedFile file;
   file.name = fileName;
   file.format = ImportFormat::Asap;
-  PartitionCollector collector(fileName, "subset");
+  IdIndex ids;
+  PartitionCollector collector(fileName, "subset", ids);
   std::string name;
   std::optional<double> score;
   std::size_t partitionLine = 0;

@@ -8,7 +8,8 @@ namespace dovel {
 
 ImportedFile readBppImport(std::string_view text, const std::string& fileName) {
   refuseEmpty(text, fileName);
-  PartitionCollector collector(fileName, "species");
+  IdIndex ids;
+  PartitionCollector collector(fileName, "species", ids);
   LineReader reader(text);
   TextLine line;
   while (reader.next(line)) {

@@ -40,7 +40,8 @@ ImportedFile readGmycImport(std::string_view text, const std::string& fileName) 
   const std::size_t speciesColumn = column("GMYC_spec");
   const std::size_t sampleColumn = column("sample_name");
 
-  PartitionCollector collector(fileName, "species");
+  IdIndex ids;
+  PartitionCollector collector(fileName, "species", ids);
   while (reader.next(line)) {
     if (unicode::trimWhiteSpace(line.text).empty()) continue;
     const std::vector<std::string> fields = fieldsOf(line, comma, fileName);

@@ -18,7 +18,8 @@ bool isSpeciesLine(std::string_view trimmed) {
 
 ImportedFile readMptpImport(std::string_view text, const std::string& fileName) {
   refuseEmpty(text, fileName);
-  PartitionCollector collector(fileName, "species");
+  IdIndex ids;
+  PartitionCollector collector(fileName, "species", ids);
   LineReader reader(text);
   TextLine line;
   std::optional<std::size_t> open;

@@ -1,5 +1,7 @@
 #include "dovel_parser/import/partition.h"
 
+#include <algorithm>
+
 #include "dovel_parser/base/unicode.h"
 #include "dovel_parser/import/import_text.h"
 
@@ -40,8 +42,17 @@ std::size_t ImportedPartition::placed() const noexcept {
   return count;
 }
 
-PartitionCollector::PartitionCollector(const std::string& fileName, const char* grouping)
-    : fileName_(fileName), grouping_(grouping) {}
+std::uint32_t IdIndex::indexOf(std::string_view id) {
+  const auto found = indices_.find(id);
+  if (found != indices_.end()) return found->second;
+  const auto index = static_cast<std::uint32_t>(indices_.size());
+  indices_.emplace(std::string(id), index);
+  return index;
+}
+
+PartitionCollector::PartitionCollector(const std::string& fileName, const char* grouping,
+                                       IdIndex& ids)
+    : fileName_(fileName), grouping_(grouping), ids_(ids) {}
 
 void PartitionCollector::checkLabel(std::string_view label, std::size_t line) const {
   if (!unicode::isValidUtf8(label)) {
@@ -77,25 +88,29 @@ std::size_t PartitionCollector::newGroup(std::string label, std::size_t line,
   return partition_.groups.size() - 1;
 }
 
-void PartitionCollector::place(std::size_t group, std::string_view id, std::size_t line) {
+void PartitionCollector::place(std::size_t group, std::string_view id, std::uint32_t index,
+                               std::size_t line) {
   if (id.empty()) failAt(fileName_, line, "an empty id");
-  if (!unicode::isValidUtf8(id))
-    failAt(fileName_, line, "the id " + shownText(id) + " is not UTF-8 text");
-  const auto [found, isNew] = placed_.try_emplace(std::string(id), Placed{group, line});
-  if (!isNew) {
-    const Placed earlier = found->second;
-    const std::string& before = partition_.groups[earlier.group].label;
+  if (placed_.size() <= index) placed_.resize(std::max<std::size_t>(ids_.size(), index + 1));
+  Placed& placed = placed_[index];
+  if (placed.line != 0) {
+    const std::string& before = partition_.groups[placed.group].label;
     const std::string& now = partition_.groups[group].label;
-    if (earlier.group == group && before == now) {
+    if (placed.group == group) {
       failAt(fileName_, line,
              shownText(id) + " is listed twice in " + grouping_ + " " + shownText(now) +
-                 " (also on line " + std::to_string(earlier.line) + ")");
+                 " (also on line " + std::to_string(placed.line) + ")");
     }
     failAt(fileName_, line,
            shownText(id) + " is given " + grouping_ + " " + shownText(now) + " here and " +
-               grouping_ + " " + shownText(before) + " on line " + std::to_string(earlier.line));
+               grouping_ + " " + shownText(before) + " on line " + std::to_string(placed.line));
   }
-  partition_.groups[group].members.push_back({std::string(id), line});
+  if (!unicode::isValidUtf8(id)) {
+    failAt(fileName_, line, "the id " + shownText(id) + " is not UTF-8 text");
+  }
+  placed.line = line;
+  placed.group = group;
+  partition_.groups[group].members.push_back({std::string(id), line, index});
 }
 
 ImportedPartition PartitionCollector::take(std::string name) {
@@ -103,7 +118,7 @@ ImportedPartition PartitionCollector::take(std::string name) {
   partition.name = std::move(name);
   partition_ = ImportedPartition();
   groupOf_.clear();
-  placed_.clear();
+  std::fill(placed_.begin(), placed_.end(), Placed());
   return partition;
 }
 

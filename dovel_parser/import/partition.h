@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,7 @@ std::optional<ImportFormat> importFormatFromName(std::string_view name) noexcept
 struct ImportedMember {
   std::string id;
   std::size_t line = 0;
+  std::uint32_t index = 0;  // the same for every mention of the id in the file (IdIndex)
 };
 
 struct ImportedGroup {
@@ -49,17 +51,40 @@ struct ImportedFile {
   std::vector<ImportedPartition> partitions;
 };
 
+// The ids of one file, each numbered when first met, so that the partitions of a file (the columns
+// of a wide table) share one look-up per id, and an import resolves each id of a file once.
+class IdIndex {
+ public:
+  std::uint32_t indexOf(std::string_view id);
+  std::size_t size() const noexcept { return indices_.size(); }
+  void reserve(std::size_t count) { indices_.reserve(count); }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+      return std::hash<std::string_view>()(text);
+    }
+  };
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> indices_;
+};
+
 // Fills one partition while a file is read: the groups in the order first met, each id in one
 // group only. An id met twice is an error naming the file, both lines and what was listed
 // (`grouping` says what a group is called in messages: "group", "species", "subset").
 class PartitionCollector {
  public:
-  PartitionCollector(const std::string& fileName, const char* grouping);
+  PartitionCollector(const std::string& fileName, const char* grouping, IdIndex& ids);
   // The group of this label, made when first met.
   std::size_t group(std::string_view label, std::size_t line);
   // A new group, even when its label was met before (a listing numbers its groups itself).
   std::size_t newGroup(std::string label, std::size_t line, std::optional<double> support = {});
-  void place(std::size_t group, std::string_view id, std::size_t line);
+  void place(std::size_t group, std::string_view id, std::size_t line) {
+    place(group, id, ids_.indexOf(id), line);
+  }
+  // The same for an id whose index the caller has from ids().
+  void place(std::size_t group, std::string_view id, std::uint32_t index, std::size_t line);
+  IdIndex& ids() noexcept { return ids_; }
   bool empty() const noexcept { return partition_.groups.empty(); }
   ImportedPartition take(std::string name = {});
 
@@ -68,13 +93,14 @@ class PartitionCollector {
   const std::string& fileName_;
   const char* grouping_;
   ImportedPartition partition_;
+  IdIndex& ids_;
   std::unordered_map<std::string, std::size_t> groupOf_;
-  // Per id: its group and the line that placed it.
+  // Per id of the file (by its index): the line that placed it (0: not placed yet) and its group.
   struct Placed {
-    std::size_t group;
-    std::size_t line;
+    std::size_t line = 0;
+    std::size_t group = 0;
   };
-  std::unordered_map<std::string, Placed> placed_;
+  std::vector<Placed> placed_;
 };
 
 }  // namespace dovel

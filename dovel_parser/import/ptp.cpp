@@ -42,7 +42,8 @@ bool isSpeciesHeading(std::string_view trimmed) {
 }
 
 ImportedFile readPartitionListing(std::string_view text, const std::string& fileName) {
-  PartitionCollector collector(fileName, "species");
+  IdIndex ids;
+  PartitionCollector collector(fileName, "species", ids);
   LineReader reader(text);
   TextLine line;
   std::optional<std::size_t> open;  // the species whose members come next
@@ -102,7 +103,8 @@ ImportedFile readPartitionListing(std::string_view text, const std::string& file
 }
 
 ImportedFile readSummary(std::string_view text, const std::string& fileName) {
-  PartitionCollector collector(fileName, "species");
+  IdIndex ids;
+  PartitionCollector collector(fileName, "species", ids);
   // Where each id was listed, to tell overlapping candidates from an id given twice.
   std::unordered_map<std::string, std::size_t> listedOn;
   LineReader reader(text);

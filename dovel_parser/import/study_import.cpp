@@ -1,5 +1,6 @@
 #include "dovel_parser/import/study_import.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -146,6 +147,15 @@ ImportResult importStudy(const std::vector<ImportInput>& inputs, const ImportSet
   Map& document = result.dovel.dovelDict();
   DocumentBuilder builder(document);
   Map& individuals = document.at(keys::individuals).asMap();
+  std::size_t largestFile = 0;
+  for (const ImportedFile& file : files) {
+    std::size_t placements = 0;
+    for (const ImportedPartition& partition : file.partitions) {
+      placements = std::max(placements, partition.placed());
+    }
+    largestFile = std::max(largestFile, placements);
+  }
+  builder.reserveIndividuals(individuals.size() + largestFile);
   Individuals ids(individuals, settings, into, intoName);
   LabelSet labels(result.dovel);
 
@@ -159,11 +169,20 @@ ImportResult importStudy(const std::vector<ImportInput>& inputs, const ImportSet
 
   for (std::size_t f = 0; f < files.size(); ++f) {
     const ImportedFile& file = files[f];
+    // Each id of the file is checked and resolved once, however many partitions place it.
+    constexpr std::size_t kUnresolved = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> resolved;
     if (settings.match == IdMatch::Loose) {
       LooseCollisionCheck check(file.name);
+      std::vector<char> checked;
       for (const ImportedPartition& partition : file.partitions) {
         for (const ImportedGroup& group : partition.groups) {
-          for (const ImportedMember& member : group.members) check.add(member.id, member.line);
+          for (const ImportedMember& member : group.members) {
+            if (checked.size() <= member.index) checked.resize(member.index + 1, 0);
+            if (checked[member.index]) continue;
+            checked[member.index] = 1;
+            check.add(member.id, member.line);
+          }
         }
       }
     }
@@ -189,8 +208,11 @@ ImportResult importStudy(const std::vector<ImportInput>& inputs, const ImportSet
         }
         builder.addSubset(builder.intern(group.label), std::move(subset));
         for (const ImportedMember& member : group.members) {
-          const std::size_t position =
-              ids.resolve(member.id, file.name, member.line, builder, result.report);
+          if (resolved.size() <= member.index) resolved.resize(member.index + 1, kUnresolved);
+          std::size_t& position = resolved[member.index];
+          if (position == kUnresolved) {
+            position = ids.resolve(member.id, file.name, member.line, builder, result.report);
+          }
           if (marks.flags.size() <= position) marks.flags.resize(individuals.size(), 0);
           if (marks.flags[position]) {
             failAt(file.name, member.line,
@@ -199,7 +221,7 @@ ImportResult importStudy(const std::vector<ImportInput>& inputs, const ImportSet
                        ", which this partition places already");
           }
           marks.flags[position] = 1;
-          builder.addMember(individuals.entryAt(position).key, Map());
+          builder.addMember(builder.memberKeyAt(position), Map());
           ++report.placed;
         }
       }

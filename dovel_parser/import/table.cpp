@@ -97,7 +97,9 @@ ImportedFile readTableImport(std::string_view text, const std::string& fileName,
     requireUtf8(name, fileName, heading.line, "heading");
   }
 
-  PartitionCollector collector(fileName, "group");
+  IdIndex ids;
+  ids.reserve(rows.size());
+  PartitionCollector collector(fileName, "group", ids);
   for (std::size_t r = header ? 1 : 0; r < rows.size(); ++r) {
     const DelimitedRow& row = rows[r];
     if (row.fields.size() < 2 || row.fields.size() < width) {

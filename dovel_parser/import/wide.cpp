@@ -18,9 +18,10 @@ ImportedFile readWideImport(std::string_view text, const std::string& fileName) 
   reader.next(header);
   const std::size_t width = header.fields.size();
 
+  IdIndex ids;
   std::vector<PartitionCollector> collectors;
   collectors.reserve(width - 1);
-  for (std::size_t c = 1; c < width; ++c) collectors.emplace_back(fileName, "group");
+  for (std::size_t c = 1; c < width; ++c) collectors.emplace_back(fileName, "group", ids);
 
   DelimitedRow row;
   std::size_t rows = 0;
@@ -33,11 +34,13 @@ ImportedFile readWideImport(std::string_view text, const std::string& fileName) 
                  std::to_string(width));
     }
     const std::string_view id = trimId(row.fields[0]);
+    if (id.empty()) failAt(fileName, row.line, "an empty id");
+    const std::uint32_t index = ids.indexOf(id);
     for (std::size_t c = 1; c < width; ++c) {
       const std::string_view group = trimId(row.fields[c]);
       if (group.empty() || group == "NA") continue;
       PartitionCollector& collector = collectors[c - 1];
-      collector.place(collector.group(group, row.line), id, row.line);
+      collector.place(collector.group(group, row.line), id, index, row.line);
     }
   }
   if (rows == 0) failAt(fileName, header.line, "the wide table has a header and no row of data");
