@@ -59,8 +59,6 @@ std::vector<fs::path> demo(const fs::path& base) {
   fs::directory_iterator listing(examples, error);
   if (error) throw FileError(examples.string() + ": cannot list the folder: " + error.message());
   for (const fs::directory_entry& entry : listing) {
-    // Folders of other examples (examples/import/ holds other programs' results) are no studies.
-    if (entry.is_directory()) continue;
     const std::string name = entry.path().filename().string();
     const Dovel dovel = Dovel::fromPath(entry.path());
     const fs::path xml = output / (name + "." + timestamp + ".xml");

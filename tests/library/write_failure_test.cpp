@@ -238,6 +238,9 @@ TEST(WriteFailures, TheProgramReportsAFailedConversionOnOneLine) {
 void prepareBatch(const TempFolder& base) {
   fs::create_directory(base / "examples");
   for (const fs::directory_entry& entry : fs::directory_iterator(kExamples)) {
+    // The studies only: examples/import/ holds other programs' results, which the batch does not
+    // convert.
+    if (!entry.is_regular_file()) continue;
     fs::copy_file(entry.path(), base / "examples" / entry.path().filename());
   }
   largeStudy().toXML(base / "examples" / "many_frogs.xml");
