@@ -21,7 +21,8 @@ struct Sample {
 
 Sample sampleOf(std::string_view text) {
   Sample sample;
-  sample.text = firstLines(withoutByteOrderMark(text), kDetectionLines);
+  // The readers skip the byte-order mark themselves (once: a second one is content).
+  sample.text = firstLines(text, kDetectionLines);
   for (const TextLine& line : splitLines(sample.text)) {
     if (!unicode::trimWhiteSpace(line.text).empty()) sample.lines.push_back(line);
   }
@@ -141,6 +142,7 @@ ImportFormat detectImportFormat(std::string_view text, const std::string& fileNa
                                 const ImportReadOptions& options) {
   refuseEmpty(text, fileName);
   const Sample sample = sampleOf(text);
+  if (sample.lines.empty()) failIn(fileName, "the file is empty");
   if (const std::optional<ImportFormat> marked = markedFormat(sample)) return *marked;
 
   const std::vector<ImportFormat> fitting = fittingFormats(sample, options);

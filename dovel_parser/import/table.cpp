@@ -37,7 +37,9 @@ const char* separatorName(char separator) {
 }  // namespace
 
 std::optional<char> delimitedSeparator(std::string_view text, std::size_t minimumFields) {
-  const std::string_view sample = firstLines(withoutByteOrderMark(text), 1);
+  // The first line, with the byte-order mark that DelimitedReader skips (once: a second one is
+  // content).
+  const std::string_view sample = firstLines(text, 1);
   for (const char separator : {'\t', ';', ','}) {
     const std::string name;
     try {

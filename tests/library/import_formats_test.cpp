@@ -231,6 +231,20 @@ TEST(ImportDetection, RefusesAFileThatFitsNoLayout) {
                    "ptp, mptp, gmyc, bpp): \"only\"");
 }
 
+TEST(ImportDetection, OnlyTheFirstByteOrderMarkIsSkipped) {
+  EXPECT_THROW_MSG(
+      detectImportFormat("\xEF\xBB\xBF\xEF\xBB\xBF", "marks.txt"), FormatError,
+      "marks.txt:1: the file fits none of the import layouts (table, wide, asap, abgd, "
+      "ptp, mptp, gmyc, bpp): \"\xEF\xBB\xBF\"");
+  EXPECT_THROW_MSG(detectImportFormat("\xEF\xBB\xBF", "mark.txt"), FormatError,
+                   "mark.txt: the file is empty");
+  EXPECT_EQ(describe(readTableImport("\xEF\xBB\xBF\xEF\xBB\xBF"
+                                     "a,1\n",
+                                     "t.csv")),
+            "- | 1: \xEF\xBB\xBF"
+            "a\n");
+}
+
 TEST(ImportDetection, RefusesAFileThatTwoLayoutsReadDifferently) {
   // A two-column table by its comma, an Imap by its blank: the first id is "NMBE 1043571" to one
   // and "NMBE" to the other.
