@@ -20,12 +20,15 @@
 #include <stdexcept>
 
 #include "bench/limits.h"
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/forms/file_entry.h"
 #include "dovel_parser/forms/json.h"
+#include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/consensus.h"
 #include "dovel_parser/tools/picture.h"
+#include "dovel_parser/tools/table.h"
 #include "dovel_parser/tree/newick.h"
 
 extern char** environ;
@@ -90,7 +93,7 @@ Measurement timed(const std::function<std::size_t()>& work) {
 
 const std::vector<std::string> kOperations = {
     "read-matricial", "read-xml", "trial", "write-matricial", "write-xml", "json", "expat",
-    "lines",          "idle",     "consensus", "plot",  "plot-tree"};
+    "lines",          "idle",     "consensus", "plot",  "plot-tree", "import-table", "import-wide"};
 
 // A tree over the study's individuals as Newick text: neighbours in the study's order joined in
 // pairs, level by level, with lengths from a fixed seed, so that the tree is balanced (about 17
@@ -210,6 +213,21 @@ Measurement measureOperation(std::string_view operation, const std::vector<std::
       const PhyloTree tree = readNewick(newick, "tree.nwk").at(0);
       return treePictureSvg(drawTreePicture(placements, tree), placements, tree).size();
     });
+  } else if (operation == "import-table" || operation == "import-wide") {
+    // The study as the table that a spreadsheet or R would hold: one column per dovelition (a
+    // study of one dovelition gives the two-column table). Written before the timed span, then
+    // read and imported as `dovel import` does: the whole file, detection, the study.
+    const std::string& in = argument(files, 0, operation);
+    const std::string table = in + (operation == "import-table" ? ".table.csv" : ".wide.csv");
+    writeFileAtomically(table,
+                        renderTable(Dovel::fromMatricial(in).dovelDict(), {}, TableForm::Csv));
+    static std::optional<ImportResult> imported;
+    result = timed([&] {
+      const std::string text = readWholeFile(table);
+      imported.emplace(importStudy({ImportInput{table, text, std::nullopt}}, ImportSettings{}));
+      return text.size();
+    });
+    fs::remove(table);
   } else if (operation == "idle") {
     result = timed([] { return std::size_t{0}; });
   } else {

@@ -9,6 +9,7 @@
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/cli/parse_options.h"
 #include "dovel_parser/cli/study_input.h"
+#include "dovel_parser/cli/table_dwc.h"
 #include "dovel_parser/cli/table_itol.h"
 #include "dovel_parser/document/placement.h"
 
@@ -26,6 +27,15 @@ int runTable(const Arguments& arguments) {
     throw UsageError("--tree and --match give the tips of --to itol: give them with it");
   }
   const std::string formName = chosenForm(arguments, "tsv");
+  if (formName == "dwc") {
+    const std::string table = darwinCoreTable(arguments, readStudy(arguments.operands()[0]));
+    if (const std::optional<std::string> out = arguments.value("output")) {
+      writeFileAtomically(*out, table);
+    } else {
+      std::cout << table;
+    }
+    return 0;
+  }
   const TableForm form = formName == "csv"    ? TableForm::Csv
                          : formName == "json" ? TableForm::Json
                                               : TableForm::Tsv;
@@ -54,7 +64,7 @@ const Command tableCommand{
     1,
     withOptions(
         {
-            {"to", 0, "tsv|csv|json|itol",
+            {"to", 0, "tsv|csv|json|dwc|itol",
              "the form: TSV, the default (a tab, line break or backslash in a\n"
              "cell is written \\t, \\n, \\r or \\\\); CSV quoted as RFC 4180\n"
              "says (CRLF line ends); JSON (columns, then rows of values); or\n"
@@ -77,6 +87,12 @@ const Command tableCommand{
     "dovelition does not place the individual, and lists every subset, separated by \";\",\n"
     "where it places it in more than one. Members that the individuals leave out get rows\n"
     "after them. Text is written as UTF-8.\n"
+    "\n"
+    "With --to dwc, a Darwin Core occurrence table (CSV, one row per individual): occurrenceID,\n"
+    "catalogNumber (the voucher), locality, decimalLatitude, decimalLongitude, geodeticDatum\n"
+    "(WGS84 where coordinates are given), minimumElevationInMeters and\n"
+    "maximumElevationInMeters, typeStatus from the type records, and identificationRemarks\n"
+    "naming each dovelition's subset.\n"
     "\n"
     "With --to itol, one file per dovelition goes into the folder of -o: a colour-strip\n"
     "dataset (a DATASET_COLORSTRIP header, then a DATA line per individual with its colour\n"

@@ -126,6 +126,13 @@ class DocumentBuilder {
   void addSubset(Text label, Map record, const SourcePlace& place = {});
   // The key of a membership naming `ref`: the text of that individual's id when there is one.
   Text memberKey(std::string_view ref);
+  // The same for the individual at `position` among the individuals, for a reader that found it
+  // already (an importer resolves each id of a file once).
+  // Nothing is asked for ahead: such members need not come in the order of the individuals.
+  Text memberKeyAt(std::size_t position) {
+    memberPosition_ = position;
+    return individuals_->entryAt(position).key;
+  }
   // Stores a membership of the last subset under the key memberKey gave; a member met for the
   // first time in the subset is appended without a search.
   void addMember(Text key, Map membership, const SourcePlace& place = {});
