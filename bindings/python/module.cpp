@@ -29,10 +29,14 @@
 #include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/forms/xml_writer.h"
+#include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
+#include "dovel_parser/tools/consensus.h"
 #include "dovel_parser/tools/picture.h"
 #include "dovel_parser/tools/table.h"
+#include "dovel_parser/tree/newick.h"
+#include "dovel_parser/tree/tip_match.h"
 
 namespace py = pybind11;
 namespace fs = std::filesystem;
@@ -106,9 +110,12 @@ py::object toPython(const dovel::Value& value) {
 // A study held by Python: what one read yields, or a study made anew.
 class Study {
  public:
-  explicit Study(dovel::ReadStudy read) : read_(std::move(read)) {}
+  explicit Study(dovel::ReadStudy read, std::string importReport = {})
+      : read_(std::move(read)), importReport_(std::move(importReport)) {}
 
   const dovel::ReadStudy& read() const noexcept { return read_; }
+  // The import report as JSON text, for a study made by an import; empty otherwise.
+  const std::string& importReport() const noexcept { return importReport_; }
   const dovel::Map& document() const noexcept { return read_.dovel.dovelDict(); }
 
   // The placements are walked once and kept: every frame of a study comes from the same walk.
@@ -120,6 +127,7 @@ class Study {
 
  private:
   dovel::ReadStudy read_;
+  std::string importReport_;
   mutable std::shared_ptr<dovel::Placements> placements_;
 };
 
@@ -380,11 +388,43 @@ py::list comparisonRows(const Study& study) {
       row["compared"] = agreement.compared;
       row["adjusted_rand_index"] = optionalNumber(agreement.adjustedRand);
       row["match_ratio"] = optionalNumber(agreement.matchRatio);
+      row["rand_index"] = optionalNumber(agreement.rand);
+      row["ctax"] = optionalNumber(agreement.ctax);
+      row["normalized_mutual_information"] = optionalNumber(agreement.normalizedMutualInformation);
+      row["variation_of_information"] = optionalNumber(agreement.variationOfInformation);
       row["identical_subsets"] = agreement.identicalSubsets;
       rows.append(std::move(row));
     }
   }
   return rows;
+}
+
+std::string titleOf(const Study& study) {
+  std::string title;
+  if (const dovel::Value* name = study.document().find(dovel::keys::projectName);
+      name && name->isText()) {
+    title = name->textView();
+  }
+  return title;
+}
+
+// The figure beside the first tree of a Newick or NEXUS file, as `dovel plot --tree` draws it.
+std::string treePictureOf(const Study& study, const fs::path& treePath, bool ladderize,
+                          bool lengths, const std::optional<double>& support,
+                          const std::string& match) {
+  dovel::TreePictureOptions options;
+  options.ladderize = ladderize;
+  options.lengths = lengths;
+  options.support = support;
+  try {
+    options.match = dovel::tipMatchNamed(match);
+  } catch (const dovel::ValueError& error) {
+    throw py::value_error(error.what());
+  }
+  const dovel::PhyloTree tree = dovel::readFirstTree(treePath);
+  const dovel::Placements& placements = study.placements();
+  return dovel::treePictureSvg(dovel::drawTreePicture(placements, tree, options, titleOf(study)),
+                               placements, tree, options);
 }
 
 std::string pictureOf(const Study& study, const std::optional<std::string>& orderBy,
@@ -393,12 +433,67 @@ std::string pictureOf(const Study& study, const std::optional<std::string>& orde
   dovel::PictureOptions options;
   options.width = width;
   if (orderBy) options.reference = dovel::dovelitionByLabel(placements, *orderBy);
-  std::string title;
-  if (const dovel::Value* name = study.document().find(dovel::keys::projectName);
-      name && name->isText()) {
-    title = name->textView();
+  return dovel::pictureSvg(dovel::drawPicture(placements, options, titleOf(study)), placements);
+}
+
+// The study with the consensus of its dovelitions appended, as a new study: the given one stays as
+// it was.
+Study withConsensus(const Study& study, const std::optional<std::size_t>& minimum,
+                    const std::optional<double>& minimumShare,
+                    const std::optional<std::vector<std::string>>& of, const std::string& label) {
+  const dovel::Placements& placements = study.placements();
+  dovel::ConsensusOptions options;
+  options.minimum = minimum;
+  options.minimumShare = minimumShare;
+  if (of) {
+    for (const std::string& dovelition : *of) {
+      options.dovelitions.push_back(dovel::findDovelition(placements, dovelition));
+    }
   }
-  return dovel::pictureSvg(dovel::drawPicture(placements, options, title), placements);
+  const dovel::Consensus consensus = dovel::consensusOf(placements, options);
+  dovel::ReadStudy changed;
+  changed.dovel = study.read().dovel;
+  changed.form = study.read().form;
+  changed.name = study.read().name;
+  dovel::appendConsensus(changed.dovel, placements, consensus, dovel::Text(label));
+  return Study(std::move(changed));
+}
+
+// Other programs' partitions read into one study, as `dovel import` does; the files are read
+// whole first, so nothing is built unless all of them read.
+Study importFiles(const std::vector<fs::path>& paths, const std::optional<std::string>& format,
+                  const std::optional<std::string>& label, const Study* into,
+                  const std::string& match, bool addIndividuals, const std::optional<bool>& header,
+                  const std::optional<std::string>& column) {
+  dovel::ImportSettings settings;
+  const std::optional<dovel::IdMatch> idMatch = dovel::idMatchFromName(match);
+  if (!idMatch) throw py::value_error("match must be 'exact' or 'loose', not '" + match + "'");
+  settings.match = *idMatch;
+  settings.label = label;
+  settings.addIndividuals = addIndividuals;
+  if (header) settings.read.header = *header;
+  if (column) settings.read.column = *column;
+  std::optional<dovel::ImportFormat> layout;
+  if (format) {
+    layout = dovel::importFormatFromName(*format);
+    if (!layout) throw py::value_error("no import format '" + *format + "'");
+  }
+  std::vector<std::string> texts;
+  texts.reserve(paths.size());
+  for (const fs::path& path : paths) texts.push_back(dovel::readWholeFile(path));
+  std::vector<dovel::ImportInput> inputs;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    inputs.push_back(dovel::ImportInput{paths[i].string(), texts[i], layout});
+  }
+  dovel::ImportResult result =
+      dovel::importStudy(inputs, settings, into ? &into->read().dovel : nullptr,
+                         into ? into->read().name : std::string());
+  dovel::ReadStudy study;
+  // A study whose subsets have names goes to the XML form, which keeps them.
+  study.form = dovel::firstNamedSubset(result.dovel) ? dovel::Form::XML : dovel::Form::Matricial;
+  study.name = into ? into->read().name : std::string("imported study");
+  study.dovel = std::move(result.dovel);
+  return Study(std::move(study), dovel::importReportJson(result.report));
 }
 
 }  // namespace
@@ -465,12 +560,20 @@ PYBIND11_MODULE(_dovel, module) {
       .def("_findings", &findings)
       .def("_comparison_rows", &comparisonRows)
       .def("_picture_svg", &pictureOf, py::arg("order_by") = py::none(),
-           py::arg("width") = py::none());
+           py::arg("width") = py::none())
+      .def("_tree_picture_svg", &treePictureOf, py::arg("tree"), py::arg("ladderize"),
+           py::arg("lengths"), py::arg("support"), py::arg("match"))
+      .def("_with_consensus", &withConsensus, py::arg("min"), py::arg("min_share"), py::arg("of"),
+           py::arg("label"))
+      .def_property_readonly("_import_report", &Study::importReport);
 
   module.def("_read", &readPath, py::arg("path"), py::arg("form") = py::none(),
              py::arg("positions") = true);
   module.def("_read_text", &readText, py::arg("text"), py::arg("name"),
              py::arg("form") = py::none(), py::arg("positions") = true);
+  module.def("_import_files", &importFiles, py::arg("paths"), py::arg("format"), py::arg("label"),
+             py::arg("into"), py::arg("match"), py::arg("add_individuals"), py::arg("header"),
+             py::arg("column"));
   module.def("_write_file", [](const fs::path& path, const py::bytes& content) {
     dovel::writeFileAtomically(path, std::string_view(content));
   });

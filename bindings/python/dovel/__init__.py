@@ -7,12 +7,15 @@ Matricial (.dovel) and XML (.xml) forms.
     >>> study.partitions            # one row per individual, one column per dovelition
     >>> dovel.compare(study)        # how far the partitions agree, pair by pair
     >>> dovel.plot(study, "frogs.svg")
+    >>> both = dovel.import_files(["asap.csv", "ptp.txt"], match="loose")
+    >>> both.consensus(min=2).partitions
 
 The frames are pandas DataFrames when pandas is installed, else lists of dicts (one per row).
 """
 
+import json as _json
 from dataclasses import dataclass
-from typing import Optional
+from typing import Optional, Sequence
 
 from dovel._errors import Error, FileError, FormatError, LookupError, ValueError
 from dovel import _dovel
@@ -24,7 +27,7 @@ except ImportError:  # pragma: no cover - depends on the machine
 
 __all__ = [
     "Error", "FileError", "FormatError", "LookupError", "ValueError",
-    "Finding", "Study", "read", "read_text", "check", "compare", "plot",
+    "Finding", "Study", "read", "read_text", "import_files", "check", "compare", "plot",
 ]
 
 
@@ -129,6 +132,23 @@ class Study:
         names = ["number", "label", "heading", "score", "subsets"]
         return _frame([(name, [row[name] for row in rows]) for name in names])
 
+    @property
+    def import_report(self) -> Optional[dict]:
+        """For a study made by :func:`import_files`, what was read: per input its format and
+        partitions (subsets, individuals placed), the ids that some partitions leave out, the
+        loose matches; None for a study that was read."""
+        report = self._study._import_report
+        return _json.loads(report) if report else None
+
+    def consensus(self, min: Optional[int] = None, min_share: Optional[float] = None,
+                  of: Optional[Sequence[str]] = None, label: str = "consensus") -> "Study":
+        """A new study: this one with the consensus of its dovelitions appended as a dovelition
+        labelled ``label``, as ``dovel consensus`` makes it. The subsets that occur identically
+        in at least ``min`` of the dovelitions (or the share ``min_share`` of them; by default
+        more than half) become its subsets, scored by their support; ``of`` names the
+        dovelitions that vote (numbers or labels; all by default). This study stays as it was."""
+        return Study(self._study._with_consensus(min, min_share, list(of) if of else None, label))
+
     def __repr__(self):
         return f"<dovel.Study {self.name!r} ({self.form})>"
 
@@ -157,6 +177,25 @@ def read_text(text: str, name: str = "<text>", form: Optional[str] = None) -> St
     return Study(_dovel._read_text(text, name, form))
 
 
+def import_files(paths, format: Optional[str] = None, label: Optional[str] = None,
+                 into: Optional[Study] = None, match: str = "exact",
+                 add_individuals: bool = False, header: Optional[bool] = None,
+                 column: Optional[str] = None) -> Study:
+    """Reads other programs' partitions into one study, as ``dovel import`` does: two-column and
+    wide tables, and the outputs of ASAP, ABGD, PTP and bPTP, mPTP, GMYC and BPP, each file's
+    layout told from its first lines unless ``format`` names it. Each partition becomes a
+    dovelition; the individuals are the ids of all files in the order first met. ``match="loose"``
+    also matches ids that differ only in letter case and in ``_``, space or ``|``. With
+    ``into``, the partitions are appended to that study (a copy; it stays as it was), and ids it
+    does not hold are refused unless ``add_individuals``. The report is the new study's
+    ``import_report``. A file that fits no layout raises FormatError."""
+    if isinstance(paths, (str, bytes)) or hasattr(paths, "__fspath__"):
+        paths = [paths]
+    inner = into._study if into is not None else None
+    return Study(_dovel._import_files(list(paths), format, label, inner, match, add_individuals,
+                                      header, column))
+
+
 def check(study: Study):
     """The findings of ``dovel check`` on the study, in the order of their places in the file:
     a list of :class:`Finding`."""
@@ -172,12 +211,23 @@ def compare(study: Study):
     return _frame([(name, [row[name] for row in rows]) for name in names])
 
 
-def plot(study: Study, path=None, order_by: Optional[str] = None,
-         width: Optional[float] = None):
+def plot(study: Study, path=None, tree=None, order_by: Optional[str] = None,
+         width: Optional[float] = None, ladderize: bool = False, lengths: bool = True,
+         support: Optional[float] = None, match: str = "exact"):
     """Draws the partitions as ``dovel plot`` does and writes the SVG picture to ``path``
     (replaced only once complete); returns the SVG text. ``order_by`` names the dovelition
-    whose subsets order the individuals; ``width`` sets the picture's width in pixels."""
-    svg = study._study._picture_svg(order_by, width)
+    whose subsets order the individuals; ``width`` sets the picture's width in pixels.
+
+    With ``tree`` (a Newick or NEXUS file), the tree is drawn beside the partitions as
+    ``dovel plot --tree`` draws it: rows in the order of its tips (matched to the ids exactly,
+    or with ``match="loose"``), ``ladderize``, a cladogram without ``lengths``, the support
+    values of at least ``support`` on their branches."""
+    if tree is not None:
+        if order_by is not None or width is not None:
+            raise ValueError("order_by and width draw the picture without a tree")
+        svg = study._study._tree_picture_svg(tree, ladderize, lengths, support, match)
+    else:
+        svg = study._study._picture_svg(order_by, width)
     if path is not None:
         if not str(path).lower().endswith(".svg"):
             raise ValueError(f"the picture is drawn as SVG: name {str(path)!r} .svg")
