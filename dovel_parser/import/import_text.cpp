@@ -215,11 +215,11 @@ void requireUtf8(std::string_view text, const std::string& fileName, std::size_t
 }
 
 void failAt(const std::string& fileName, std::size_t line, const std::string& what) {
-  throw FormatError(fileName + ":" + std::to_string(line) + ": " + what);
+  throw FormatError(FilePlace{fileName, line, 0}, what);
 }
 
 void failIn(const std::string& fileName, const std::string& what) {
-  throw FormatError(fileName + ": " + what);
+  throw FormatError(FilePlace{fileName, 0, 0}, what);
 }
 
 std::string shownText(std::string_view content) {

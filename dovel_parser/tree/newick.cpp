@@ -110,8 +110,7 @@ class Scanner {
       unicode::decodeUtf8(text_, i);
       ++column;
     }
-    throw FormatError(name_ + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " +
-                      what);
+    throw FormatError(FilePlace{name_, line, column}, what);
   }
 
   bool atEnd() const noexcept { return pos >= text_.size(); }
@@ -525,7 +524,7 @@ std::vector<PhyloTree> readTreeFile(const std::filesystem::path& path) {
 
 PhyloTree readFirstTree(const std::filesystem::path& path) {
   std::vector<PhyloTree> trees = readTreeFile(path);
-  if (trees.empty()) throw FormatError(path.string() + ": the file holds no tree");
+  if (trees.empty()) throw FormatError(FilePlace{path.string(), 0, 0}, "the file holds no tree");
   return std::move(trees.front());
 }
 
