@@ -16,11 +16,21 @@ std::optional<IdMatch> idMatchFromName(std::string_view name) noexcept {
 }
 
 std::string looseId(std::string_view id) {
-  std::string loose = unicode::lowerCase(id);
-  for (char& c : loose) {
-    if (c == ' ' || c == '|') c = '_';
+  // Each run of separators counts as one (programs that rewrite a name may write "A | B" as
+  // "A_B"), and none at either end.
+  std::string joined;
+  joined.reserve(id.size());
+  bool pending = false;
+  for (const char c : id) {
+    if (c == '_' || c == ' ' || c == '|') {
+      pending = !joined.empty();
+      continue;
+    }
+    if (pending) joined += '_';
+    pending = false;
+    joined += c;
   }
-  return loose;
+  return unicode::lowerCase(joined);
 }
 
 void LooseCollisionCheck::add(std::string_view id, std::size_t line) {

@@ -17,7 +17,8 @@ enum class IdMatch { Exact, Loose };
 const char* idMatchName(IdMatch match) noexcept;
 std::optional<IdMatch> idMatchFromName(std::string_view name) noexcept;
 
-// The form under which loose matching compares an id: lower case, each `_`, space or `|` as `_`.
+// The form under which loose matching compares an id: lower case, each run of `_`, space and `|`
+// as one `_`, none at either end.
 std::string looseId(std::string_view id);
 
 // One loose match: an id as one file wrote it, and the individual it was taken for.

@@ -4,7 +4,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/message_text.h"
-#include "dovel_parser/base/unicode.h"
+#include "dovel_parser/import/identity.h"
 
 namespace dovel {
 
@@ -13,32 +13,12 @@ namespace {
 constexpr std::uint32_t kNone = PhyloTree::kNone;
 constexpr std::uint32_t kShared = 0xfffffffeu;
 
-bool isSeparator(char c) noexcept {
-  return c == '_' || c == ' ' || c == '|';
-}
-
 }  // namespace
 
 TipMatch tipMatchNamed(std::string_view name) {
   if (name == "exact") return TipMatch::Exact;
   if (name == "loose") return TipMatch::Loose;
   throw ValueError("the matching of tips is \"exact\" or \"loose\", not " + quoteForMessage(name));
-}
-
-std::string looseMatchKey(std::string_view id) {
-  std::string joined;
-  joined.reserve(id.size());
-  bool pending = false;
-  for (const char c : id) {
-    if (isSeparator(c)) {
-      pending = !joined.empty();
-      continue;
-    }
-    if (pending) joined += '_';
-    pending = false;
-    joined += c;
-  }
-  return unicode::lowerCase(joined);
 }
 
 TipMatching matchTips(const PhyloTree& tree, const std::vector<Text>& ids, TipMatch mode) {
@@ -53,7 +33,7 @@ TipMatching matchTips(const PhyloTree& tree, const std::vector<Text>& ids, TipMa
   if (mode == TipMatch::Loose) {
     loose.reserve(ids.size());
     for (std::uint32_t i = 0; i < ids.size(); ++i) {
-      const auto [at, added] = loose.emplace(looseMatchKey(ids[i].view()), i);
+      const auto [at, added] = loose.emplace(looseId(ids[i].view()), i);
       if (!added) at->second = kShared;
     }
   }
@@ -65,7 +45,7 @@ TipMatching matchTips(const PhyloTree& tree, const std::vector<Text>& ids, TipMa
     if (const auto found = exact.find(node.label); found != exact.end()) {
       individual = found->second;
     } else if (mode == TipMatch::Loose) {
-      const auto found = loose.find(looseMatchKey(node.label));
+      const auto found = loose.find(looseId(node.label));
       if (found != loose.end() && found->second != kShared) individual = found->second;
     }
     // Two tips may loosely name one individual ("A b" and "a_b"): the first keeps it.

@@ -18,12 +18,10 @@ namespace dovel {
 
 enum class TipMatch { Exact, Loose };
 
-// "exact" or "loose" as a mode; anything else raises ValueError naming the text.
+// "exact" or "loose" as a mode; anything else raises ValueError naming the text. A loose match
+// compares tips and ids as the importers compare ids (looseId of import/identity.h), so that a
+// tree and the results imported beside it meet on the same individuals.
 TipMatch tipMatchNamed(std::string_view name);
-
-// The key that loose matching compares: lower case (ASCII letters and, through the Unicode
-// helpers, the others), each run of '_', ' ' and '|' as one '_', none at either end.
-std::string looseMatchKey(std::string_view id);
 
 struct TipMatching {
   // Per node of the tree: the individual its tip names (an index into the ids), or kNone for

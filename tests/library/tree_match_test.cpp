@@ -6,6 +6,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/document/placement.h"
+#include "dovel_parser/import/identity.h"
 #include "dovel_parser/tree/clades.h"
 #include "dovel_parser/tree/newick.h"
 #include "dovel_parser/tree/tip_match.h"
@@ -46,8 +47,9 @@ TEST(TipMatching, ExactAndLoose) {
 }
 
 TEST(TipMatching, LooseKeysAndModeNames) {
-  EXPECT_EQ(looseMatchKey("  Rana_|_Temporaria| "), "rana_temporaria");
-  EXPECT_EQ(looseMatchKey("\xc3\x89LAPHE"), "\xc3\xa9laphe");
+  // The importers' loose ids, which tips are matched by.
+  EXPECT_EQ(looseId("  Rana_|_Temporaria| "), "rana_temporaria");
+  EXPECT_EQ(looseId("\xc3\x89LAPHE"), "\xc3\xa9laphe");
   EXPECT_EQ(tipMatchNamed("loose"), TipMatch::Loose);
   EXPECT_THROW_MSG(tipMatchNamed("fuzzy"), ValueError,
                    "the matching of tips is \"exact\" or \"loose\", not \"fuzzy\"");
