@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/message_text.h"
 #include "dovel_parser/document/layout.h"
 
 namespace dovel {
@@ -203,16 +205,31 @@ void DocumentBuilder::addDovelition(Map record, const SourcePlace& place) {
   Text number(std::to_string(dovelitions_->size() + 1));
   dovelition_ = &dovelitions_->appendNew(std::move(number), std::move(record)).asMap();
   subsets_ = &dovelition_->find(keys::subsets)->asMap();
+  subset_ = nullptr;
 }
 
-void DocumentBuilder::setInDovelition(const Text& key, Value value) {
-  dovelition_->set(key, std::move(value));
+void DocumentBuilder::setInLast(Record record, const Text& key, Value value) {
+  // A record that grows moves its entries: the pointers into it are taken again.
+  if (record == Record::Dovelition && dovelition_) {
+    dovelition_->set(key, std::move(value));
+    // The subsets map's own block stays where it is: only the entry holding it may have moved.
+    subsets_ = &dovelition_->find(keys::subsets)->asMap();
+    return;
+  }
+  if (record == Record::Subset && subset_) {
+    subset_->set(key, std::move(value));
+    members_ = &subset_->find(keys::individuals)->asMap();
+    return;
+  }
+  throw LookupError("the builder has no last record of that kind to store " +
+                    quoteKeyForMessage(key) + " in");
 }
 
 void DocumentBuilder::startSubsets() {
   Value& subsets = *dovelition_->find(keys::subsets);
   subsets = Map();
   subsets_ = &subsets.asMap();
+  subset_ = nullptr;
   places_->subsetsStarted();
 }
 
@@ -220,6 +237,7 @@ void DocumentBuilder::addSubset(Text label, Map record, const SourcePlace& place
   record.set(keys::individuals, Map());
   places_->subsetStored(*subsets_, label, place);
   Map& stored = subsets_->set(std::move(label), std::move(record)).asMap();
+  subset_ = &stored;
   members_ = &stored.find(keys::individuals)->asMap();
   nextMember_ = 0;
   prefetchedMember_ = 0;

@@ -117,8 +117,10 @@ class DocumentBuilder {
   // Appends a dovelition under the next number (1, 2, … as decimal text) with an empty subsets
   // map after the record's own entries; subsets go to it until the next one.
   void addDovelition(Map record, const SourcePlace& place = {});
-  // Stores a value in the last dovelition's record (its remarks, read after the record).
-  void setInDovelition(const Text& key, Value value);
+  // Stores a value in the record of the last dovelition or the last subset (`record` says which),
+  // for an entry that a form gives after the record's own entries: a dovelition's remarks, read
+  // after the record. Any other kind of record raises LookupError.
+  void setInLast(Record record, const Text& key, Value value);
   // Empties the last dovelition's subsets.
   void startSubsets();
   // Stores a subset's record under its label with an empty members map set after its entries,
@@ -221,6 +223,7 @@ class DocumentBuilder {
   Map* types_ = nullptr;
   Map* dovelition_ = nullptr;
   Map* subsets_ = nullptr;
+  Map* subset_ = nullptr;  // the last subset stored by addSubset
   Map* members_ = nullptr;
 
   // Where the search for the next member of the subset starts among the individuals, how far

@@ -515,7 +515,7 @@ class XmlWalk final : public XmlEventHandler {
         *date_ = std::move(content);
         break;
       case TextTarget::Remarks:
-        build_.setInDovelition(keys::remarks, std::move(content));
+        build_.setInLast(Record::Dovelition, keys::remarks, std::move(content));
         break;
       case TextTarget::None:
         break;
