@@ -186,11 +186,18 @@ class MatricialWriter {
   void layOutParts() {
     const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
     const std::size_t rows = placements_.individuals.size();
+    // Dovelitions mostly label their subsets alike ("1", "2", …): one that labels them as the one
+    // before it shares its labels.
     std::vector<std::uint32_t> firstLabel(columns.size());
     labels_.push_back("?");
     for (std::size_t d = 0; d < columns.size(); ++d) {
+      const std::vector<Text>& labels = columns[d].subsetLabels;
+      if (d > 0 && labels == columns[d - 1].subsetLabels) {
+        firstLabel[d] = firstLabel[d - 1];
+        continue;
+      }
       firstLabel[d] = static_cast<std::uint32_t>(labels_.size());
-      for (const Text& label : columns[d].subsetLabels) labels_.push_back(label.view());
+      for (const Text& label : labels) labels_.push_back(label.view());
     }
     labelOf_.resize(rows * columns.size());
     scoreOf_.resize(rows * columns.size());
