@@ -214,7 +214,22 @@ std::size_t Map::lookup(std::string_view key, std::size_t hash, bool shared) con
 }
 
 std::size_t Map::lookup(const Text& key, bool shared) const noexcept {
-  if (!key.isNull()) return lookup(key.view(), key.hash(), shared);
+  if (!key.isNull()) {
+    // A small map is scanned. Its keys are often the very texts asked for (the layout's keys,
+    // shared ids), which match without reading a character; the others match by content.
+    const std::size_t n = size();
+    if (n > kIndexFrom) return lookup(key.view(), key.hash(), shared);
+    const Entry* entries = rep_ ? rep_->entries() : nullptr;
+    const std::size_t hash = key.hash();
+    for (std::size_t i = 0; i < n; ++i) {
+      const Text& candidate = entries[i].key;
+      if (candidate.sameAs(key)) return i;
+      if (!candidate.isNull() && candidate.hash() == hash && candidate.view() == key.view()) {
+        return i;
+      }
+    }
+    return n;
+  }
   // The null key: records the XML reader found without their identity attribute. Rare, so a scan.
   const std::size_t n = size();
   for (std::size_t i = 0; i < n; ++i) {

@@ -1,6 +1,7 @@
 #include "dovel_parser/document/placement.h"
 
 #include <algorithm>
+#include <bit>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -33,7 +34,8 @@ class IndividualIndex {
     static constexpr std::size_t kLookAhead = 32;
     const std::size_t end = std::min(individuals_.size(), from + kLookAhead);
     for (std::size_t position = from; position < end; ++position) {
-      if (individuals_.entryAt(position).key.sameAs(id)) return static_cast<std::uint32_t>(position);
+      if (individuals_.entryAt(position).key.sameAs(id))
+        return static_cast<std::uint32_t>(position);
     }
     return positionOf(id);
   }
@@ -69,19 +71,40 @@ class IndividualIndex {
 };
 
 // Each column's heading: the dovelition's label; where several dovelitions share it, the label
-// and the dovelition's number in brackets ("morph (2)"); without a label, "dovelition 2".
+// and the dovelition's number in brackets ("morph (2)"); without a label, "dovelition 2". The
+// labels are counted in a table of their own hashes, which the texts carry already.
 void nameColumns(std::vector<DovelitionColumn>& columns) {
-  std::unordered_map<std::string_view, std::size_t> uses;
-  for (const DovelitionColumn& column : columns) {
-    if (!column.label.isNull()) ++uses[column.label.view()];
+  constexpr std::uint32_t kEmpty = 0xffffffffu;
+  const std::size_t mask = std::bit_ceil(2 * columns.size() + 1) - 1;
+  std::vector<std::uint32_t> slots(mask + 1, kEmpty);            // the first column with a label
+  std::vector<std::uint32_t> firstWith(columns.size(), kEmpty);  // per column
+  std::vector<std::uint32_t> uses(columns.size(), 0);            // per first column with a label
+  for (std::uint32_t c = 0; c < columns.size(); ++c) {
+    const Text& label = columns[c].label;
+    if (label.isNull()) continue;
+    std::size_t slot = label.hash() & mask;
+    while (slots[slot] != kEmpty && !(columns[slots[slot]].label == label)) {
+      slot = (slot + 1) & mask;
+    }
+    if (slots[slot] == kEmpty) slots[slot] = c;
+    firstWith[c] = slots[slot];
+    ++uses[slots[slot]];
   }
-  for (DovelitionColumn& column : columns) {
+  for (std::uint32_t c = 0; c < columns.size(); ++c) {
+    DovelitionColumn& column = columns[c];
     if (column.label.isNull()) {
-      column.heading = "dovelition " + column.number.str();
-    } else if (uses[column.label.view()] > 1) {
-      column.heading = column.label.str() + " (" + column.number.str() + ")";
+      column.heading = "dovelition ";
+      column.heading += column.number.view();
+    } else if (uses[firstWith[c]] > 1) {
+      const std::string_view label = column.label.view();
+      const std::string_view number = column.number.view();
+      column.heading.reserve(label.size() + number.size() + 3);
+      column.heading += label;
+      column.heading += " (";
+      column.heading += number;
+      column.heading += ')';
     } else {
-      column.heading = column.label.str();
+      column.heading = column.label.view();
     }
   }
 }
@@ -94,6 +117,7 @@ Placements placeIndividuals(const Map& document) {
   const Map& individuals = study.individuals();
   IndividualIndex index(individuals, placements);
 
+  placements.dovelitions.reserve(study.dovelitionMap().size());
   for (const DovelitionView dovelition : study.dovelitions()) {
     DovelitionColumn& column = placements.dovelitions.emplace_back();
     column.number = dovelition.number();
@@ -102,6 +126,7 @@ Placements placeIndividuals(const Map& document) {
     }
     column.subsetOf.assign(individuals.size(), kUnplaced);
     column.membershipOf.assign(individuals.size(), nullptr);
+    column.subsetLabels.reserve(dovelition.subsetMap().size());
     std::uint32_t subsetPosition = 0;
     for (const SubsetView subset : dovelition.subsets()) {
       column.subsetLabels.push_back(subset.label());

@@ -37,8 +37,11 @@ void appendInteger(std::string& out, std::int64_t number) {
 // What the writer needs of one dovelition, gathered and checked once.
 struct Gathered {
   DovelitionView view;
-  std::vector<const Map*> numericSubsets;  // in the order of the subsets map
-  bool numericScored = false;              // some numeric subset has a score entry
+  // Its subsets with a numeric label, in the order of the subsets map: `numericCount` records
+  // of the writer's `numericSubsets_` from `firstNumeric` on.
+  std::size_t firstNumeric = 0;
+  std::size_t numericCount = 0;
+  bool numericScored = false;  // some numeric subset has a score entry
   std::size_t numericMembers = 0;
 };
 
@@ -103,7 +106,8 @@ class MatricialWriter {
               "\" in order, but entry " + expected + " is keyed " +
               (entry.key.isNull() ? std::string("null") : quoteForMessage(entry.key.view())));
         }
-        dovelitions_.push_back(Gathered{DovelitionView(entry), {}, false, 0});
+        dovelitions_.push_back(
+            Gathered{DovelitionView(entry), numericSubsets_.size(), 0, false, 0});
         gatherSubsets(d, dovelitions_.back());
       } catch (const Error&) {
         // The memberships of the dovelitions before this one are checked first, as the
@@ -125,12 +129,13 @@ class MatricialWriter {
       const SubsetView subsetView(subset, view);
       const std::size_t held = subsetView.memberCount();
       if (isNumericText(subset.key.view())) {
-        gathered.numericSubsets.push_back(&subsetView.record());
+        numericSubsets_.push_back(&subsetView.record());
+        ++gathered.numericCount;
         gathered.numericMembers += held;
         if (subsetView.score()) gathered.numericScored = true;
       }
     }
-    if (gathered.numericSubsets.empty()) {
+    if (gathered.numericCount == 0) {
       failValue(dovelitionName(d) +
                 " has no subset with a numeric label (1, 2, …), and the form counts and scores "
                 "only such subsets");
@@ -168,51 +173,64 @@ class MatricialWriter {
       checkMemberships(dovelitions_.size());
       failValue("an individual has no id (a null key)");
     }
-    for (const DovelitionColumn& column : placements_.dovelitions) {
-      hasScores_ = hasScores_ || scored(column);
-    }
-    layOutByRow();
+    layOutParts();
   }
 
-  // The blocks write row after row. With more dovelitions than individuals the columns are laid
-  // out once side by side, row after row, so that both blocks then read them in order.
-  void layOutByRow() {
+  // Both blocks write row after row, one part per dovelition. The placements give each
+  // dovelition's column; here every part gets, in the order the blocks write them, the label of
+  // the individual's subset (a position in `labels_`, where "?" stands first for no subset) and
+  // its membership's score entry (null when it has none), so that the blocks read both in order.
+  // The columns are taken a band at a time, row after row within the band: the band's columns,
+  // their memberships and the parts being filled all stay at hand, however many dovelitions and
+  // individuals the study has.
+  void layOutParts() {
     const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
     const std::size_t rows = placements_.individuals.size();
-    byRow_ = columns.size() > rows;
-    if (!byRow_) return;
-    subsetByRow_.resize(rows * columns.size());
-    membershipByRow_.resize(rows * columns.size());
+    // Dovelitions mostly label their subsets alike ("1", "2", …): one that labels them as the one
+    // before it shares its labels.
+    std::vector<std::uint32_t> firstLabel(columns.size());
+    labels_.push_back("?");
     for (std::size_t d = 0; d < columns.size(); ++d) {
+      const std::vector<Text>& labels = columns[d].subsetLabels;
+      if (d > 0 && labels == columns[d - 1].subsetLabels) {
+        firstLabel[d] = firstLabel[d - 1];
+        continue;
+      }
+      firstLabel[d] = static_cast<std::uint32_t>(labels_.size());
+      for (const Text& label : labels) labels_.push_back(label.view());
+    }
+    labelOf_.resize(rows * columns.size());
+    scoreOf_.resize(rows * columns.size());
+    constexpr std::size_t kBand = 64;
+    for (std::size_t band = 0; band < columns.size(); band += kBand) {
+      const std::size_t bandEnd = std::min(columns.size(), band + kBand);
       for (std::size_t row = 0; row < rows; ++row) {
-        subsetByRow_[row * columns.size() + d] = columns[d].subsetOf[row];
-        membershipByRow_[row * columns.size() + d] = columns[d].membershipOf[row];
+        std::size_t part = row * columns.size() + band;
+        for (std::size_t d = band; d < bandEnd; ++d, ++part) {
+          const DovelitionColumn& column = columns[d];
+          // The memberships lie scattered in memory: two rows ahead the place that holds the
+          // record is asked for, and one row ahead the record itself, so that its score entry is
+          // at hand when reached.
+          if (row + 2 < rows) __builtin_prefetch(column.membershipOf[row + 2]);
+          if (row + 1 < rows) {
+            if (const Map* ahead = column.membershipOf[row + 1]) ahead->prefetch();
+          }
+          const std::uint32_t subset = column.subsetOf[row];
+          if (subset == kUnplaced) continue;  // "?" and no score, as the parts start
+          labelOf_[part] = firstLabel[d] + subset;
+          const Value* score = column.membershipOf[row]->find(keys::score);
+          scoreOf_[part] = score;
+          hasScores_ = hasScores_ || score != nullptr;
+        }
       }
     }
-  }
-
-  std::uint32_t subsetAt(std::size_t row, std::size_t d) const noexcept {
-    return byRow_ ? subsetByRow_[row * placements_.dovelitions.size() + d]
-                  : placements_.dovelitions[d].subsetOf[row];
-  }
-  const Map* membershipAt(std::size_t row, std::size_t d) const noexcept {
-    return byRow_ ? membershipByRow_[row * placements_.dovelitions.size() + d]
-                  : placements_.dovelitions[d].membershipOf[row];
-  }
-
-  // True when some membership of the dovelition has a score entry.
-  static bool scored(const DovelitionColumn& column) {
-    const std::vector<const Map*>& memberships = column.membershipOf;
-    for (std::size_t row = 0; row < memberships.size(); ++row) {
-      if (row + kPrefetchAhead < memberships.size() && memberships[row + kPrefetchAhead]) {
-        memberships[row + kPrefetchAhead]->prefetch();
+    // A membership beyond an individual's first subset is not written, but its score still makes
+    // the file carry the scores block.
+    for (const DovelitionColumn& column : columns) {
+      for (const DovelitionColumn::ExtraPlacement& extra : column.extraPlacements) {
+        hasScores_ = hasScores_ || extra.membership->contains(keys::score);
       }
-      if (memberships[row] && memberships[row]->contains(keys::score)) return true;
     }
-    for (const DovelitionColumn::ExtraPlacement& extra : column.extraPlacements) {
-      if (extra.membership->contains(keys::score)) return true;
-    }
-    return false;
   }
 
   // ---- Values ----
@@ -296,14 +314,14 @@ class MatricialWriter {
     for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
       const Gathered& view = dovelitions_[d];
       if (d > 0) out_ += " / ";
-      appendInteger(out_, static_cast<std::int64_t>(view.numericSubsets.size()));
+      appendInteger(out_, static_cast<std::int64_t>(view.numericCount));
       if (!view.numericScored) continue;
       // Once one numeric subset has a score, every one gets a place, "?" where it has none, so
       // that each score stays with its own subset.
       out_ += ": ";
-      for (std::size_t s = 0; s < view.numericSubsets.size(); ++s) {
+      for (std::size_t s = 0; s < view.numericCount; ++s) {
         if (s > 0) out_ += ", ";
-        const Value* score = view.numericSubsets[s]->find(keys::score);
+        const Value* score = numericSubsets_[view.firstNumeric + s]->find(keys::score);
         if (!score) {
           out_ += '?';
         } else {
@@ -347,17 +365,8 @@ class MatricialWriter {
     out_ += " : ";
   }
 
-  // The label of the individual's subset, or "?" when no subset of the dovelition holds it.
-  std::string_view assignmentPart(const DovelitionColumn& column, std::size_t row,
-                                  std::size_t d) const {
-    const std::uint32_t subset = subsetAt(row, d);
-    if (subset == kUnplaced) return "?";
-    return column.subsetLabels[subset].view();
-  }
-
   // A membership score, or "?" when the membership has none or no subset holds the individual.
-  void appendScorePart(const Map* membership, std::string_view id, std::size_t dovelition) {
-    const Value* score = membership ? membership->find(keys::score) : nullptr;
+  void appendScorePart(const Value* score, std::string_view id, std::size_t dovelition) {
     if (!score) {
       out_ += '?';
       return;
@@ -369,49 +378,33 @@ class MatricialWriter {
 
   void writeAssignments() {
     out_ += "\n\nindividual_assignment = ";
-    const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
+    const std::size_t columns = dovelitions_.size();
     for (std::size_t row = 0; row < placements_.individuals.size(); ++row) {
       startRow(placements_.individuals[row].view());
-      for (std::size_t d = 0; d < columns.size(); ++d) {
+      const std::uint32_t* part = labelOf_.data() + row * columns;
+      for (std::size_t d = 0; d < columns; ++d) {
         if (d > 0) out_ += " / ";
-        out_ += assignmentPart(columns[d], row, d);
+        out_ += labels_[part[d]];
       }
       flushIfFull();
     }
     out_ += " ;";
   }
 
-  // Asks for the membership `ahead` parts after this one, in the order the block writes them:
-  // the records lie scattered in memory. Twice as far ahead the place that holds the record is
-  // asked for, and half as far the record itself, so that its score is at hand when written.
-  // Always inlined: GCC drops a call to a function that only prefetches.
-  [[gnu::always_inline]] void prefetchMembership(std::size_t row, std::size_t dovelition,
-                                                 std::size_t ahead, bool record) const {
-    const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
-    std::size_t next = dovelition + ahead;
-    row += next / columns.size();
-    next %= columns.size();
-    if (row >= placements_.individuals.size()) return;
-    const Map* membership = membershipAt(row, next);
-    if (!membership) return;
-    if (record) {
-      membership->prefetch();
-    } else {
-      __builtin_prefetch(membership);
-    }
-  }
-
   void writeScores() {
     out_ += "\n\nindividual_scores = ";
-    const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
+    const std::size_t columns = dovelitions_.size();
     for (std::size_t row = 0; row < placements_.individuals.size(); ++row) {
       const std::string_view id = placements_.individuals[row].view();
       startRow(id);
-      for (std::size_t d = 0; d < columns.size(); ++d) {
+      const std::size_t first = row * columns;
+      for (std::size_t d = 0; d < columns; ++d) {
         if (d > 0) out_ += " / ";
-        prefetchMembership(row, d, 2 * kPrefetchAhead, false);
-        prefetchMembership(row, d, kPrefetchAhead, true);
-        appendScorePart(membershipAt(row, d), id, d);
+        // The score entries lie scattered in memory; ask for them early.
+        if (first + d + kPrefetchAhead < scoreOf_.size()) {
+          if (const Value* ahead = scoreOf_[first + d + kPrefetchAhead]) __builtin_prefetch(ahead);
+        }
+        appendScorePart(scoreOf_[first + d], id, d);
       }
       flushIfFull();
     }
@@ -423,10 +416,12 @@ class MatricialWriter {
   const std::string& name_;
   std::string out_;
   std::vector<Gathered> dovelitions_;
+  std::vector<const Map*> numericSubsets_;  // of every dovelition, see Gathered
   Placements placements_;
-  bool byRow_ = false;
-  std::vector<std::uint32_t> subsetByRow_;
-  std::vector<const Map*> membershipByRow_;
+  // The parts of the two blocks in the order they are written, row after row (see layOutParts).
+  std::vector<std::string_view> labels_;
+  std::vector<std::uint32_t> labelOf_;
+  std::vector<const Value*> scoreOf_;
   bool hasScores_ = false;
 };
 

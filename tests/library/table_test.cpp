@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <vector>
 
+#include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
 #include "tests/library/files_and_texts.h"
 
@@ -141,6 +144,34 @@ TEST(StudyTable, Headings) {
   EXPECT_EQ(renderTable(study.dovelDict(), {}, TableForm::Tsv),
             "individual\trun (1)\tother\trun (3)\trun (4)\tdovelition 5\n"
             "a\t\t\t\t\t\n");
+}
+
+// Many dovelitions, most labels shared by a few of them, one label that is empty text and one
+// dovelition without a label: each heading follows the same rule as in the small study above.
+TEST(StudyTable, HeadingsOfManyDovelitions) {
+  Dovel study;
+  study.addIndividual("a");
+  std::vector<std::string> labels;
+  for (int d = 0; d < 300; ++d) labels.push_back("run " + std::to_string(d * 7 % 113));
+  labels[17] = "";
+  labels[250] = "";
+  for (const std::string& label : labels) study.addDovelition(label);
+  Map& dovelitions = study.dovelDict().at("dovelitions").asMap();
+  dovelitions.set("301", Map{{"subsets", Map()}, {"remarks", Value()}});
+  std::map<std::string, int> uses;
+  for (const std::string& label : labels) ++uses[label];
+
+  const Placements placements = placeIndividuals(study.dovelDict());
+  ASSERT_EQ(placements.dovelitions.size(), labels.size() + 1);
+  for (std::size_t d = 0; d < labels.size(); ++d) {
+    const std::string number = std::to_string(d + 1);
+    EXPECT_EQ(placements.dovelitions[d].heading,
+              uses[labels[d]] > 1 ? labels[d] + " (" + number + ")" : labels[d])
+        << "dovelition " << number;
+  }
+  EXPECT_EQ(placements.dovelitions.back().heading, "dovelition 301");
+  EXPECT_EQ(placements.dovelitions[17].heading, " (18)");
+  EXPECT_EQ(placements.dovelitions[1].heading, "run 7 (2)");
 }
 
 TEST(StudyTable, StudyWithoutIndividuals) {

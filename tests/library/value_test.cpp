@@ -60,6 +60,35 @@ TEST(Map, NullKeyIsAKeyOfItsOwn) {
   EXPECT_EQ(map.entryAt(0).value, Value("again"));
 }
 
+// Small maps are scanned: a key finds its entry whether the map holds that very text or an equal
+// one of its own, and the null key, empty text and absent keys stay apart, on both sides of the
+// size where the hash index takes over.
+TEST(Map, SmallMapsFindKeysByIdentityAndByContent) {
+  for (int size = 1; size <= 12; ++size) {
+    Map map;
+    std::vector<Text> held;
+    for (int i = 0; i < size; ++i) {
+      held.emplace_back("key " + std::to_string(i));
+      map.appendNew(held.back(), i);
+    }
+    for (int i = 0; i < size; ++i) {
+      const Text equal("key " + std::to_string(i));
+      ASSERT_NE(equal.view().data(), held[i].view().data());
+      ASSERT_NE(map.find(held[i]), nullptr) << size << " " << i;
+      EXPECT_EQ(*map.find(held[i]), Value(i));
+      ASSERT_NE(map.find(equal), nullptr) << size << " " << i;
+      EXPECT_EQ(*map.find(equal), Value(i));
+      EXPECT_EQ(map.positionOf(equal), static_cast<std::size_t>(i));
+    }
+    EXPECT_EQ(map.find(Text("key " + std::to_string(size))), nullptr);
+    EXPECT_EQ(map.find(Text("")), nullptr);
+    EXPECT_EQ(map.find(Text()), nullptr);
+    map.appendNew(Text(""), "empty");
+    EXPECT_EQ(map.find(Text()), nullptr);
+    EXPECT_EQ(*map.find(Text("")), Value("empty"));
+  }
+}
+
 // Large maps switch to a hash index; lookups, replacement and order must survive the switch and
 // every later growth of the index.
 TEST(Map, LargeMapsFindEveryKeyInOrder) {
