@@ -63,7 +63,7 @@ extern const Command convertCommand;
 const Command convertCommand{
     "convert",
     "write the dataset of FILE to OUT, in either form; or every file of a folder",
-    "FILE|DIR OUT|OUTDIR",
+    "FILE OUT",
     2,
     2,
     {
@@ -76,17 +76,15 @@ const Command convertCommand{
     "replaced\n"
     "only when the whole text was written.\n"
     "\n"
-    "With a folder DIR, converts every file of DIR (not its folders) into the folder OUTDIR, made\n"
-    "when missing, in the form that --to names (required), each under its own name with the\n"
-    "form's extension in place of its own: DIR/frogs.dovel becomes OUTDIR/frogs.xml. The files\n"
-    "are converted several at a time (-j). A file that fails is reported on standard error, one\n"
-    "line each, in the order of the folder's listing, and the others are converted all the same;\n"
-    "the exit status is then 1. A file whose output would replace an earlier file's output, or\n"
-    "another file of DIR, is not converted and is reported. On a terminal a line on standard\n"
-    "error shows how far the conversion is.",
+    "With a folder DIR for FILE, converts every file of DIR (not its folders) into the folder\n"
+    "OUT, made when missing, in the form that --to names (required), each under its own name\n"
+    "with the form's extension in place of its own: DIR/frogs.dovel becomes OUT/frogs.xml. The\n"
+    "files are converted several at a time (-j). A file that fails is reported on standard\n"
+    "error, one line each, in the order of the folder's listing, and the others are converted\n"
+    "all the same; the exit status is then 1. A file whose output would replace an earlier\n"
+    "file's output, or another file of DIR, is not converted and is reported. On a terminal a\n"
+    "line on standard error shows how far the conversion is.",
     runConvert,
-    nullptr,
-    "dovel|xml *",
 };
 
 }  // namespace dovel::cli
