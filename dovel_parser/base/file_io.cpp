@@ -205,12 +205,17 @@ void AtomicFileWriter::flushBuffer() {
   buffer_.clear();
 }
 
-void AtomicFileWriter::commit() {
+void AtomicFileWriter::finishWriting() {
+  if (descriptor_ < 0) return;
   flushBuffer();
   if (::fsync(descriptor_) != 0) fail("cannot write the file", errno);
   const int descriptor = descriptor_;
   descriptor_ = -1;
   if (::close(descriptor) != 0) fail("cannot write the file", errno);
+}
+
+void AtomicFileWriter::commit() {
+  finishWriting();
   if (::rename(temporary_.c_str(), finalPath_.c_str()) != 0) fail("cannot replace the file", errno);
   committed_ = true;
   // Make the rename itself durable; a folder that cannot be synced changes nothing for the data.

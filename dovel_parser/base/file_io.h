@@ -52,6 +52,11 @@ class AtomicFileWriter {
 
   // Buffered; raises FileError when the file system refuses the data.
   void write(std::string_view data);
+  // Hands everything written to the disk and closes the temporary file, so that commit() has only
+  // the rename left: a batch writes its files on several threads and commits them one by one, in
+  // order. Raises FileError as write() does; calling it again does nothing.
+  void finishWriting();
+  // Finishes writing when that was not done yet, then renames the temporary file over the target.
   void commit();
 
  private:

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "dovel_parser/base/message_text.h"
+#include "dovel_parser/cli/batch_run.h"
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/forms/commands.h"
 
@@ -10,9 +11,18 @@ namespace dovel::cli {
 
 namespace {
 
-int runDemo(const Arguments&) {
-  for (const std::filesystem::path& written : demo()) {
-    std::cout << messageLine(written.string()) << '\n';
+int runDemo(const Arguments& arguments) {
+  DemoOptions options;
+  options.threads = jobsOf(arguments);
+  std::vector<std::filesystem::path> written;
+  {
+    ProgressLine progress(arguments);
+    options.progress = [&](const BatchProgress& where) { progress.show(where); };
+    // A failure leaves the scope, and the progress line is cleared before main reports it.
+    written = demo(std::filesystem::current_path(), options);
+  }
+  for (const std::filesystem::path& file : written) {
+    std::cout << messageLine(file.string()) << '\n';
   }
   return 0;
 }
@@ -26,10 +36,13 @@ const Command demoCommand{
     "",
     0,
     0,
-    {},
+    {jobsOption(), quietOption()},
     "Converts every file of the folder examples/ in the current folder into both forms in the\n"
-    "folder demo/, named after the file, one UTC timestamp and the form's extension. The first\n"
-    "failure ends the batch; the files written before it stay.",
+    "folder demo/, named after the file, one UTC timestamp and the form's extension, and prints\n"
+    "the names of the files written. The files are converted several at a time (-j), and written\n"
+    "as converting them one after another in the order of the folder's listing would: the first\n"
+    "failure ends the batch, the files written before it stay, and nothing of the files after it\n"
+    "is written. On a terminal a line on standard error shows how far the batch is.",
     runDemo,
 };
 

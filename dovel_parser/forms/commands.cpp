@@ -41,6 +41,10 @@ std::vector<fs::path> demo() {
 }
 
 std::vector<fs::path> demo(const fs::path& base) {
+  return demo(base, DemoOptions{});
+}
+
+std::vector<fs::path> demo(const fs::path& base, const DemoOptions& options) {
   const fs::path examples = base / "examples";
   const fs::path output = base / "demo";
   std::error_code error;
@@ -54,21 +58,20 @@ std::vector<fs::path> demo(const fs::path& base) {
   }
 
   const std::string timestamp = demoTimestamp(std::chrono::system_clock::now());
-  std::vector<fs::path> written;
-  // The platform's own listing order.
-  fs::directory_iterator listing(examples, error);
-  if (error) throw FileError(examples.string() + ": cannot list the folder: " + error.message());
-  for (const fs::directory_entry& entry : listing) {
-    const std::string name = entry.path().filename().string();
-    const Dovel dovel = Dovel::fromPath(entry.path());
-    const fs::path xml = output / (name + "." + timestamp + ".xml");
-    dovel.toXML(xml);
-    written.push_back(xml);
-    const fs::path matricial = output / (name + "." + timestamp + ".dovel");
-    dovel.toMatricial(matricial);
-    written.push_back(matricial);
+  std::vector<BatchItem> items;
+  // The platform's own listing order; a folder among the entries fails in its turn.
+  for (const fs::path& entry : folderEntries(examples)) {
+    const std::string name = entry.filename().string();
+    items.push_back({entry,
+                     {{output / (name + "." + timestamp + ".xml"), Form::XML},
+                      {output / (name + "." + timestamp + ".dovel"), Form::Matricial}},
+                     nullptr});
   }
-  return written;
+  BatchOptions batch;
+  batch.threads = options.threads;
+  batch.stopAtFirstFailure = true;
+  batch.progress = options.progress;
+  return convertBatch(items, batch).written;
 }
 
 }  // namespace dovel
