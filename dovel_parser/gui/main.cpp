@@ -28,6 +28,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
+#include "dovel_parser/gui/pane_layout.h"
 #include "dovel_parser/gui/pane_text.h"
 #include "dovel_parser/gui/partitions.h"
 #include "dovel_parser/gui/utility.h"
@@ -71,6 +72,8 @@ class TextView : public QWidget {
     // The XML form is indented with tabs; four characters each keep deep nesting in view.
     widget->setTabStopDistance(4 *
                                QFontMetricsF(widget->font()).horizontalAdvance(QLatin1Char(' ')));
+    // Lines of one fixed-pitch font that never wrap: only the lines shown are ever shaped.
+    gui::PaneLayout::install(*widget->document());
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);

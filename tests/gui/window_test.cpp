@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -496,6 +497,60 @@ class WindowTest : public QObject {
     QCOMPARE(session.footerText("status"), "Successfully opened file: " + file);
     QVERIFY(session.window->actions.at("save_matricial")->isEnabled());
     QVERIFY(session.window->actions.at("save_xml")->isEnabled());
+  }
+
+  // Every pane shows its text from the start with nothing selected: after an open, after another
+  // open over a selection of the user's, and after each save; none is drawn in the selection
+  // colour.
+  void panesShowTheirTextWithNothingSelected() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    Session session;
+    session.window->resize(1200, 800);
+    session.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(session.window.get()));
+    const auto nothingSelected = [&](const QString& when) {
+      QStringList wrong;
+      for (const QString& name : kPanes) {
+        QTextEdit* pane = session.pane(name);
+        const QTextCursor cursor = pane->textCursor();
+        if (pane->document()->isEmpty()) wrong << name + " is empty";
+        if (cursor.hasSelection())
+          wrong << name +
+                       QStringLiteral(" selects %1 characters").arg(cursor.selectedText().size());
+        if (cursor.position() != 0)
+          wrong << name + QStringLiteral(" has its cursor at %1").arg(cursor.position());
+        if (pane->verticalScrollBar()->value() != 0 || pane->horizontalScrollBar()->value() != 0)
+          wrong << name + " is scrolled";
+        const QImage shown = pane->viewport()->grab().toImage();
+        const QColor highlight = pane->palette().color(QPalette::Highlight);
+        for (int y = 0; y < shown.height() && !wrong.contains(name + " shows a selection"); ++y)
+          for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixelColor(x, y) == highlight) {
+              wrong << name + " shows a selection";
+              break;
+            }
+      }
+      return wrong.isEmpty() ? QString() : when + ": " + wrong.join(", ");
+    };
+
+    session.openThroughDialog(copyInto(first, example("frogs.dovel")));
+    QCOMPARE(nothingSelected("after the first open"), QString());
+
+    for (const QString& name : kPanes) {
+      session.pane(name)->selectAll();
+      session.pane(name)->moveCursor(QTextCursor::End, QTextCursor::KeepAnchor);
+    }
+    session.openThroughDialog(copyInto(second, example("salamanders.xml")));
+    QCOMPARE(nothingSelected("after an open over a selection"), QString());
+
+    session.dialogs.saveAnswer = second.filePath("saved.dovel");
+    session.trigger("save_matricial");
+    QCOMPARE(nothingSelected("after saving Matricial"), QString());
+    session.dialogs.saveAnswer = second.filePath("saved.xml");
+    session.trigger("save_xml");
+    QCOMPARE(nothingSelected("after saving XML"), QString());
+    QVERIFY2(session.boxes.shown.isEmpty(), qPrintable(session.boxes.describe()));
   }
 
   void aLongFileNameIsWholeInTheTitleAndShortInTheStatus() {
