@@ -13,6 +13,7 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSizePolicy>
 #include <QSplitter>
 #include <QTextEdit>
@@ -406,6 +407,87 @@ common::ExceptionLink describeFailure(const std::exception& failure) {
   return {QString::fromUtf8(ours->kind()), QString::fromUtf8(failure.what()), where};
 }
 
+// Where a reader's message says the fault is, and what it says is wrong there.
+struct FaultPlace {
+  QString file;
+  QString line;
+  QString column;
+  QString reason;
+  // The well-formedness trial of a file that looks like XML: what follows is the Matricial
+  // reading of the same file, tried once the XML was found damaged.
+  bool damagedXml = false;
+};
+
+// The readers begin their messages with the place: "FILE:LINE:COLUMN: ", "FILE:LINE: " or
+// "FILE: " (a path, or a file name with an extension), as do the failures to read a file; the
+// trial of a damaged XML file says "not well-formed XML: line L, column C: ".
+std::optional<FaultPlace> faultPlace(const QString& message) {
+  static const QRegularExpression damaged(
+      QStringLiteral("^(?:(.+?): )?not well-formed XML: line (\\d+), column (\\d+): (.*)$"),
+      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression placed(QStringLiteral("^(.+?):(\\d+)(?::(\\d+))?: (.*)$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression named(QStringLiteral("^(/[^\\n]*?|[^\\n /]+\\.[^\\n /]+): (.*)$"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+  if (const auto match = damaged.match(message); match.hasMatch())
+    return FaultPlace{match.captured(1), match.captured(2), match.captured(3), match.captured(4),
+                      true};
+  if (const auto match = placed.match(message); match.hasMatch())
+    return FaultPlace{match.captured(1), match.captured(2), match.captured(3), match.captured(4)};
+  if (const auto match = named.match(message); match.hasMatch())
+    return FaultPlace{match.captured(1), {}, {}, match.captured(2)};
+  return std::nullopt;
+}
+
+// The error dialog's details: first why, in the user's words, one line each (the file, the line
+// and the column, what is wrong, and for a damaged XML file what broke it and what reading it as
+// Matricial text found); then, after a blank line, each failure of the chain with its kind and
+// the place in the program it arose, for a report of a fault in the program.
+QString failureDetails(const std::exception& failure) {
+  const std::vector<common::ExceptionLink> chain = common::exceptionChain(failure, describeFailure);
+  // The causes; a failure with none is its own reason.
+  const std::size_t causes = chain.size() > 1 ? chain.size() - 1 : chain.size();
+  QString file, line, column;
+  QStringList reasons;
+  bool afterDamagedXml = false;
+  for (std::size_t index = 0; index < causes; ++index) {
+    const common::ExceptionLink& link = chain[index];
+    const std::optional<FaultPlace> place = faultPlace(link.message);
+    if (!place) {
+      reasons << QStringLiteral("What is wrong: ") + link.message;
+      continue;
+    }
+    if (file.isEmpty()) file = place->file;
+    if (line.isEmpty() && !place->line.isEmpty()) {
+      line = place->line;
+      column = place->column;
+    }
+    if (place->damagedXml) {
+      reasons << QStringLiteral("What is wrong: the file is not well-formed XML");
+      reasons << QStringLiteral("Cause: ") + place->reason;
+      afterDamagedXml = true;
+    } else if (afterDamagedXml) {
+      reasons << QStringLiteral("Read as Matricial text: ") + place->reason +
+                     (place->line.isEmpty() ? QString()
+                                            : QStringLiteral(" (line %1)").arg(place->line));
+    } else {
+      reasons << QStringLiteral("What is wrong: ") + place->reason;
+    }
+  }
+  QStringList lines;
+  if (!file.isEmpty()) lines << QStringLiteral("File: ") + file;
+  if (!line.isEmpty()) lines << QStringLiteral("Line: ") + line;
+  if (!column.isEmpty()) lines << QStringLiteral("Column: ") + column;
+  lines << reasons;
+  lines << QString() << QStringLiteral("In the program:");
+  for (const common::ExceptionLink& link : chain) {
+    lines << link.kind +
+                 (link.where.isEmpty() ? QString() : QStringLiteral(" (at %1)").arg(link.where)) +
+                 QStringLiteral(": ") + link.message;
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 Header& headerOf(const common::AttrDict<QWidget*>& widgets) {
   return *static_cast<Header*>(widgets.at("header"));
 }
@@ -495,6 +577,7 @@ Main::Main(AppModel& model, QWidget* parent, const QStringList& files)
     : ToolDialog(parent), model_(model), dialogs_(FileDialogs::platform()) {
   title = app::title;
   setExceptionDescriber(describeFailure);
+  setExceptionReporter(failureDetails);
   setWindowIcon(app::resources::icons["app"].value());
   resize(800, 500);
   draw();

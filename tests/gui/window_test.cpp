@@ -808,6 +808,53 @@ class WindowTest : public QObject {
     QVERIFY2(xml >= 0 && matricial > xml && open > matricial, qPrintable(box.detailed));
   }
 
+  // The details begin with why, one line each, in the user's words; the places in the program
+  // come last, after a blank line. The dialog's own texts stay as they are.
+  void theDetailsBeginWithTheReason_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("reason");
+    QTest::newRow("damaged XML") << QStringLiteral(DOVEL_TEST_DATA "/xml/cut_off.xml")
+                                 << "cut_off.xml"
+                                 << QStringList{
+                                        "File: FOLDER/cut_off.xml",
+                                        "Line: 30",
+                                        "Column: 5",
+                                        "What is wrong: the file is not well-formed XML",
+                                        "Cause: unclosed token",
+                                        "Read as Matricial text: no project_name statement"};
+    QTest::newRow("missing file") << QString() << "missing.xml"
+                                  << QStringList{"File: FOLDER/missing.xml",
+                                                 "What is wrong: cannot open the file: No such "
+                                                 "file or directory"};
+  }
+
+  void theDetailsBeginWithTheReason() {
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(QStringList, reason);
+    QTemporaryDir dir;
+    const QString path = source.isEmpty() ? dir.filePath(name) : copyInto(dir, source);
+    Session session;
+    session.openThroughDialog(path);
+    QCOMPARE(session.boxes.shown.size(), 1);
+    const ShownBox& box = session.boxes.shown.first();
+    QCOMPARE(box.title, QStringLiteral("DovelParser"));
+    QCOMPARE(box.text, QStringLiteral("An exception occured:"));
+    QCOMPARE(box.informative, "Could not open file: " + name);
+    const QStringList lines = box.detailed.split('\n');
+    reason.replaceInStrings("FOLDER", dir.path());
+    QCOMPARE(lines.mid(0, reason.size()), reason);
+    // Then a blank line, and the program's own account, which names places in its code.
+    QCOMPARE(lines.value(reason.size()), QString());
+    const QStringList program = lines.mid(reason.size() + 1);
+    QVERIFY2(!program.isEmpty() && program.first() == "In the program:", qPrintable(box.detailed));
+    for (const QString& line : lines.mid(0, reason.size()))
+      QVERIFY2(!line.contains(".cpp"), qPrintable(line));
+    QVERIFY2(program.last().startsWith("file error (at dovel_parser/gui/model.cpp:"),
+             qPrintable(box.detailed));
+  }
+
   // ---- The panes' text ----
 
   // QTextEdit::setText would take these for web pages and show what it renders of them.
