@@ -264,6 +264,32 @@ class WindowLauncherTest : public QObject {
     QVERIFY2(privateFolders(temporary.path()).isEmpty(),
              qPrintable(privateFolders(temporary.path()).join(", ")));
   }
+
+  // The manual page lists every option that --help lists, in its OPTIONS section.
+  void theManualPageListsTheOptions() {
+    QFile page(kExamples + "/../packaging/dovel-parser.1.in");
+    QVERIFY(page.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(page.readAll());
+    const qsizetype options = text.indexOf("\n.SH OPTIONS\n");
+    QVERIFY(options >= 0);
+    const QString section = text.mid(options, text.indexOf("\n.SH ", options + 1) - options);
+    QTemporaryDir temporary;
+    const Finished help = runToTheEnd({"--help"}, temporary.path());
+    QCOMPARE(help.code, 0);
+    static const QRegularExpression option(QStringLiteral("^  (?:(-\\w), )?(--[\\w-]*)"),
+                                           QRegularExpression::MultilineOption);
+    int listed = 0;
+    for (auto match = option.globalMatch(help.out); match.hasNext(); ++listed) {
+      const QRegularExpressionMatch found = match.next();
+      for (const QString& name : {found.captured(1), found.captured(2)}) {
+        if (name.isEmpty()) continue;
+        QString escaped = name;
+        escaped.replace("-", "\\-");
+        QVERIFY2(section.contains(escaped), qPrintable(name + " is not in the manual page"));
+      }
+    }
+    QCOMPARE(listed, 3);
+  }
 };
 
 QTEST_GUILESS_MAIN(WindowLauncherTest)
