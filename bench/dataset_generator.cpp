@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dovel_parser/document/layout.h"
 #include "dovel_parser/dovel.h"
 
 namespace dovel::bench {
@@ -59,25 +60,13 @@ constexpr std::array<std::string_view, 5> kCriteria = {"morphology", "mitochondr
 
 constexpr std::size_t kWideLocations = 100;
 
-// Every key that the study repeats is one shared text.
-struct Keys {
-  Text types{"types"}, locality{"locality"}, latitude{"decimalLatitude"},
-      longitude{"decimalLongitude"}, elevation{"elevation"}, synonyms{"synonyms"},
-      nameBearing{"nameBearingStatus"}, year{"namePublishedInYear"},
-      authorship{"scientificNameAuthorship"}, originalName{"originalNameUsage"}, subsets{"subsets"},
-      label{"label"}, remarks{"remarks"}, dovelitionScore{"dovelitionScore"},
-      dovelitionScoreType{"dovelitionScoreType"}, subsetScoreType{"subsetScoreType"},
-      individualScoreType{"individualScoreType"}, score{"score"}, individuals{"individuals"},
-      voucher{"voucher"};
-};
-
 struct Locality {
   Text name;
   std::vector<Text> synonyms;
 };
 
-std::vector<Locality> makeLocalities(const StudyShape& shape, const Keys& keys, Random& random,
-                                     Map& locations, Map& synonyms) {
+std::vector<Locality> makeLocalities(const StudyShape& shape, Random& random, Map& locations,
+                                     Map& synonyms) {
   const std::size_t count = shape.individuals == 0 ? 0
                             : shape.wide           ? kWideLocations
                                                    : 1 + shape.individuals / 25;
@@ -98,32 +87,34 @@ std::vector<Locality> makeLocalities(const StudyShape& shape, const Keys& keys, 
     }
     Map record;
     record.reserve(4);
-    record.appendNew(keys.latitude, Value(rounded(random.between(-40.0, 40.0))));
-    record.appendNew(keys.longitude, Value(rounded(random.between(-80.0, 80.0))));
-    record.appendNew(keys.elevation, Value(static_cast<double>(random.below(3000))));
-    if (!synonymText.empty()) record.appendNew(keys.synonyms, Value(synonymText));
+    record.appendNew(keys::decimalLatitude, Value(rounded(random.between(-40.0, 40.0))));
+    record.appendNew(keys::decimalLongitude, Value(rounded(random.between(-80.0, 80.0))));
+    record.appendNew(keys::elevation, Value(static_cast<double>(random.below(3000))));
+    if (!synonymText.empty()) record.appendNew(keys::synonyms, Value(synonymText));
     locations.appendNew(locality.name, Value(std::move(record)));
     localities.push_back(std::move(locality));
   }
   return localities;
 }
 
-Map makeTypeRecord(const Keys& keys, Random& random, std::size_t individual) {
+Map makeTypeRecord(Random& random, std::size_t individual) {
   Map record;
   record.reserve(4);
   const std::size_t year = 1850 + random.below(170);
-  record.appendNew(keys.nameBearing, Value((individual / 10) % 2 == 0 ? "yes" : "no"));
-  record.appendNew(keys.year, Value(std::to_string(year)));
-  record.appendNew(keys.authorship, Value("Auct. " + std::to_string(year)));
-  record.appendNew(keys.originalName, Value(numbered("Rana sp. ", individual, 1)));
+  record.appendNew(keys::nameBearingStatus, Value((individual / 10) % 2 == 0 ? "yes" : "no"));
+  record.appendNew(keys::namePublishedInYear, Value(std::to_string(year)));
+  record.appendNew(keys::scientificNameAuthorship, Value("Auct. " + std::to_string(year)));
+  record.appendNew(keys::originalNameUsage, Value(numbered("Rana sp. ", individual, 1)));
   return record;
 }
 
 // Individuals with a locality each, a third of them with coordinates of their own, and a type
 // record on one in ten. Returns the ids, in order.
-std::vector<Text> makeIndividuals(const StudyShape& shape, const Keys& keys, Random& random,
+std::vector<Text> makeIndividuals(const StudyShape& shape, Random& random,
                                   const std::vector<Locality>& localities, Map& individuals) {
   const int width = std::max(6, widthFor(shape.individuals));
+  // A column of a wide study that is no key of the document; one shared text for every record.
+  const Text voucher("voucher");
   std::vector<Text> ids;
   ids.reserve(shape.individuals);
   individuals.reserve(shape.individuals);
@@ -132,22 +123,22 @@ std::vector<Text> makeIndividuals(const StudyShape& shape, const Keys& keys, Ran
     Map types;
     if (i % 10 == 1) {
       types.appendNew(Text(kStatuses[random.below(kStatuses.size())]),
-                      Value(makeTypeRecord(keys, random, i)));
+                      Value(makeTypeRecord(random, i)));
     }
     Map record;
     record.reserve(4);
-    record.appendNew(keys.types, Value(std::move(types)));
+    record.appendNew(keys::types, Value(std::move(types)));
     const Locality& locality = localities[random.below(localities.size())];
     // Some specimens name their site by one of its other names.
     const Text& place =
         !locality.synonyms.empty() && i % 7 == 0 ? locality.synonyms.front() : locality.name;
-    record.appendNew(keys.locality, Value(place));
+    record.appendNew(keys::locality, Value(place));
     if (shape.wide) {
-      record.appendNew(keys.voucher, Value(numbered("MZH ", 10000 + random.below(90000), 5)));
-      record.appendNew(keys.score, Value(random.score()));
+      record.appendNew(voucher, Value(numbered("MZH ", 10000 + random.below(90000), 5)));
+      record.appendNew(keys::score, Value(random.score()));
     } else if (i % 3 == 0) {
-      record.appendNew(keys.latitude, Value(rounded(random.between(-40.0, 40.0))));
-      record.appendNew(keys.longitude, Value(rounded(random.between(-80.0, 80.0))));
+      record.appendNew(keys::decimalLatitude, Value(rounded(random.between(-40.0, 40.0))));
+      record.appendNew(keys::decimalLongitude, Value(rounded(random.between(-80.0, 80.0))));
     }
     individuals.appendNew(id, Value(std::move(record)));
     ids.push_back(id);
@@ -155,8 +146,8 @@ std::vector<Text> makeIndividuals(const StudyShape& shape, const Keys& keys, Ran
   return ids;
 }
 
-void makeDovelitions(const StudyShape& shape, const Keys& keys, Random& random,
-                     const std::vector<Text>& ids, Map& dovelitions) {
+void makeDovelitions(const StudyShape& shape, Random& random, const std::vector<Text>& ids,
+                     Map& dovelitions) {
   const int width = widthFor(shape.dovelitions);
   const Text shared("replicate run");
   const Text likelihood("log-likelihood"), support("bootstrap"), posterior("posterior");
@@ -171,34 +162,35 @@ void makeDovelitions(const StudyShape& shape, const Keys& keys, Random& random,
     for (std::size_t k = 0; k < shape.subsets; ++k) {
       Map subset;
       subset.reserve(2);
-      subset.appendNew(keys.score, Value(random.score()));
-      subset.appendNew(keys.individuals, Value(Map()));
+      subset.appendNew(keys::score, Value(random.score()));
+      subset.appendNew(keys::individuals, Value(Map()));
       subsets.appendNew(subsetLabels[k], Value(std::move(subset)));
     }
     // The subsets map is complete, so the member maps inside it stay where they are.
     for (std::size_t k = 0; k < shape.subsets; ++k) {
-      members[k] = &subsets.entryAt(k).value.asMap().find(keys.individuals)->asMap();
+      members[k] = &subsets.entryAt(k).value.asMap().find(keys::individuals)->asMap();
     }
     for (const Text& id : ids) {
       Map membership;
       membership.reserve(1);
-      membership.appendNew(keys.score, Value(random.score()));
+      membership.appendNew(keys::score, Value(random.score()));
       members[random.below(shape.subsets)]->appendNew(id, Value(std::move(membership)));
     }
 
     const std::string_view criterion = kCriteria[(d - 1) % kCriteria.size()];
     Map record;
     record.reserve(7);
-    record.appendNew(keys.subsets, Value(std::move(subsets)));
+    record.appendNew(keys::subsets, Value(std::move(subsets)));
     record.appendNew(
-        keys.label,
+        keys::label,
         Value(shape.sharedLabel ? shared : Text(numbered(std::string(criterion) + " ", d, width))));
-    record.appendNew(keys.remarks,
+    record.appendNew(keys::remarks,
                      d % 4 == 1 ? Value("grouped by " + std::string(criterion)) : Value());
-    record.appendNew(keys.dovelitionScore, Value(-static_cast<double>(random.below(100000)) / 8.0));
-    record.appendNew(keys.dovelitionScoreType, Value(likelihood));
-    record.appendNew(keys.subsetScoreType, Value(support));
-    record.appendNew(keys.individualScoreType, Value(posterior));
+    record.appendNew(keys::dovelitionScore,
+                     Value(-static_cast<double>(random.below(100000)) / 8.0));
+    record.appendNew(keys::dovelitionScoreType, Value(likelihood));
+    record.appendNew(keys::subsetScoreType, Value(support));
+    record.appendNew(keys::individualScoreType, Value(posterior));
     dovelitions.appendNew(Text(std::to_string(d)), Value(std::move(record)));
   }
 }
@@ -221,12 +213,11 @@ std::string StudyShape::name() const {
 }
 
 Map generateStudy(const StudyShape& shape) {
-  const Keys keys;
   Random random(shape.seed);
   Map locations, synonyms, individuals, dovelitions;
-  const std::vector<Locality> localities = makeLocalities(shape, keys, random, locations, synonyms);
-  const std::vector<Text> ids = makeIndividuals(shape, keys, random, localities, individuals);
-  if (shape.subsets > 0) makeDovelitions(shape, keys, random, ids, dovelitions);
+  const std::vector<Locality> localities = makeLocalities(shape, random, locations, synonyms);
+  const std::vector<Text> ids = makeIndividuals(shape, random, localities, individuals);
+  if (shape.subsets > 0) makeDovelitions(shape, random, ids, dovelitions);
 
   Map document;
   document.reserve(6);

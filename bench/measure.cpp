@@ -15,13 +15,21 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
 #include "bench/limits.h"
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/forms/file_entry.h"
 #include "dovel_parser/forms/json.h"
+#include "dovel_parser/import/study_import.h"
+#include "dovel_parser/tools/consensus.h"
+#include "dovel_parser/tools/picture.h"
+#include "dovel_parser/tools/table.h"
+#include "dovel_parser/tree/newick.h"
 
 extern char** environ;
 
@@ -83,9 +91,31 @@ Measurement timed(const std::function<std::size_t()>& work) {
   return result;
 }
 
-const std::vector<std::string> kOperations = {"read-matricial",  "read-xml",  "trial",
-                                              "write-matricial", "write-xml", "json",
-                                              "expat",           "lines",     "idle"};
+const std::vector<std::string> kOperations = {
+    "read-matricial", "read-xml", "trial", "write-matricial", "write-xml", "json", "expat",
+    "lines",          "idle",     "consensus", "plot",  "plot-tree", "import-table", "import-wide"};
+
+// A tree over the study's individuals as Newick text: neighbours in the study's order joined in
+// pairs, level by level, with lengths from a fixed seed, so that the tree is balanced (about 17
+// levels for 10⁵ tips) and follows the order in which the generator places individuals.
+std::string treeOver(const Placements& placements) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> thousandths(1, 60);
+  const auto length = [&] { return ":0.0" + std::to_string(thousandths(random) + 10); };
+  std::vector<std::string> clades;
+  clades.reserve(placements.individuals.size());
+  for (const Text& id : placements.individuals) clades.push_back(std::string(id.view()) + length());
+  while (clades.size() > 1) {
+    std::vector<std::string> joined;
+    joined.reserve(clades.size() / 2 + 1);
+    for (std::size_t i = 0; i + 1 < clades.size(); i += 2) {
+      joined.push_back("(" + clades[i] + "," + clades[i + 1] + ")" + length());
+    }
+    if (clades.size() % 2 == 1) joined.push_back(std::move(clades.back()));
+    clades = std::move(joined);
+  }
+  return clades.empty() ? ";" : clades.front() + ";";
+}
 
 }  // namespace
 
@@ -160,6 +190,44 @@ Measurement measureOperation(std::string_view operation, const std::vector<std::
   } else if (operation == "lines") {
     const std::string& in = argument(files, 0, operation);
     result = timed([&] { return splitIntoLines(in); });
+  } else if (operation == "consensus") {
+    // What `dovel consensus FILE --to json` does: read, place, vote, report.
+    const std::string& in = argument(files, 0, operation);
+    result = timed([&] {
+      study.emplace(Dovel::fromPath(in));
+      const Placements placements = placeIndividuals(study->dovelDict());
+      return consensusJson(placements, consensusOf(placements)).size();
+    });
+  } else if (operation == "plot") {
+    // The picture of the partitions and its SVG text, from a study read first; bytes: the SVG.
+    study.emplace(Dovel::fromMatricial(argument(files, 0, operation)));
+    const Placements placements = placeIndividuals(study->dovelDict());
+    result = timed([&] { return pictureSvg(drawPicture(placements), placements).size(); });
+  } else if (operation == "plot-tree") {
+    // The same beside a tree of every individual: the tree's text read, its tips matched, the
+    // figure laid out and written. Bytes: the SVG.
+    study.emplace(Dovel::fromMatricial(argument(files, 0, operation)));
+    const Placements placements = placeIndividuals(study->dovelDict());
+    const std::string newick = treeOver(placements);
+    result = timed([&] {
+      const PhyloTree tree = readNewick(newick, "tree.nwk").at(0);
+      return treePictureSvg(drawTreePicture(placements, tree), placements, tree).size();
+    });
+  } else if (operation == "import-table" || operation == "import-wide") {
+    // The study as the table that a spreadsheet or R would hold: one column per dovelition (a
+    // study of one dovelition gives the two-column table). Written before the timed span, then
+    // read and imported as `dovel import` does: the whole file, detection, the study.
+    const std::string& in = argument(files, 0, operation);
+    const std::string table = in + (operation == "import-table" ? ".table.csv" : ".wide.csv");
+    writeFileAtomically(table,
+                        renderTable(Dovel::fromMatricial(in).dovelDict(), {}, TableForm::Csv));
+    static std::optional<ImportResult> imported;
+    result = timed([&] {
+      const std::string text = readWholeFile(table);
+      imported.emplace(importStudy({ImportInput{table, text, std::nullopt}}, ImportSettings{}));
+      return text.size();
+    });
+    fs::remove(table);
   } else if (operation == "idle") {
     result = timed([] { return std::size_t{0}; });
   } else {

@@ -29,6 +29,11 @@ struct Measurement {
 //   expat IN                                      expat's bare parse, handlers that do nothing
 //   lines IN                                      the file read whole and cut into lines
 //   idle                                          nothing: the memory floor of a measuring process
+//   plot IN                                       IN (Matricial) is read first; time of the picture
+//                                                 and its SVG text, SVG bytes
+//   plot-tree IN                                  the same beside a balanced tree of IN's
+//                                                 individuals: the tree's Newick text read, the
+//                                                 figure and its SVG; SVG bytes
 // The peak memory is that of the whole process, so a write also counts the dataset it writes.
 // With `repeat` above 1 the timed work runs that many times and the last run is reported, so that
 // a profiler sees mostly the operation.

@@ -56,6 +56,9 @@ enum class Form { Matricial, Xml };
 // process; the `dovel` program, timed whole from start to exit; or a limit program, timed whole.
 enum class Runner { Operation, Program, Limit };
 
+// The most dovelitions of a family whose figure is measured.
+constexpr std::size_t kFewColumns = 20;
+
 struct Step {
   std::string name;
   Runner runner;
@@ -66,6 +69,15 @@ struct Step {
   // Runs on the same study without dovelitions, at the family's largest size only: the floor that
   // the memory of the memberships is measured above.
   bool withoutMemberships = false;
+  // Runs on the wide family only: the comparison of every pair of dovelitions grows with their
+  // square, and the studies of thousands of dovelitions are not what it is measured on.
+  bool wideOnly = false;
+  // An operation that does the whole work of a command, listed beside the whole programs.
+  bool whole = false;
+  // Measured in the build compared against too; false for what that build does not have.
+  bool inBaseline = true;
+  // Runs only on families of at most this many dovelitions (0: every family).
+  std::size_t maxDovelitions = 0;
 };
 
 const std::vector<Step> kSteps = {
@@ -88,6 +100,24 @@ const std::vector<Step> kSteps = {
     {"dovel info XML, no memberships", Runner::Program, "info", Form::Xml, false, false, true},
     {"dovel info Matricial, no memberships", Runner::Program, "info", Form::Matricial, false, false,
      true},
+    {"dovel compare XML", Runner::Program, "compare", Form::Xml, false, false, false, true},
+    {"dovel compare Matricial", Runner::Program, "compare", Form::Matricial, false, false, false,
+     true},
+    {"consensus XML: read, consensus, JSON", Runner::Operation, "consensus", Form::Xml, false,
+     false, false, false, true, false},
+    {"consensus Matricial: read, consensus, JSON", Runner::Operation, "consensus", Form::Matricial,
+     false, false, false, false, true, false},
+    // The figures are drawn of studies of a few dovelitions.
+    {"picture", Runner::Operation, "plot", Form::Matricial, false, false, false, false, false, false,
+     kFewColumns},
+    {"picture beside a tree", Runner::Operation, "plot-tree", Form::Matricial, false, false, false,
+     false, false, false, kFewColumns},
+    // Other programs' results into a study: the study as a two-column table (the families of one
+    // dovelition) and as a wide table of one column per dovelition.
+    {"import two-column table", Runner::Operation, "import-table", Form::Matricial, false, false,
+     false, false, false, false, 1},
+    {"import wide table", Runner::Operation, "import-wide", Form::Matricial, false, false, false,
+     false, false, false, 20},
 };
 
 // The ratios of the whole programs, row by row: the program, what it is held against, and the
@@ -105,6 +135,8 @@ const std::vector<WholeRatio> kWholeRatios = {
     {"dovel json Matricial", "dovel info Matricial", 1.5},
     {"dovel convert XML → Matricial", "dovel info XML", 2.0},
     {"dovel convert Matricial → XML", "dovel info Matricial", 2.0},
+    {"consensus XML: read, consensus, JSON", "dovel info XML", 2.0},
+    {"consensus Matricial: read, consensus, JSON", "dovel info Matricial", 2.0},
 };
 
 // The most the memberships of a study may add to the peak memory of `dovel info`, per membership.
@@ -259,13 +291,15 @@ std::vector<Family> Suite::families() const {
     all = {{"20 dovelitions × 8 subsets", 20, 8, false, false, {1'000, 10'000}},
            {"200 dovelitions × 5 subsets", 200, 5, false, false, {1'000, 10'000}},
            {"100 dovelitions, one label, × 5 subsets", 100, 5, true, false, {1'000, 10'000}},
-           {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {1'000, 10'000}}};
+           {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {1'000, 10'000}},
+           {"one dovelition × 50 subsets", 1, 50, false, false, {1'000, 10'000}}};
   } else {
     all = {
         {"20 dovelitions × 8 subsets", 20, 8, false, false, {10'000, 100'000, 1'000'000}},
         {"10,000 dovelitions × 5 subsets", 10'000, 5, false, false, {100'000, 1'000'000}},
         {"1,000 dovelitions, one label, × 5 subsets", 1'000, 5, true, false, {100'000, 1'000'000}},
-        {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {100'000, 1'000'000}}};
+        {"wide: 10 dovelitions × 50 subsets", 10, 50, false, true, {100'000, 1'000'000}},
+        {"one dovelition × 50 subsets", 1, 50, false, false, {100'000, 1'000'000}}};
   }
   if (options_.largestOnly) {
     for (Family& family : all) family.memberships = {family.memberships.back()};
@@ -402,9 +436,14 @@ void Suite::measureFamily(const Family& family) {
     };
     std::vector<Turn> turns;
     for (const Step& step : kSteps) {
-      if (!runs(step) || (step.withoutMemberships && !largest)) continue;
+      if (!runs(step) || (step.withoutMemberships && !largest) || (step.wideOnly && !family.wide)) {
+        continue;
+      }
+      if (step.maxDovelitions && family.dovelitions > step.maxDovelitions) continue;
       turns.push_back({&step, false, {}});
-      if (options_.baselined() && step.runner != Runner::Limit) turns.push_back({&step, true, {}});
+      if (options_.baselined() && step.runner != Runner::Limit && step.inBaseline) {
+        turns.push_back({&step, true, {}});
+      }
     }
     for (int run = 0; run < runsFor(); ++run) {
       for (Turn& turn : turns) {
@@ -541,7 +580,10 @@ void Suite::printWholePrograms(const Family& family) const {
                "against", "ratio", "target at " + powerOfTen(largest)});
   for (const std::size_t memberships : family.memberships) {
     for (const Step& step : kSteps) {
-      if (step.runner == Runner::Operation || step.withoutMemberships || !runs(step)) continue;
+      if ((step.runner == Runner::Operation && !step.whole) || step.withoutMemberships ||
+          !runs(step) || (step.wideOnly && !family.wide)) {
+        continue;
+      }
       const Result* result = find(family.name, memberships, step.name);
       if (!result) {
         table.add({powerOfTen(memberships), step.name, "failed"});
@@ -622,6 +664,16 @@ void Suite::printRatios(const Family& family) const {
       {"read Matricial ÷ line scan", "read Matricial", "limit: line scan", 8.0},
       {"write Matricial ÷ read Matricial", "write Matricial", "read Matricial", 1.0},
       {"write XML ÷ read XML", "write XML", "read XML", 1.0},
+      {"picture beside a tree ÷ picture", "picture beside a tree", "picture", 3.0},
+      // Other programs' results imported, against the same study read in Matricial form: by the
+      // library, and by `dovel info` as a whole program (which starts a process besides).
+      {"import two-column table ÷ read Matricial", "import two-column table", "read Matricial",
+       2.0},
+      {"import two-column table ÷ dovel info Matricial", "import two-column table",
+       "dovel info Matricial", 2.0},
+      {"import wide table ÷ read Matricial", "import wide table", "read Matricial", 2.0},
+      {"import wide table ÷ dovel info Matricial", "import wide table", "dovel info Matricial",
+       2.0},
   };
   std::vector<std::string> header = {"ratio"};
   for (const std::size_t memberships : family.memberships)
@@ -641,6 +693,11 @@ void Suite::printRatios(const Family& family) const {
       }
       last = cost(top->median) / cost(bottom->median);
       row.push_back(format("%.2f", last));
+    }
+    // A ratio of steps that do not run on this family (the imports) is left out.
+    if (std::all_of(row.begin() + 1, row.end(),
+                    [](const std::string& cell) { return cell.empty(); })) {
+      continue;
     }
     row.push_back(last < 0 ? ""
                            : format("≤ %.1f: ", ratio.target) +

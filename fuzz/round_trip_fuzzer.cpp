@@ -25,7 +25,7 @@ namespace {
 
 using namespace dovel;
 
-enum class Form { Matricial, XML };
+// The forms of the round trip are those of the library's reads (dovel::Form).
 
 const char* nameOf(Form form) {
   return form == Form::Matricial ? "Matricial" : "XML";

@@ -25,8 +25,8 @@ class Arena {
  public:
   // The size of a chunk and the alignment of its start.
   static constexpr std::size_t kChunkSize = std::size_t{2} << 20;
-  // Blocks larger than this come from the general allocator: a large map there grows in place
-  // (the allocator can remap it), and a chunk wastes at most this much at its end.
+  // Blocks larger than this come from the general allocator, so that a chunk wastes at most this
+  // much at its end.
   static constexpr std::size_t kLargestBlock = 4096;
 
   Arena() noexcept = default;

@@ -1,11 +1,36 @@
 #include "dovel_parser/base/errors.h"
 
 #include <cstring>
+#include <utility>
 
 namespace dovel {
 
 Error::Error(const std::string& message, const char* sourceFile, int sourceLine)
     : std::runtime_error(message), sourceFile_(sourceFile), sourceLine_(sourceLine) {}
+
+std::string placeText(const FilePlace& place) {
+  std::string text = place.file;
+  if (place.line != 0) text += ":" + std::to_string(place.line);
+  if (place.line != 0 && place.column != 0) text += ":" + std::to_string(place.column);
+  return text;
+}
+
+FormatError::FormatError(const std::string& message, const char* sourceFile, int sourceLine)
+    : Error(message, sourceFile, sourceLine), reason_(message) {}
+
+FormatError::FormatError(FilePlace place, std::string reason, const char* sourceFile,
+                         int sourceLine)
+    : Error(placeText(place) + ": " + reason, sourceFile, sourceLine),
+      place_(std::move(place)),
+      reason_(std::move(reason)),
+      hasPlace_(true) {}
+
+FormatError::FormatError(const std::string& message, FilePlace place, std::string reason,
+                         const char* sourceFile, int sourceLine)
+    : Error(message, sourceFile, sourceLine),
+      place_(std::move(place)),
+      reason_(std::move(reason)),
+      hasPlace_(true) {}
 
 namespace {
 
@@ -16,6 +41,11 @@ ErrorLink linkOf(const std::exception& error) {
     link.kind = ours->kind();
     link.sourceFile = ours->sourceFile();
     link.sourceLine = ours->sourceLine();
+    if (const auto* format = dynamic_cast<const FormatError*>(&error)) {
+      link.file = format->file();
+      link.line = format->line();
+      link.column = format->column();
+    }
   } else if (dynamic_cast<const std::bad_alloc*>(&error)) {
     link.kind = "out of memory";
   } else {
@@ -30,7 +60,10 @@ void collect(const std::exception& error, std::vector<ErrorLink>& chain) {
   } catch (const std::exception& cause) {
     collect(cause, chain);
   } catch (...) {
-    chain.push_back({"error", "unknown error", "", 0});
+    ErrorLink unknown;
+    unknown.kind = "error";
+    unknown.message = "unknown error";
+    chain.push_back(std::move(unknown));
   }
   chain.push_back(linkOf(error));
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dovel_parser/base/unicode.h"
+#include "dovel_parser/base/value.h"
 
 namespace dovel {
 
@@ -128,6 +129,14 @@ std::string quoteForMessage(std::string_view text, std::size_t maxBytes) {
   if (!appendShown(quoted, text, maxBytes, true)) quoted += kEllipsis;
   quoted += '"';
   return quoted;
+}
+
+std::string quoteTextForMessage(const Text& text) {
+  return quoteForMessage(text.view());
+}
+
+std::string quoteKeyForMessage(const Text& key) {
+  return key.isNull() ? std::string("null") : quoteForMessage(key.view());
 }
 
 std::string messageLine(std::string_view message) {

@@ -21,6 +21,8 @@
 
 namespace dovel {
 
+class Text;
+
 // The content as a message shows it: escaped as above, without quotes, whole.
 std::string escapeForMessage(std::string_view text);
 
@@ -28,6 +30,13 @@ std::string escapeForMessage(std::string_view text);
 // bytes of what is shown, never inside a character or an escape, with "…" marking the cut, so that
 // a huge field does not make a huge message.
 std::string quoteForMessage(std::string_view text, std::size_t maxBytes = 100);
+
+// A text of a dataset quoted as quoteForMessage does; a null text shows as "".
+std::string quoteTextForMessage(const Text& text);
+
+// A key of a dataset's map quoted as quoteForMessage does, or null for the null key (a record the
+// XML reader found without its identity attribute).
+std::string quoteKeyForMessage(const Text& key);
 
 // A whole message made safe for one line of a terminal: line breaks, control characters and bytes
 // that are not UTF-8 escaped as above. Backslashes are left as they are, since the content that a

@@ -339,6 +339,16 @@ double parseReal(std::string_view text) {
 }
 
 std::int64_t parseInteger(std::string_view text) {
+  IntegerRange range = IntegerRange::Within;
+  const std::int64_t value = parseIntegerOfAnyLength(text, range);
+  if (range != IntegerRange::Within) {
+    throw ValueError(quoteForMessage(text) + " is outside the range of a 64-bit integer");
+  }
+  return value;
+}
+
+std::int64_t parseIntegerOfAnyLength(std::string_view text, IntegerRange& range) {
+  range = IntegerRange::Within;
   AsciiBuffer buffer(text.size());
   bool ok = false;
   const std::string_view s = asciiNumberText(text, buffer, ok);
@@ -359,7 +369,9 @@ std::int64_t parseInteger(std::string_view text) {
     if (s[j] == '_') continue;
     const auto digit = static_cast<std::uint64_t>(s[j] - '0');
     if (magnitude > (limit - digit) / 10) {
-      throw ValueError(quoteForMessage(text) + " is outside the range of a 64-bit integer");
+      range = negative ? IntegerRange::Below : IntegerRange::Above;
+      return negative ? std::numeric_limits<std::int64_t>::min()
+                      : std::numeric_limits<std::int64_t>::max();
     }
     magnitude = magnitude * 10 + digit;
   }

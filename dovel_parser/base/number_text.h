@@ -23,6 +23,14 @@ double parseReal(std::string_view text);
 // raises ValueError.
 std::int64_t parseInteger(std::string_view text);
 
+// Where an integer of any length falls against the 64-bit range.
+enum class IntegerRange { Within, Below, Above };
+
+// Reads an integer by the same rules but of any length: a value beyond 64 bits gives the nearest
+// 64-bit value, and `range` says on which side it fell. Text that is not an integer raises
+// ValueError. For counts, where every value of 0 or less means none, whatever its size.
+std::int64_t parseIntegerOfAnyLength(std::string_view text, IntegerRange& range);
+
 // True when every character of the text is a numeric character in the Unicode sense (digits of any
 // script, fractions, numerals…) and the text is not empty. The Matricial writer lists such subsets.
 bool isNumericText(std::string_view text);

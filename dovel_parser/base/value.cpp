@@ -6,6 +6,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <type_traits>
 
 #include "dovel_parser/base/arena.h"
 #include "dovel_parser/base/errors.h"
@@ -273,14 +274,25 @@ Value& Map::appendNew(Text key, Value value) {
   return slot->value;
 }
 
+// Entries move one by one, each constructed in its new place from the old and the old one ended:
+// a text and a map are one pointer each, but a value is a variant, whose bytes may not simply be
+// copied to another address. None of these moves can throw, so a map is never left half moved.
+static_assert(std::is_nothrow_move_constructible_v<Entry>);
+static_assert(std::is_nothrow_destructible_v<Entry>);
+
 Map::Rep* Map::moveInto(void* block, bool inArena) noexcept {
   Rep* const moved = new (block) Rep(0, 0, inArena);
   if (rep_) {
-    moved->size = rep_->size;
+    const std::uint32_t n = rep_->size;
+    Entry* const from = rep_->entries();
+    Entry* const to = moved->entries();
+    for (std::uint32_t i = 0; i < n; ++i) {
+      new (to + i) Entry(std::move(from[i]));
+      from[i].~Entry();
+    }
+    moved->size = n;
     moved->indexMask = rep_->indexMask;
     moved->indexed = rep_->indexed;
-    std::memcpy(static_cast<void*>(moved->entries()), rep_->entries(), rep_->size * sizeof(Entry));
-    // The entries now live in the new block: the old one is freed without ending them.
     freeBlock(std::exchange(rep_, nullptr));
   }
   return moved;
@@ -299,10 +311,9 @@ void Map::grow(std::size_t minimum) {
   if (capacity < minimum) capacity = minimum;
   if (capacity > kMaxEntries) capacity = kMaxEntries;
 
-  // A text and a map are each one pointer to a block of their own, and an entry holds nothing
-  // else: entries move by copying their bytes. So the block may be extended where it stands,
-  // or moved whole, instead of the entries being moved one by one. Positions stay as they were,
-  // so the table carries over; its pointer moves to the end of the larger block.
+  // A block in a read's arena may be extended where it stands; otherwise the entries move to a new
+  // block. Positions stay as they were, so the table carries over; its pointer moves to the end
+  // of the larger block.
   std::uint32_t* const index = rep_ && hasIndexSlot(rep_->capacity) ? indexOf(rep_) : nullptr;
   const std::size_t bytes = blockSize(sizeof(Rep), capacity);
   Rep* grown = nullptr;
@@ -316,15 +327,9 @@ void Map::grow(std::size_t minimum) {
     }
   }
   if (!grown) {
-    if (!rep_ || !rep_->inArena) {
-      void* const block = std::realloc(rep_, bytes);
-      if (!block) throw std::bad_alloc();
-      grown = rep_ ? static_cast<Rep*>(block) : new (block) Rep(0, 0, false);
-    } else {
-      void* const block = std::malloc(bytes);
-      if (!block) throw std::bad_alloc();
-      grown = moveInto(block, false);
-    }
+    void* const block = std::malloc(bytes);
+    if (!block) throw std::bad_alloc();
+    grown = moveInto(block, false);
   }
   grown->capacity = static_cast<std::uint32_t>(capacity) & 0x7fffffffu;
   if (hasIndexSlot(capacity)) indexOf(grown) = index;

@@ -2,8 +2,11 @@
 #include "dovel_parser/tools/check.h"
 
 #include <iostream>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "dovel_parser/cli/check_tree.h"
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/cli/parse_options.h"
 #include "dovel_parser/cli/study_input.h"
@@ -14,8 +17,11 @@ namespace {
 
 int runCheck(const Arguments& arguments) {
   const std::string form = chosenForm(arguments, "text");
-  // One read, with the places of the records, and the report on what it read.
-  const CheckReport report = checkStudy(readStudy(arguments.operands()[0], true));
+  // One read, with the places of the records, and the report on what it read (held against the
+  // tree of --tree, when one is given).
+  const ReadStudy& study = readStudy(arguments.operands()[0], true);
+  std::optional<CheckReport> withTree = checkWithTree(arguments, study);
+  const CheckReport report = withTree ? std::move(*withTree) : checkStudy(study);
   if (form == "json") {
     std::cout << checkJson(report) << '\n';
   } else {
@@ -33,10 +39,13 @@ const Command checkCommand{
     "FILE",
     1,
     1,
-    {
-        {"to", 0, "text|json", "the form of the report: the lines above (the default), or JSON"},
-        {"json", 0, nullptr, "the same as --to json"},
-    },
+    withOptions(
+        {
+            {"to", 0, "text|json",
+             "the form of the report: the lines above (the default), or JSON"},
+            {"json", 0, nullptr, "the same as --to json"},
+        },
+        checkTreeOptions()),
     "Reports what is inconsistent in the study of FILE (either form), one finding a line:\n"
     "\n"
     "  FILE:LINE[:COLUMN]: SEVERITY: RECORD: what is wrong\n"
@@ -48,7 +57,8 @@ const Command checkCommand{
     "range); a warning is a likely mistake (an individual that a dovelition leaves out, an\n"
     "empty subset, two dovelitions with one label, a count that disagrees with the rows); a\n"
     "note is a remark (a score type without scores). A clean study prints the summary line\n"
-    "alone.",
+    "alone. With --tree, each subset whose members fall into several clades of the tree of\n"
+    "TREE (Newick or NEXUS, rooted as given) is also a warning.",
     runCheck,
     "Exits 0 when there is no error finding, 1 when there is one or FILE cannot be read.",
 };

@@ -81,6 +81,13 @@ struct Command {
   const char* operandFiles = nullptr;
 };
 
+// A command's own options followed by those that a feature brings to several commands (the tree of
+// plot and check, for instance).
+inline std::vector<Option> withOptions(std::vector<Option> own, const std::vector<Option>& more) {
+  own.insert(own.end(), more.begin(), more.end());
+  return own;
+}
+
 inline constexpr std::size_t kAnyNumber = static_cast<std::size_t>(-1);
 
 }  // namespace dovel::cli

@@ -12,15 +12,6 @@ namespace dovel::cli {
 
 namespace {
 
-// Standard output as a sink for the library's writers, through the same stream as every other
-// command's output.
-class StandardOutputSink final : public TextSink {
- public:
-  void write(std::string_view text) override {
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
-};
-
 int runJson(const Arguments& arguments) {
   // The text of the command function `main`, from a study kept until the end, handed to standard
   // output a piece at a time so that the text of a large study is never held whole.

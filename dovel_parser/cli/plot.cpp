@@ -9,6 +9,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/cli/command.h"
+#include "dovel_parser/cli/plot_tree.h"
 #include "dovel_parser/cli/png_render.h"
 #include "dovel_parser/cli/study_input.h"
 #include "dovel_parser/document/layout.h"
@@ -54,6 +55,8 @@ int runPlot(const Arguments& arguments) {
         "this dovel was built without the desktop parts and cannot write PNG; name "
         "OUT .svg");
   }
+  // The tree's options are checked before the study is read: a wrong call reads nothing.
+  treePictureOptions(arguments);
   const ReadStudy& study = readStudy(arguments.operands()[0]);
   const Map& document = study.dovel.dovelDict();
   const Placements placements = placeIndividuals(document);
@@ -71,7 +74,9 @@ int runPlot(const Arguments& arguments) {
   if (const Value* name = document.find(keys::projectName); name && name->isText()) {
     title = name->textView();
   }
-  const std::string svg = pictureSvg(drawPicture(placements, options, title), placements);
+  const std::string svg = arguments.has("tree")
+                              ? treeFigureSvg(arguments, placements, std::move(title))
+                              : pictureSvg(drawPicture(placements, options, title), placements);
   writeFileAtomically(out, extension == ".svg" ? svg : ::cli::renderPng(svg));
   return 0;
 }
@@ -85,13 +90,15 @@ const Command plotCommand{
     "FILE OUT",
     2,
     2,
-    {
-        {"order-by", 0, "LABEL", "the reference dovelition, by its label (or its number)"},
-        {"width", 0, "N",
-         "the width of the picture in pixels, 100 to 100000; the columns\n"
-         "share what the ids leave (at least 4 pixels each). Without it the\n"
-         "columns are as wide as their labels need"},
-    },
+    withOptions(
+        {
+            {"order-by", 0, "LABEL", "the reference dovelition, by its label (or its number)"},
+            {"width", 0, "N",
+             "the width of the picture in pixels, 100 to 100000; the columns\n"
+             "share what the ids leave (at least 4 pixels each). Without it the\n"
+             "columns are as wide as their labels need"},
+        },
+        plotTreeOptions()),
     "Draws the partitions of the study of FILE (either form) as one picture: the individuals\n"
     "down the side, one column per dovelition in document order headed by its label, each\n"
     "subset as a coloured bar with its label on it where there is room. The individuals are\n"
@@ -105,6 +112,14 @@ const Command plotCommand{
     "with the reference. The ids of the individuals are written while the rows are tall\n"
     "enough to read; past 4,000 individuals each row of pixels shows the subset most of the\n"
     "individuals it stands for share, so the picture stays at most 4,000 pixels high.\n"
+    "\n"
+    "With --tree, the tree of TREE (Newick, or the first tree of a NEXUS trees block) is drawn\n"
+    "on the left, its tips matched to the individuals' ids, and the rows follow its tips:\n"
+    "a phylogram with a scale bar (a cladogram with --no-lengths), one column per dovelition\n"
+    "beside it, the individuals the tree leaves out listed below it, tips outside the study\n"
+    "grey, a subset and its match in another column in one colour, a dovelition labelled\n"
+    "consensus last, and a dashed outline on each subset whose members fall into several\n"
+    "clades of the tree.\n"
     "\n"
     "OUT ending in .svg gets SVG text; OUT ending in .png gets a PNG image drawn from it, when\n"
     "dovel was built with the desktop parts. OUT is replaced only when the whole picture was\n"

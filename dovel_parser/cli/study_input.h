@@ -1,11 +1,14 @@
-// How the commands read their study: through the library's one read entry, kept until the
-// process ends.
+// How the commands read their study (through the library's one read entry, kept until the
+// process ends) and hand the library's writers their standard output.
 #pragma once
 
 #include <forward_list>
+#include <iostream>
 #include <string>
+#include <string_view>
 #include <utility>
 
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/forms/read_study.h"
 
 namespace dovel::cli {
@@ -33,5 +36,20 @@ inline const ReadStudy& readStudy(const std::string& path, bool positions = fals
   options.positions = positions;
   return keepUntilExit(read(Source::file(path), options));
 }
+
+// The same, for a command that changes the study before it writes it.
+inline ReadStudy& readStudyToChange(const std::string& path) {
+  return keepUntilExit(read(Source::file(path)));
+}
+
+// Standard output as a sink for the library's writers, through the same stream as every other
+// command's output.
+class StandardOutputSink final : public TextSink {
+ public:
+  void write(std::string_view text) override {
+    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
+  void flush() override { std::cout.flush(); }
+};
 
 }  // namespace dovel::cli

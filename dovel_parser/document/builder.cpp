@@ -13,11 +13,92 @@ namespace {
 // Texts longer than this are rarely repeated (remarks, long labels): they are not shared.
 constexpr std::size_t kMaxInternedSize = 64;
 
+// The recorder of a read that keeps no positions. It holds nothing, so one serves every builder.
+PlaceRecorder& noPlaces() noexcept {
+  static PlaceRecorder nothing;
+  return nothing;
+}
+
+// The recorder of a read that keeps positions: the places in a SourcePositions, by the positions
+// of the records in the document.
+class PositionLog final : public PlaceRecorder {
+ public:
+  void individualsStarted() override {
+    log_.individuals.clear();
+    log_.types.clear();
+  }
+  void individualsReserved(std::size_t count) override { log_.individuals.reserve(count); }
+  void individualStored(const Map& individuals, const Text& id, const SourcePlace& place) override {
+    openIndividual_ = individuals.positionOf(id);
+    SourcePositions::put(log_.individuals, openIndividual_, place);
+    if (log_.types.size() <= openIndividual_) log_.types.resize(openIndividual_ + 1);
+    log_.types[openIndividual_].clear();  // a record replaced starts without types
+  }
+  void individualAppended(const SourcePlace& place) override { log_.individuals.push_back(place); }
+  void typeStored(const Map& types, const Text& status, const SourcePlace& place) override {
+    SourcePositions::put(log_.types[openIndividual_], types.positionOf(status), place);
+  }
+
+  void dovelitionsStarted() override { log_.dovelitions.clear(); }
+  void dovelitionAppended(const SourcePlace& place) override {
+    log_.dovelitions.emplace_back().place = place;
+  }
+  void subsetsStarted() override {
+    log_.dovelitions.back().subsets.clear();
+    log_.dovelitions.back().members.clear();
+  }
+  void subsetStored(const Map& subsets, const Text& label, const SourcePlace& place) override {
+    SourcePositions::Dovelition& places = log_.dovelitions.back();
+    const std::size_t position = subsets.positionOf(label);
+    SourcePositions::put(places.subsets, position, place);
+    if (places.members.size() <= position) places.members.resize(position + 1);
+    places.members[position].clear();  // a subset replaced starts without members
+    openMembers_ = position;
+  }
+  void subsetAppended(const SourcePlace& place) override {
+    SourcePositions::Dovelition& places = log_.dovelitions.back();
+    places.subsets.push_back(place);
+    places.members.emplace_back();
+  }
+  void memberAppended(const SourcePlace& place) override { openMembers().push_back(place); }
+  void memberStored(const Map& members, const Text& key, const SourcePlace& place) override {
+    SourcePositions::put(openMembers(), members.positionOf(key), place);
+  }
+  void membershipAppended(std::size_t dovelition, std::size_t subset,
+                          const SourcePlace& place) override {
+    log_.dovelitions[dovelition].members[subset].push_back(place);
+  }
+
+  void locationsStarted() override { log_.locations.clear(); }
+  void locationStored(const Map& locations, const Text& locality,
+                      const SourcePlace& place) override {
+    SourcePositions::put(log_.locations, locations.positionOf(locality), place);
+  }
+
+  std::optional<SourcePositions> takePositions() override { return std::move(log_); }
+
+ private:
+  // The members of the subset stored last, which are those of the last dovelition.
+  std::vector<SourcePlace>& openMembers() { return log_.dovelitions.back().members[openMembers_]; }
+
+  SourcePositions log_;
+  std::size_t openIndividual_ = 0;
+  std::size_t openMembers_ = 0;
+};
+
 }  // namespace
 
-DocumentBuilder::DocumentBuilder(Map& document, SourcePositions* positions) noexcept
-    : positions_(positions), document_(&document) {
+DocumentBuilder::DocumentBuilder(Map& document, bool recordPlaces)
+    : log_(recordPlaces ? std::make_unique<PositionLog>() : nullptr),
+      places_(log_ ? log_.get() : &noPlaces()),
+      document_(&document) {
   takeTopLevel();
+}
+
+std::optional<SourcePositions> DocumentBuilder::takePositions() {
+  std::optional<SourcePositions> positions = places_->takePositions();
+  places_ = &noPlaces();
+  return positions;
 }
 
 void DocumentBuilder::takeTopLevel() noexcept {
@@ -77,27 +158,19 @@ void DocumentBuilder::startIndividuals() {
   individuals_ = &document_->at(keys::individuals).asMap();
   *individuals_ = Map();
   individualIds_.clear();
-  if (positions_) {
-    positions_->individuals.clear();
-    positions_->types.clear();
-  }
+  places_->individualsStarted();
 }
 
 void DocumentBuilder::addIndividual(Text id, Map record, const SourcePlace& place) {
   record.set(keys::types, Map());
-  if (positions_) {
-    openIndividual_ = individuals_->positionOf(id);
-    SourcePositions::put(positions_->individuals, openIndividual_, place);
-    if (positions_->types.size() <= openIndividual_) positions_->types.resize(openIndividual_ + 1);
-    positions_->types[openIndividual_].clear();  // a record replaced starts without types
-  }
+  places_->individualStored(*individuals_, id, place);
   // Nothing is added to the individuals while its types are read, so the record stays put.
   Map& stored = individuals_->set(std::move(id), std::move(record)).asMap();
   types_ = &stored.find(keys::types)->asMap();
 }
 
 void DocumentBuilder::appendIndividual(Text id, const SourcePlace& place) {
-  if (positions_) positions_->individuals.push_back(place);
+  places_->individualAppended(place);
   Map record;
   record.appendNew(keys::types, Map());
   individuals_->appendNew(id, std::move(record));
@@ -107,13 +180,11 @@ void DocumentBuilder::appendIndividual(Text id, const SourcePlace& place) {
 void DocumentBuilder::reserveIndividuals(std::size_t count) {
   individuals_->reserve(count);
   individualIds_.reserve(count);
-  if (positions_) positions_->individuals.reserve(count);
+  places_->individualsReserved(count);
 }
 
 void DocumentBuilder::addType(Text status, Map record, const SourcePlace& place) {
-  if (positions_) {
-    SourcePositions::put(positions_->types[openIndividual_], types_->positionOf(status), place);
-  }
+  places_->typeStored(*types_, status, place);
   types_->set(std::move(status), std::move(record));
 }
 
@@ -123,12 +194,12 @@ void DocumentBuilder::startDovelitions() {
   dovelitions_ = &document_->at(keys::dovelitions).asMap();
   *dovelitions_ = Map();
   subsetMembers_.clear();
-  if (positions_) positions_->dovelitions.clear();
+  places_->dovelitionsStarted();
 }
 
 void DocumentBuilder::addDovelition(Map record, const SourcePlace& place) {
   record.set(keys::subsets, Map());
-  if (positions_) positions_->dovelitions.emplace_back().place = place;
+  places_->dovelitionAppended(place);
   Text number(std::to_string(dovelitions_->size() + 1));
   dovelition_ = &dovelitions_->appendNew(std::move(number), std::move(record)).asMap();
   subsets_ = &dovelition_->find(keys::subsets)->asMap();
@@ -142,22 +213,12 @@ void DocumentBuilder::startSubsets() {
   Value& subsets = *dovelition_->find(keys::subsets);
   subsets = Map();
   subsets_ = &subsets.asMap();
-  if (positions_) {
-    positions_->dovelitions.back().subsets.clear();
-    positions_->dovelitions.back().members.clear();
-  }
+  places_->subsetsStarted();
 }
 
 void DocumentBuilder::addSubset(Text label, Map record, const SourcePlace& place) {
   record.set(keys::individuals, Map());
-  if (positions_) {
-    SourcePositions::Dovelition& places = positions_->dovelitions.back();
-    const std::size_t position = subsets_->positionOf(label);
-    SourcePositions::put(places.subsets, position, place);
-    if (places.members.size() <= position) places.members.resize(position + 1);
-    places.members[position].clear();  // a subset replaced starts without members
-    openMembers_ = &places.members[position];
-  }
+  places_->subsetStored(*subsets_, label, place);
   Map& stored = subsets_->set(std::move(label), std::move(record)).asMap();
   members_ = &stored.find(keys::individuals)->asMap();
   nextMember_ = 0;
@@ -191,11 +252,7 @@ void DocumentBuilder::appendDovelition(DovelitionHeading heading, std::size_t su
 void DocumentBuilder::appendSubset(Text label, std::optional<Value> score,
                                    const SourcePlace& place) {
   if (subsetMembers_.size() < dovelitions_->size()) subsetMembers_.resize(dovelitions_->size());
-  if (positions_) {
-    SourcePositions::Dovelition& places = positions_->dovelitions.back();
-    places.subsets.push_back(place);
-    places.members.emplace_back();
-  }
+  places_->subsetAppended(place);
   Map record;
   record.reserve(score ? 2 : 1);
   if (score) record.appendNew(keys::score, std::move(*score));
@@ -212,12 +269,12 @@ void DocumentBuilder::addMember(Text key, Map membership, const SourcePlace& pla
     memberPosition_ = kNoPosition;
     if (mark != subsetSerial_) {
       mark = subsetSerial_;
-      if (positions_) openMembers_->push_back(place);
+      places_->memberAppended(place);
       members_->appendNew(std::move(key), std::move(membership));
       return;
     }
   }
-  if (positions_) SourcePositions::put(*openMembers_, members_->positionOf(key), place);
+  places_->memberStored(*members_, key, place);
   members_->set(std::move(key), std::move(membership));
 }
 
@@ -263,7 +320,7 @@ void DocumentBuilder::startLocations() {
   locationSynonyms_ = &document_->at(keys::locationSynonyms).asMap();
   *locations_ = Map();
   *locationSynonyms_ = Map();
-  if (positions_) positions_->locations.clear();
+  places_->locationsStarted();
 }
 
 void DocumentBuilder::addLocation(Text locality, Map record, std::string_view synonyms,
@@ -277,9 +334,7 @@ void DocumentBuilder::addLocation(Text locality, Map record, std::string_view sy
     }
     start = end + 1;
   }
-  if (positions_) {
-    SourcePositions::put(positions_->locations, locations_->positionOf(locality), place);
-  }
+  places_->locationStored(*locations_, locality, place);
   locations_->set(std::move(locality), std::move(record));
 }
 

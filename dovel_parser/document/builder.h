@@ -8,13 +8,15 @@
 // usually lists its members in their order), and a member met for the first time in a subset is
 // appended without a search (the subset marks).
 //
-// When given a SourcePositions, the builder also logs the place of each record the reader hands
-// it (source_positions.h); without one, the place arguments are not looked at.
+// The builder hands the place of each record to one recorder, chosen when the builder is made: a
+// log that fills a SourcePositions (source_positions.h) when the read keeps positions, else one
+// that does nothing, so that the calls below never ask whether places are wanted.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -26,19 +28,59 @@
 
 namespace dovel {
 
+// What the builder tells of the places of the records it stores, one call per record, in the order
+// the reader hands them. This base records nothing: it is the recorder of a read that keeps no
+// positions. A record stored under a key (`…Stored`) is told before it is stored, with the map it
+// goes to, so that its position (a replaced record keeps its own) is looked up only by a recorder
+// that wants it.
+class PlaceRecorder {
+ public:
+  virtual ~PlaceRecorder() = default;
+
+  virtual void individualsStarted() {}
+  virtual void individualsReserved(std::size_t /*count*/) {}
+  virtual void individualStored(const Map& /*individuals*/, const Text& /*id*/,
+                                const SourcePlace& /*place*/) {}
+  virtual void individualAppended(const SourcePlace& /*place*/) {}
+  // A type record of the individual stored last.
+  virtual void typeStored(const Map& /*types*/, const Text& /*status*/,
+                          const SourcePlace& /*place*/) {}
+  virtual void dovelitionsStarted() {}
+  virtual void dovelitionAppended(const SourcePlace& /*place*/) {}
+  // The subsets and members of the dovelition appended last.
+  virtual void subsetsStarted() {}
+  virtual void subsetStored(const Map& /*subsets*/, const Text& /*label*/,
+                            const SourcePlace& /*place*/) {}
+  virtual void subsetAppended(const SourcePlace& /*place*/) {}
+  // A member of the subset stored last: appended as new, or stored under its key.
+  virtual void memberAppended(const SourcePlace& /*place*/) {}
+  virtual void memberStored(const Map& /*members*/, const Text& /*key*/,
+                            const SourcePlace& /*place*/) {}
+  // A membership appended by position (dovelition and subset counted from 0, as appended).
+  virtual void membershipAppended(std::size_t /*dovelition*/, std::size_t /*subset*/,
+                                  const SourcePlace& /*place*/) {}
+  virtual void locationsStarted() {}
+  virtual void locationStored(const Map& /*locations*/, const Text& /*locality*/,
+                              const SourcePlace& /*place*/) {}
+
+  // The places recorded, handed over once; nothing from a recorder that records nothing.
+  virtual std::optional<SourcePositions> takePositions() { return std::nullopt; }
+};
+
 class DocumentBuilder {
  public:
   // Builds into `document`, which holds the top-level entries each start… call below fills
-  // (individuals, dovelitions, locations).
-  explicit DocumentBuilder(Map& document, SourcePositions* positions = nullptr) noexcept;
+  // (individuals, dovelitions, locations); with `recordPlaces`, records the place of every record
+  // into a SourcePositions that takePositions hands over.
+  explicit DocumentBuilder(Map& document, bool recordPlaces = false);
   DocumentBuilder(const DocumentBuilder&) = delete;
   DocumentBuilder& operator=(const DocumentBuilder&) = delete;
 
-  // True when places are logged; a reader works out a place only then.
-  bool logging() const noexcept { return positions_ != nullptr; }
-  SourcePositions* positions() const noexcept { return positions_; }
-  // Logs places into `positions` from now on (nothing when null).
-  void setPositions(SourcePositions* positions) noexcept { positions_ = positions; }
+  // True when places are recorded; a reader works out a place only then.
+  bool logging() const noexcept { return log_ != nullptr; }
+  // The places recorded so far, handed over (nothing when places are not recorded); the builder
+  // records nothing more after it.
+  std::optional<SourcePositions> takePositions();
 
   // One shared text per distinct short string; a long one is made on its own.
   Text intern(std::string_view text);
@@ -84,6 +126,13 @@ class DocumentBuilder {
   void addSubset(Text label, Map record, const SourcePlace& place = {});
   // The key of a membership naming `ref`: the text of that individual's id when there is one.
   Text memberKey(std::string_view ref);
+  // The same for the individual at `position` among the individuals, for a reader that found it
+  // already (an importer resolves each id of a file once).
+  // Nothing is asked for ahead: such members need not come in the order of the individuals.
+  Text memberKeyAt(std::size_t position) {
+    memberPosition_ = position;
+    return individuals_->entryAt(position).key;
+  }
   // Stores a membership of the last subset under the key memberKey gave; a member met for the
   // first time in the subset is appended without a search.
   void addMember(Text key, Map membership, const SourcePlace& place = {});
@@ -137,7 +186,7 @@ class DocumentBuilder {
   Text memberFoundAt(std::size_t position);
   void appendMembership(std::size_t dovelition, std::size_t subset, std::size_t individual,
                         Map membership, const SourcePlace& place) {
-    if (positions_) positions_->dovelitions[dovelition].members[subset].push_back(place);
+    places_->membershipAppended(dovelition, subset, place);
     subsetMembers_[dovelition][subset]->appendNew(individualIds_[individual],
                                                   std::move(membership));
   }
@@ -153,7 +202,9 @@ class DocumentBuilder {
     std::size_t used_ = 0;
   };
 
-  SourcePositions* positions_;
+  // The recorder of this read: log_ when places are recorded, else one that records nothing.
+  std::unique_ptr<PlaceRecorder> log_;
+  PlaceRecorder* places_;
   Map* document_;
   TextInterner texts_;
 
@@ -171,8 +222,6 @@ class DocumentBuilder {
   Map* dovelition_ = nullptr;
   Map* subsets_ = nullptr;
   Map* members_ = nullptr;
-  std::size_t openIndividual_ = 0;
-  std::vector<SourcePlace>* openMembers_ = nullptr;
 
   // Where the search for the next member of the subset starts among the individuals, how far
   // their ids were asked for, and whether the members so far came in their order.

@@ -14,10 +14,6 @@ namespace {
 
 const Map kEmptyMap;
 
-std::string quoted(const Text& text) {
-  return text.isNull() ? std::string("null") : quoteForMessage(text.view());
-}
-
 // The label of a dovelition record: absent, or the stored value.
 const Value* labelOf(const Map& dovelition) {
   return dovelition.find(keys::label);
@@ -33,8 +29,8 @@ const Value& requiredLabel(const Entry& dovelition, const char* operation) {
   const Map* record = dovelition.value.mapOrNull();
   const Value* label = record ? labelOf(*record) : nullptr;
   if (!label) {
-    throw LookupError(std::string(operation) + ": dovelition " + quoted(dovelition.key) +
-                      " has no label");
+    throw LookupError(std::string(operation) + ": dovelition " +
+                      quoteKeyForMessage(dovelition.key) + " has no label");
   }
   return *label;
 }
@@ -98,7 +94,8 @@ Map& Dovel::topLevel(const Key& key) {
 
 const Map& Dovel::individualRecord(const Text& id, const char* operation) const {
   const Value* record = topLevel(keys::individuals).find(id);
-  if (!record) throw LookupError(std::string(operation) + ": unknown individual " + quoted(id));
+  if (!record)
+    throw LookupError(std::string(operation) + ": unknown individual " + quoteKeyForMessage(id));
   return record->asMap();
 }
 
@@ -114,7 +111,8 @@ const Entry* Dovel::dovelitionEntry(const Text& label) const {
 DovelitionView Dovel::dovelitionFor(const Text& label, const char* operation) const {
   const Entry* dovelition = dovelitionEntry(label);
   if (!dovelition) {
-    throw LookupError(std::string(operation) + ": no dovelition labelled " + quoted(label));
+    throw LookupError(std::string(operation) + ": no dovelition labelled " +
+                      quoteKeyForMessage(label));
   }
   return DovelitionView(*dovelition);
 }
@@ -124,8 +122,8 @@ SubsetView Dovel::subsetOf(const DovelitionView& dovelition, const Text& label, 
   const Map& subsets = dovelition.subsetMap();
   const std::size_t position = subsets.positionOf(subset);
   if (position == subsets.size()) {
-    throw LookupError(std::string(operation) + ": dovelition " + quoted(label) + " has no subset " +
-                      quoted(subset));
+    throw LookupError(std::string(operation) + ": dovelition " + quoteKeyForMessage(label) +
+                      " has no subset " + quoteKeyForMessage(subset));
   }
   return dovelition.subset(position);
 }
@@ -231,7 +229,11 @@ std::vector<Text> Dovel::getIndividuals() const {
 Map Dovel::getIndividualData(const Text& id) const {
   const Value* record = topLevel(keys::individuals).find(id);
   if (!record) return Map();
-  return without_keys(record->asMap(), {keys::types});
+  const IndividualView individual(id, record->asMap());
+  Map data;
+  data.reserve(individual.record().size());
+  for (const Entry& entry : individual.attributes()) data.appendNew(entry.key, entry.value);
+  return data;
 }
 
 std::optional<LatLon> Dovel::getIndividualLatLon(const Text& id) const {
@@ -250,8 +252,8 @@ std::optional<LatLon> Dovel::getIndividualLatLon(const Text& id) const {
   }
   const Value* location = locality->isText() ? topLevel(keys::locations).find(place) : nullptr;
   if (!location || !location->isMap()) {
-    throw LookupError("getIndividualLatLon: the locality " + quoted(place) + " of individual " +
-                      quoted(id) + " is not among the locations");
+    throw LookupError("getIndividualLatLon: the locality " + quoteKeyForMessage(place) +
+                      " of individual " + quoteKeyForMessage(id) + " is not among the locations");
   }
   const Map& record = location->asMap();
   return LatLon(valueOr(record, keys::decimalLatitude), valueOr(record, keys::decimalLongitude));
@@ -354,8 +356,9 @@ const Map& Dovel::getSubsetIndividualData(const Text& dovelition, const Text& su
         subsetOf(DovelitionView(entry), dovelition, subset, "getSubsetIndividualData");
     const std::size_t position = subsetView.memberMap().positionOf(individual);
     if (position == subsetView.memberCount()) {
-      throw LookupError("getSubsetIndividualData: subset " + quoted(subset) + " of dovelition " +
-                        quoted(dovelition) + " has no member " + quoted(individual));
+      throw LookupError("getSubsetIndividualData: subset " + quoteKeyForMessage(subset) +
+                        " of dovelition " + quoteKeyForMessage(dovelition) + " has no member " +
+                        quoteKeyForMessage(individual));
     }
     return subsetView.member(position).record();
   }
@@ -377,8 +380,9 @@ Value Dovel::getSubsetIndividualScore(const Text& dovelition, const Text& subset
   const SubsetView subsetView = subsetOf(view, dovelition, subset, "getSubsetIndividualScore");
   const std::size_t position = subsetView.memberMap().positionOf(individual);
   if (position == subsetView.memberCount()) {
-    throw LookupError("getSubsetIndividualScore: subset " + quoted(subset) + " of dovelition " +
-                      quoted(dovelition) + " has no member " + quoted(individual));
+    throw LookupError("getSubsetIndividualScore: subset " + quoteKeyForMessage(subset) +
+                      " of dovelition " + quoteKeyForMessage(dovelition) + " has no member " +
+                      quoteKeyForMessage(individual));
   }
   return valueOr(subsetView.member(position).score());
 }
@@ -433,8 +437,8 @@ std::optional<DateTime> Dovel::date() const {
     return parseDateText(stored->textView());
   } catch (const ValueError& error) {
     // The date text's own refusal names the text; the dataset's date is the record it came from.
-    std::throw_with_nested(ValueError("the dataset's date " + std::string(error.what()) + "; " +
-                                      std::string(kDateTextForms)));
+    throwWithCause(ValueError("the dataset's date " + std::string(error.what()) + "; " +
+                              std::string(kDateTextForms)));
   }
 }
 

@@ -15,8 +15,6 @@
 
 namespace dovel {
 
-struct SourcePositions;
-
 using LatLon = std::pair<Value, Value>;
 
 class Dovel {
@@ -77,20 +75,17 @@ class Dovel {
   void set_date(const DateTime& value);
 
   // ---- Files ----
-  // Each read fills `positions`, when given, with where each record stood in the text
-  // (source_positions.h).
-  static Dovel fromMatricial(const std::filesystem::path& path,
-                             SourcePositions* positions = nullptr);
-  static Dovel fromXML(const std::filesystem::path& path, SourcePositions* positions = nullptr);
-  static Dovel fromPath(const std::filesystem::path& path, SourcePositions* positions = nullptr);
+  // Each is read(source, options) (forms/read_study.h) in one form, or in the form the content
+  // shows (fromPath, fromText), keeping the dataset alone; read() gives the form it was read as
+  // and, when asked, where each record stood.
+  static Dovel fromMatricial(const std::filesystem::path& path);
+  static Dovel fromXML(const std::filesystem::path& path);
+  static Dovel fromPath(const std::filesystem::path& path);
   // The same from a text held in memory; every message names it by `displayName` as it would
   // name a file.
-  static Dovel fromMatricialText(std::string_view text, const std::string& displayName,
-                                 SourcePositions* positions = nullptr);
-  static Dovel fromXMLText(std::string_view text, const std::string& displayName,
-                           SourcePositions* positions = nullptr);
-  static Dovel fromText(std::string_view text, const std::string& displayName,
-                        SourcePositions* positions = nullptr);
+  static Dovel fromMatricialText(std::string_view text, const std::string& displayName);
+  static Dovel fromXMLText(std::string_view text, const std::string& displayName);
+  static Dovel fromText(std::string_view text, const std::string& displayName);
   void toXML(const std::filesystem::path& path) const;
   void toMatricial(const std::filesystem::path& path) const;
 

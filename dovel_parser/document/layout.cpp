@@ -94,14 +94,11 @@ const Text& documentName(const Text& name) noexcept {
 
 namespace {
 
-std::string quotedKey(const Text& key) {
-  return key.isNull() ? std::string("null") : quoteForMessage(key.view());
-}
-
-// The entries that have a place of their own in a dovelition's and in a subset's record.
-const Key* const kDovelitionPlaces[] = {&keys::subsets, &keys::concordances, &keys::label,
-                                        &keys::remarks};
-const Key* const kSubsetPlaces[] = {&keys::individuals};
+// The entries that have a place of their own in an individual's, a dovelition's and a subset's
+// record, as the rows give them.
+constexpr auto kIndividualPlaces = ownPlaces<Record::Individual>();
+constexpr auto kDovelitionPlaces = ownPlaces<Record::Dovelition>();
+constexpr auto kSubsetPlaces = ownPlaces<Record::Subset>();
 
 }  // namespace
 
@@ -128,7 +125,7 @@ const Map& DovelitionView::subsetMap() const {
 }
 
 Attributes DovelitionView::attributes() const noexcept {
-  return Attributes(*record_, kDovelitionPlaces, std::size(kDovelitionPlaces));
+  return Attributes(*record_, kDovelitionPlaces.data(), kDovelitionPlaces.size());
 }
 
 std::string DovelitionView::name() const {
@@ -139,15 +136,38 @@ std::string DovelitionView::name() const {
 }
 
 Attributes SubsetView::attributes() const noexcept {
-  return Attributes(*record_, kSubsetPlaces, std::size(kSubsetPlaces));
+  return Attributes(*record_, kSubsetPlaces.data(), kSubsetPlaces.size());
 }
 
 std::string SubsetView::name() const {
-  return "subset " + quotedKey(label()) + " of " + dovelition_.name();
+  return "subset " + quoteKeyForMessage(label()) + " of " + dovelition_.name();
 }
 
 std::string MembershipView::name() const {
-  return "member " + quotedKey(individual()) + " of " + subset_->name();
+  return "member " + quoteKeyForMessage(individual()) + " of " + subset_->name();
+}
+
+Attributes IndividualView::attributes() const noexcept {
+  return Attributes(*record_, kIndividualPlaces.data(), kIndividualPlaces.size());
+}
+
+const Map& IndividualView::typeMap() const {
+  const Value* types = record_->find(keys::types);
+  const Map* map = types ? types->mapOrNull() : nullptr;
+  if (!map) failLayout(name() + " has no " + std::string(keys::types) + " map");
+  return *map;
+}
+
+std::string IndividualView::name() const {
+  return "individual " + quoteKeyForMessage(id());
+}
+
+std::string TypeView::name() const {
+  return "type " + quoteKeyForMessage(status()) + " of " + individual_->name();
+}
+
+std::string LocationView::name() const {
+  return "location " + quoteKeyForMessage(locality());
 }
 
 const Map& DocumentView::topLevel(const Key& key) const {

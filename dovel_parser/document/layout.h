@@ -13,14 +13,17 @@
 //   locations          locality → record     coordinates and other attributes
 //   location_synonyms  synonym → locality
 //
-// Where a new key goes: one row here (a `Key` below, spelled once in layout.cpp, plus a rename row
-// when a form names it otherwise), then one change in each reader and each writer. Readers build a
-// document through the builder (builder.h); writers and the tools on a dataset read it through the
-// views below. No other unit spells a key of the document.
+// Where a new key goes: one row in kKeyRows below (with a `Key`, spelled once in layout.cpp, when
+// it is new, a rename row when a form names it otherwise, and an accessor on its record's view),
+// then one change in each reader and each writer. The views' attributes and the XML reader's
+// names follow the rows. Readers build a document through the builder (builder.h); writers and
+// the tools on a dataset read it through the views below. No other unit spells a key of the
+// document.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -160,6 +163,139 @@ inline constexpr std::array<Rename, 7> kXmlAttributeRenames = {{
     {xmlNames::synonym, keys::synonyms},
 }};
 
+// ---- Record shapes ----
+//
+// The records of a document and the entries each gives a place, one row per entry. The views
+// below take from these rows which entries of a record are its attributes (written as such by
+// both forms) and which have a place of their own, and the XML reader takes the names it reads and
+// the kind each value is read as; so an entry added here is known to all of them at once.
+
+// The kinds of record a document holds.
+enum class Record : std::uint8_t {
+  Document,
+  Individual,
+  Type,
+  Dovelition,
+  Subset,
+  Membership,
+  Location,
+};
+
+// What a form reads an entry's text as.
+enum class Reading : std::uint8_t { Text, Real, Integer };
+
+// Where the forms put an entry of a record.
+enum class Place : std::uint8_t {
+  Attribute,  // among the record's attributes (in the XML form, an attribute of its element)
+  Label,      // the attribute that names the record, stored in it (a dovelition's label)
+  Text,       // a text of its own (in the XML form, the text of a child element: remarks)
+  Nested,     // a map of nested records (subsets, types, members) or other data kept apart
+};
+
+// How the XML form matches the name of an attribute.
+enum class Case : std::uint8_t {
+  Any,    // in any letter case ("Locality" reads as locality)
+  Exact,  // only as written (a score)
+};
+
+struct KeyRow {
+  Record record;
+  const Key& key;
+  Reading reading;
+  Place place;
+  Case xmlCase = Case::Any;
+};
+
+// Every entry a record gives a place, record by record, in the order the XML form lists its
+// names. A record may hold other entries beyond these: they are its attributes, read as text.
+inline constexpr KeyRow kKeyRows[] = {
+    {Record::Document, keys::projectName, Reading::Text, Place::Text},
+    {Record::Document, keys::date, Reading::Text, Place::Text},
+    {Record::Document, keys::individuals, Reading::Text, Place::Nested},
+    {Record::Document, keys::dovelitions, Reading::Text, Place::Nested},
+    {Record::Document, keys::locations, Reading::Text, Place::Nested},
+    {Record::Document, keys::locationSynonyms, Reading::Text, Place::Nested},
+
+    {Record::Individual, keys::locality, Reading::Text, Place::Attribute},
+    {Record::Individual, keys::decimalLatitude, Reading::Real, Place::Attribute},
+    {Record::Individual, keys::decimalLongitude, Reading::Real, Place::Attribute},
+    {Record::Individual, keys::elevation, Reading::Real, Place::Attribute},
+    {Record::Individual, keys::measurementAccuracy, Reading::Integer, Place::Attribute},
+    {Record::Individual, keys::elevationAccuracy, Reading::Integer, Place::Attribute},
+    {Record::Individual, keys::types, Reading::Text, Place::Nested},
+
+    {Record::Type, keys::nameBearingStatus, Reading::Text, Place::Attribute},
+    {Record::Type, keys::namePublishedInYear, Reading::Text, Place::Attribute},
+    {Record::Type, keys::scientificNameAuthorship, Reading::Text, Place::Attribute},
+    {Record::Type, keys::originalNameUsage, Reading::Text, Place::Attribute},
+    {Record::Type, keys::verbatimTypeLocality, Reading::Text, Place::Attribute},
+
+    {Record::Dovelition, keys::label, Reading::Text, Place::Label},
+    {Record::Dovelition, keys::dovelitionScore, Reading::Real, Place::Attribute},
+    {Record::Dovelition, keys::dovelitionScoreType, Reading::Text, Place::Attribute},
+    {Record::Dovelition, keys::subsetScoreType, Reading::Text, Place::Attribute},
+    {Record::Dovelition, keys::subsetScoreSource, Reading::Text, Place::Attribute},
+    {Record::Dovelition, keys::individualScoreType, Reading::Text, Place::Attribute},
+    {Record::Dovelition, keys::individualScoreSource, Reading::Text, Place::Attribute},
+    {Record::Dovelition, keys::remarks, Reading::Text, Place::Text},
+    {Record::Dovelition, keys::subsets, Reading::Text, Place::Nested},
+    {Record::Dovelition, keys::concordances, Reading::Text, Place::Nested},
+
+    {Record::Subset, keys::score, Reading::Real, Place::Attribute, Case::Exact},
+    {Record::Subset, keys::individuals, Reading::Text, Place::Nested},
+
+    {Record::Membership, keys::score, Reading::Real, Place::Attribute, Case::Exact},
+
+    {Record::Location, keys::decimalLatitude, Reading::Real, Place::Attribute},
+    {Record::Location, keys::decimalLongitude, Reading::Real, Place::Attribute},
+    {Record::Location, keys::elevation, Reading::Real, Place::Attribute},
+    {Record::Location, keys::measurementAccuracy, Reading::Integer, Place::Attribute},
+    {Record::Location, keys::elevationAccuracy, Reading::Integer, Place::Attribute},
+    {Record::Location, keys::synonyms, Reading::Text, Place::Attribute},
+};
+
+// Where each kind of record stands and what the XML form calls it.
+struct RecordShape {
+  Record record;
+  // The map that holds such records, in the document or in the enclosing record.
+  const Key* collection;
+  // True when the XML form wraps the records in an element named after that map (<subsets>);
+  // false when they stand right inside the enclosing element (an individual's <type>s).
+  bool wrapped;
+  const Key* element;   // the element of one record; none for the document
+  const Key* identity;  // the attribute that carries the key the record is stored under
+};
+
+// The records from the top down, in the order the XML form lists their names. A dovelition is
+// stored under its number, so no attribute carries its key: its label names it.
+inline constexpr RecordShape kRecordShapes[] = {
+    {Record::Document, nullptr, false, nullptr, nullptr},
+    {Record::Individual, &keys::individuals, true, &xmlNames::individual, &xmlNames::id},
+    {Record::Type, &keys::types, false, &xmlNames::type, &xmlNames::status},
+    {Record::Dovelition, &keys::dovelitions, true, &xmlNames::dovelition, nullptr},
+    {Record::Subset, &keys::subsets, true, &xmlNames::subset, &xmlNames::label},
+    {Record::Membership, &keys::individuals, false, &xmlNames::individual, &xmlNames::ref},
+    {Record::Location, &keys::locations, true, &xmlNames::coordinates, &xmlNames::locality},
+};
+
+// How many entries of a record have a place of their own (are not among its attributes).
+constexpr std::size_t ownPlaceCount(Record record) noexcept {
+  std::size_t count = 0;
+  for (const KeyRow& row : kKeyRows) count += row.record == record && row.place != Place::Attribute;
+  return count;
+}
+
+// The entries of a record that have a place of their own, in the order of the rows.
+template <Record R>
+constexpr std::array<const Key*, ownPlaceCount(R)> ownPlaces() noexcept {
+  std::array<const Key*, ownPlaceCount(R)> places{};
+  std::size_t next = 0;
+  for (const KeyRow& row : kKeyRows) {
+    if (row.record == R && row.place != Place::Attribute) places[next++] = &row.key;
+  }
+  return places;
+}
+
 // The key a form's entry name stands for: the camelCase key for one of the four snake_case names
 // (the score types and dovelition_score), otherwise the name itself.
 const Text& documentName(const Text& name) noexcept;
@@ -264,6 +400,7 @@ class EntryViews {
 class DocumentView;
 class SubsetView;
 class MembershipView;
+class TypeView;
 
 // A dovelition: the entry of the dovelitions map (keyed by its number, "1" to n) holding a record
 // with a label, remarks, a score, score types and its subsets in order.
@@ -355,6 +492,81 @@ class MembershipView {
   const SubsetView* subset_;
 };
 
+// An individual: the entry of the individuals map (keyed by its id) holding a record with its type
+// records (status → record) and its attributes (locality, coordinates, …).
+class IndividualView {
+ public:
+  // Checks that the entry holds a record.
+  IndividualView(const Entry& entry, const DocumentView& document);
+  // The record stored under `id`.
+  IndividualView(const Text& id, const Map& record) noexcept : id_(&id), record_(&record) {}
+
+  const Text& id() const noexcept { return *id_; }
+  const Map& record() const noexcept { return *record_; }
+  const Value* locality() const noexcept { return record_->find(keys::locality); }
+  const Value* latitude() const noexcept { return record_->find(keys::decimalLatitude); }
+  const Value* longitude() const noexcept { return record_->find(keys::decimalLongitude); }
+  // Every entry of the record but its type records.
+  Attributes attributes() const noexcept;
+
+  // The map of type records; fails when the record has none.
+  const Map& typeMap() const;
+  EntryViews<TypeView, IndividualView> types() const;
+
+  // "individual \"a\"".
+  std::string name() const;
+
+ private:
+  const Text* id_;
+  const Map* record_;
+};
+
+// A type record of an individual: the entry of its types map (keyed by the type's status).
+class TypeView {
+ public:
+  // Checks that the entry holds a record.
+  TypeView(const Entry& entry, const IndividualView& individual);
+
+  const Text& status() const noexcept { return entry_->key; }
+  const Map& record() const noexcept { return *record_; }
+  // Every entry of the record: a type record nests nothing.
+  const Map& attributes() const noexcept { return *record_; }
+
+  // "type \"holotype\" of individual \"a\"".
+  std::string name() const;
+
+ private:
+  const Entry* entry_;
+  const Map* record_;
+  const IndividualView* individual_;
+};
+
+// A location: the entry of the locations map (keyed by its locality) holding a record with its
+// coordinates, its synonyms (";"-separated) and other attributes.
+class LocationView {
+ public:
+  // Checks that the entry holds a record.
+  LocationView(const Entry& entry, const DocumentView& document);
+  // The record stored under `locality`.
+  LocationView(const Text& locality, const Map& record) noexcept
+      : locality_(&locality), record_(&record) {}
+
+  const Text& locality() const noexcept { return *locality_; }
+  const Map& record() const noexcept { return *record_; }
+  const Value* latitude() const noexcept { return record_->find(keys::decimalLatitude); }
+  const Value* longitude() const noexcept { return record_->find(keys::decimalLongitude); }
+  const Value* synonyms() const noexcept { return record_->find(keys::synonyms); }
+  // Every entry of the record, the synonyms among them: both forms write them as attributes.
+  const Map& attributes() const noexcept { return *record_; }
+
+  // "location \"L1\"".
+  std::string name() const;
+
+ private:
+  const Text* locality_;
+  const Map* record_;
+};
+
 // The top level of a document.
 class DocumentView {
  public:
@@ -376,6 +588,10 @@ class DocumentView {
   DovelitionView dovelition(std::size_t position) const {
     return DovelitionView(dovelitionMap().entryAt(position), *this);
   }
+  EntryViews<IndividualView, DocumentView> individualViews() const {
+    return {individuals(), *this};
+  }
+  EntryViews<LocationView, DocumentView> locationViews() const { return {locations(), *this}; }
 
  private:
   const Map* document_;
@@ -411,6 +627,25 @@ inline const Map& SubsetView::memberMap() const {
 inline MembershipView::MembershipView(const Entry& entry, const SubsetView& subset)
     : entry_(&entry), record_(entry.value.mapOrNull()), subset_(&subset) {
   if (!record_) failLayout(name() + " is not a record");
+}
+
+inline IndividualView::IndividualView(const Entry& entry, const DocumentView&)
+    : id_(&entry.key), record_(entry.value.mapOrNull()) {
+  if (!record_) failLayout(name() + " is not a record");
+}
+
+inline TypeView::TypeView(const Entry& entry, const IndividualView& individual)
+    : entry_(&entry), record_(entry.value.mapOrNull()), individual_(&individual) {
+  if (!record_) failLayout(name() + " is not a record");
+}
+
+inline LocationView::LocationView(const Entry& entry, const DocumentView&)
+    : locality_(&entry.key), record_(entry.value.mapOrNull()) {
+  if (!record_) failLayout(name() + " is not a record");
+}
+
+inline EntryViews<TypeView, IndividualView> IndividualView::types() const {
+  return {typeMap(), *this};
 }
 
 inline EntryViews<SubsetView, DovelitionView> DovelitionView::subsets() const {

@@ -1,5 +1,6 @@
 #include "dovel_parser/document/placement.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -22,6 +23,19 @@ class IndividualIndex {
       placements_.records.push_back(entry.value.mapOrNull());
     }
     placements_.listed = individuals.size();
+  }
+
+  // The position of a member of a subset, given the position after the subset's previous member
+  // among the individuals. A subset usually lists its members in the order of the individuals,
+  // sharing their ids: the few individuals from there on are tried first, by identity of the
+  // shared id, which reads no characters; the table of the individuals serves the rest.
+  std::uint32_t positionOf(const Text& id, std::size_t from) {
+    static constexpr std::size_t kLookAhead = 32;
+    const std::size_t end = std::min(individuals_.size(), from + kLookAhead);
+    for (std::size_t position = from; position < end; ++position) {
+      if (individuals_.entryAt(position).key.sameAs(id)) return static_cast<std::uint32_t>(position);
+    }
+    return positionOf(id);
   }
 
   // The position of the individual, adding a member left out of `individuals` on first sight.
@@ -91,8 +105,10 @@ Placements placeIndividuals(const Map& document) {
     std::uint32_t subsetPosition = 0;
     for (const SubsetView subset : dovelition.subsets()) {
       column.subsetLabels.push_back(subset.label());
+      std::size_t next = 0;  // the position after the previous member among the individuals
       for (const MembershipView member : subset.members()) {
-        const std::uint32_t individual = index.positionOf(member.individual());
+        const std::uint32_t individual = index.positionOf(member.individual(), next);
+        if (individual < individuals.size()) next = individual + 1;
         if (individual >= column.subsetOf.size()) {
           column.subsetOf.resize(individual + 1, kUnplaced);
           column.membershipOf.resize(individual + 1, nullptr);

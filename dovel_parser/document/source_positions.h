@@ -1,10 +1,9 @@
 // Where the records of a document stood in the text they were read from, for tools that report on
 // a study by file and line (the check of a study).
 //
-// Reading keeps no positions unless asked: pass a SourcePositions to a reader
-// (`Dovel::fromPath(path, &positions)`, `fromMatricial`, `fromXML`, their text forms, or
-// `setSourcePositions` on DovelParserMatricial or DovelParserXML) and it is filled as the text is
-// read. A reader without one pays one test of a null pointer per record.
+// Reading keeps no positions unless asked: `read(source, options)` with `options.positions` (or a
+// reader made with those options) returns them in `ReadStudy::positions`. A read without them
+// records nothing: the document builder then hands every place to a recorder that does nothing.
 //
 // Records are found by their positions in document order: the n-th individual of the document's
 // `individuals`, the m-th membership of the s-th subset of the d-th dovelition, and so on (all
@@ -17,12 +16,12 @@
 // - Matricial (line only, column 0): an individual and each of its memberships, the line of its
 //   row in the individual_assignment block; a dovelition, the line of n_dovelitions; a subset,
 //   the line of its dovelition's n_subsets entry. The form has no type records and no locations.
-//   What the form declares but the document does not keep is in `declarations`.
+//   What the form declares but the document does not keep is read beside the positions, as
+//   MatricialDeclarations (`ReadStudy::declarations`).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,11 +63,10 @@ struct SourcePositions {
     std::vector<std::vector<SourcePlace>> members;  // by subset position, then member position
   };
 
-  std::vector<SourcePlace> individuals;               // by individual position
-  std::vector<std::vector<SourcePlace>> types;        // by individual position, then type position
-  std::vector<Dovelition> dovelitions;                // by dovelition position
-  std::vector<SourcePlace> locations;                 // by location position
-  std::optional<MatricialDeclarations> declarations;  // Matricial texts only
+  std::vector<SourcePlace> individuals;         // by individual position
+  std::vector<std::vector<SourcePlace>> types;  // by individual position, then type position
+  std::vector<Dovelition> dovelitions;          // by dovelition position
+  std::vector<SourcePlace> locations;           // by location position
 
   // The place of a record, unknown (line 0) for a position nothing was recorded for.
   SourcePlace individual(std::size_t n) const noexcept { return at(individuals, n); }

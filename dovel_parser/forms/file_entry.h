@@ -1,5 +1,6 @@
 // The files of a dataset: telling the kind of a file from its content, and the definitions of
-// the "Files" operations of Dovel (reading either form, writing either form).
+// the "Files" operations of Dovel (reading either form, writing either form). Reading a file in
+// the form its content shows, and learning which form that was, is read() (read_study.h).
 #pragma once
 
 #include <filesystem>
@@ -18,38 +19,17 @@ bool is_path_xml(const std::filesystem::path& path);
 // The same trial on a text held in memory.
 bool is_text_xml(std::string_view text);
 
-// A dataset read from a file whose kind was told from its content, and that kind.
-struct DetectedRead {
-  Dovel dataset;
-  bool xml = false;  // read as XML; otherwise as Matricial text
-};
-
-// Reads the file as Dovel::fromPath does, and says which reader read it: for a program that
-// reports the kind, without a trial of its own that would parse an XML file twice.
-DetectedRead readDetected(const std::filesystem::path& path, SourcePositions* positions = nullptr);
-
 // Why a file that looks like XML (its first character other than white space, after a byte-order
 // mark, is "<") went to the Matricial reader: "not well-formed XML: line L, column C: reason".
 // `Dovel::fromPath` and `Dovel::fromText` attach it as the cause (std::throw_with_nested) of the
 // Matricial reader's failure, which keeps its own message; the file name is kept beside the
-// message, not in it.
+// message, not in it. The file (as the readers name it), line, column and the parser's reason are
+// the FormatError's fields.
 class NotWellFormedXmlError : public FormatError {
  public:
   NotWellFormedXmlError(std::string file, unsigned long line, unsigned long column,
                         std::string reason, const char* sourceFile = __builtin_FILE(),
                         int sourceLine = __builtin_LINE());
-
-  // The file as the readers name it in their messages.
-  const std::string& file() const noexcept { return file_; }
-  unsigned long line() const noexcept { return line_; }
-  unsigned long column() const noexcept { return column_; }
-  const std::string& reason() const noexcept { return reason_; }
-
- private:
-  std::string file_;
-  unsigned long line_;
-  unsigned long column_;
-  std::string reason_;
 };
 
 }  // namespace dovel

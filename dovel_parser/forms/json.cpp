@@ -157,6 +157,43 @@ std::string toJson(const Map& document) {
   return out;
 }
 
+void JsonWriter::separate() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (empty_.empty()) return;
+  if (!empty_.back()) out_ += ", ";
+  empty_.back() = false;
+}
+
+JsonWriter& JsonWriter::open(char bracket) {
+  separate();
+  out_ += bracket;
+  empty_.push_back(true);
+  return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket) {
+  empty_.pop_back();
+  out_ += bracket;
+  return *this;
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+  separate();
+  appendString(out_, name);
+  out_ += ": ";
+  afterKey_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::value(const Value& value) {
+  separate();
+  appendJson(out_, value);
+  return *this;
+}
+
 void writeJson(const Map& document, TextSink& sink) {
   std::string buffer;
   buffer.reserve(kChunk + kChunk / 4);

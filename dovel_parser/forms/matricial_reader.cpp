@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -130,6 +131,16 @@ std::optional<std::int64_t> subsetNumber(std::string_view part, std::int64_t cou
 
 std::string decimal(std::int64_t number) {
   return std::to_string(number);
+}
+
+// A count of n_dovelitions or n_subsets: an integer of any length, where 0 or less means none
+// whatever its size. Raises ValueError for text that is not an integer; a positive count beyond
+// 64 bits sets `tooLarge`.
+std::int64_t readCount(std::string_view text, bool& tooLarge) {
+  IntegerRange range = IntegerRange::Within;
+  const std::int64_t count = parseIntegerOfAnyLength(text, range);
+  tooLarge = range == IntegerRange::Above;
+  return count;
 }
 
 // ---- Walking lists of pieces ------------------------------------------------------------------
@@ -263,14 +274,22 @@ struct DovelParserMatricial::Statements {
 
 // ---- The reader -------------------------------------------------------------------------------
 
-DovelParserMatricial::DovelParserMatricial(const std::filesystem::path& fileName)
-    : fileName_(fileName.string()), owned_(readWholeFile(fileName)) {
+DovelParserMatricial::DovelParserMatricial(const std::filesystem::path& fileName,
+                                           const ReadOptions& options)
+    : fileName_(fileName.string()),
+      owned_(readWholeFile(fileName)),
+      build_(dovelDict_, options.positions),
+      recordDeclarations_(options.positions) {
   text_ = owned_;
   start();
 }
 
-DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string displayName)
-    : fileName_(std::move(displayName)), text_(text) {
+DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string displayName,
+                                           const ReadOptions& options)
+    : fileName_(std::move(displayName)),
+      text_(text),
+      build_(dovelDict_, options.positions),
+      recordDeclarations_(options.positions) {
   start();
 }
 
@@ -280,11 +299,15 @@ void DovelParserMatricial::start() {
 }
 
 void DovelParserMatricial::fail(std::size_t line, const std::string& what) const {
-  throw FormatError(fileName_ + ":" + std::to_string(line) + ": " + what);
+  throw FormatError(FilePlace{fileName_, line, 0}, what);
 }
 
 void DovelParserMatricial::fail(const std::string& what) const {
-  throw FormatError(fileName_ + ": " + what);
+  throw FormatError(FilePlace{fileName_, 0, 0}, what);
+}
+
+void DovelParserMatricial::failWithCause(std::size_t line, const std::string& what) const {
+  throwWithCause(FormatError(FilePlace{fileName_, line, 0}, what));
 }
 
 // Checks that the text is UTF-8 and cuts it into lines at LF, CRLF and CR. A byte-order mark at the
@@ -345,7 +368,6 @@ std::string_view DovelParserMatricial::neededForm(std::string_view key) const {
 Map DovelParserMatricial::generateData() {
   // The document's texts and records come from large blocks that it owns (arena.h).
   const ArenaScope documentMemory;
-  if (SourcePositions* positions = build_.positions()) *positions = SourcePositions();
   getKeys();
   getProjectinfo();
   getIndividuals();
@@ -440,8 +462,7 @@ void DovelParserMatricial::readBlock(std::string_view form, BlockEntries& entrie
     try {
       entries.set(entry);
     } catch (const ValueError&) {
-      std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(i + 1) + ": the " +
-                                         std::string(blockName) + " block has too many entries"));
+      failWithCause(i + 1, "the " + std::string(blockName) + " block has too many entries");
     }
     if (closing) break;
   }
@@ -451,9 +472,7 @@ Map& DovelParserMatricial::getDovelitions() {
   build_.startDovelitions();
   Statements statements = readStatements();
   const bool scoresPresent = getIndividualScores();
-  if (SourcePositions* positions = build_.positions()) {
-    positions->declarations = declarationsOf(statements);
-  }
+  if (recordDeclarations_) declarations_ = declarationsOf(statements);
   buildDovelitions(statements);
   buildMemberships(scoresPresent);
   return dovelDict_;
@@ -484,6 +503,13 @@ DovelParserMatricial::Statements DovelParserMatricial::readStatements() {
     return trim(secondPiece(text, '='));
   };
 
+  // A dovelition count beyond 64 bits: one of 0 or less reads as none, a positive one is refused.
+  const auto refuseDovelitionCount = [this](std::size_t lineNumber, std::string_view count) {
+    fail(lineNumber, "dovelition count " + quote(count) +
+                         " in n_dovelitions is too large (more than " +
+                         decimal(std::numeric_limits<std::int64_t>::max()) + ")");
+  };
+
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string_view line = lines_[i];
     const std::size_t lineNumber = i + 1;
@@ -498,23 +524,25 @@ DovelParserMatricial::Statements DovelParserMatricial::readStatements() {
         // A bare count, as written for a dataset without dovelitions: "n_dovelitions = 0;".
         std::string_view count = *value;
         if (endsWithSemicolon(count)) count.remove_suffix(1);
+        bool tooLarge = false;
         try {
-          statements.count = parseInteger(count);
+          statements.count = readCount(count, tooLarge);
         } catch (const ValueError&) {
-          std::throw_with_nested(
-              FormatError(fileName_ + ":" + std::to_string(lineNumber) + ": n_dovelitions value " +
-                          quote(*value) + " has no ':' (expected the count, ':' and the labels)"));
+          failWithCause(lineNumber, "n_dovelitions value " + quote(*value) +
+                                        " has no ':' (expected the count, ':' and the labels)");
         }
+        if (tooLarge) refuseDovelitionCount(lineNumber, count);
         statements.labels.reset();
       } else {
         const std::string_view count = value->substr(0, colon);
+        bool tooLarge = false;
         try {
-          statements.count = parseInteger(count);
+          statements.count = readCount(count, tooLarge);
         } catch (const ValueError&) {
-          std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(lineNumber) +
-                                             ": dovelition count " + quote(count) +
-                                             " in n_dovelitions is not an integer"));
+          failWithCause(lineNumber,
+                        "dovelition count " + quote(count) + " in n_dovelitions is not an integer");
         }
+        if (tooLarge) refuseDovelitionCount(lineNumber, count);
         std::string_view labels = trim(secondPiece(*value, ':'));
         if (lastPiece(labels, '/').empty()) {
           fail(lineNumber,
@@ -633,9 +661,9 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
       try {
         heading.score = Value(parseReal(score));
       } catch (const ValueError&) {
-        std::throw_with_nested(FormatError(
-            fileName_ + ":" + std::to_string(statements.countLine) + ": score " + quote(score) +
-            " of dovelition " + decimal(i) + " in n_dovelitions is not a number (nor \"?\")"));
+        failWithCause(statements.countLine, "score " + quote(score) + " of dovelition " +
+                                                decimal(i) +
+                                                " in n_dovelitions is not a number (nor \"?\")");
       }
     }
 
@@ -654,12 +682,17 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
     entry = trim(entry);
     const std::string_view countText = trim(isLast ? lastCount : firstPiece(entry, ':'));
     std::int64_t count = 0;
+    bool tooLarge = false;
     try {
-      count = parseInteger(countText);
+      count = readCount(countText, tooLarge);
     } catch (const ValueError&) {
-      std::throw_with_nested(FormatError(fileName_ + ":" + std::to_string(line) +
-                                         ": subset count " + quote(countText) + " of dovelition " +
-                                         decimal(i) + " in n_subsets is not an integer"));
+      failWithCause(line, "subset count " + quote(countText) + " of dovelition " + decimal(i) +
+                              " in n_subsets is not an integer");
+    }
+    if (tooLarge) {
+      fail(line, "subset count " + quote(countText) + " of dovelition " + decimal(i) +
+                     " in n_subsets is too large (more than " + decimal(kMaxSubsetsPerDovelition) +
+                     " subsets in one dovelition are refused)");
     }
     if (count > kMaxSubsetsPerDovelition) {
       fail(line, "dovelition " + decimal(i) + " declares " + decimal(count) +
@@ -687,10 +720,10 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
 
     const std::size_t subsetCount = count > 0 ? static_cast<std::size_t>(count) : 0;
     build_.appendDovelition(std::move(heading), subsetCount, {statements.countLine, 0});
-    if (SourcePositions* positions = build_.positions()) {
+    if (declarations_) {
       std::string_view given = scoresText;
       if (endsWithSemicolon(given)) given.remove_suffix(1);
-      positions->declarations->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
+      declarations_->subsetScores.push_back(hasScores ? countPieces(given, ',') : 0);
     }
     for (std::int64_t k = 1; k <= count; ++k) {
       std::optional<Value> subsetScore;
@@ -704,9 +737,8 @@ void DovelParserMatricial::buildDovelitions(Statements& statements) {
         try {
           subsetScore = readScore(score);
         } catch (const ValueError&) {
-          std::throw_with_nested(FormatError(
-              fileName_ + ":" + std::to_string(line) + ": score " + quote(score) + " of subset " +
-              decimal(k) + " in dovelition " + decimal(i) + " is not a number (nor \"?\")"));
+          failWithCause(line, "score " + quote(score) + " of subset " + decimal(k) +
+                                  " in dovelition " + decimal(i) + " is not a number (nor \"?\")");
         }
       }
       build_.appendSubset(build_.intern(decimal(k)), std::move(subsetScore), {line, 0});
@@ -791,9 +823,8 @@ std::optional<std::size_t> DovelParserMatricial::nextPart(Row& row, std::int64_t
     try {
       score = readScore(text);
     } catch (const ValueError&) {
-      std::throw_with_nested(FormatError(
-          fileName_ + ":" + std::to_string(row.scores->line) + ": score " + quote(text) + " of " +
-          name() + " in dovelition " + decimal(i) + " is not a number (nor \"?\")"));
+      failWithCause(row.scores->line, "score " + quote(text) + " of " + name() + " in dovelition " +
+                                          decimal(i) + " is not a number (nor \"?\")");
     }
   }
   return static_cast<std::size_t>(*number - 1);

@@ -14,11 +14,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "dovel_parser/base/flat_index.h"
 #include "dovel_parser/base/value.h"
 #include "dovel_parser/document/builder.h"
+#include "dovel_parser/document/source_positions.h"
+#include "dovel_parser/forms/read_study.h"
 
 namespace dovel {
 
@@ -71,18 +74,25 @@ inline constexpr std::int64_t kMaxSubsetsPerDovelition = 1'000'000;
 class DovelParserMatricial {
  public:
   // Reads all lines of the file. A UTF-8 byte-order mark at the very start is skipped; LF, CRLF and
-  // CR end lines.
-  explicit DovelParserMatricial(const std::filesystem::path& fileName);
+  // CR end lines. With `options.positions` the steps record the places of the records and what
+  // the statements declare (takePositions, takeDeclarations); `options.form` is not looked at.
+  explicit DovelParserMatricial(const std::filesystem::path& fileName,
+                                const ReadOptions& options = {});
   // Reads the Matricial text held in memory instead of a file; messages name it by `displayName`
   // as they would name a file. The text must outlive the reader: lines and entries are views into
   // it.
-  DovelParserMatricial(std::string_view text, std::string displayName);
+  DovelParserMatricial(std::string_view text, std::string displayName,
+                       const ReadOptions& options = {});
   DovelParserMatricial(const DovelParserMatricial&) = delete;
   DovelParserMatricial& operator=(const DovelParserMatricial&) = delete;
 
-  // Fills `positions` (when not null) with the places of the records as the steps read them; see
-  // source_positions.h.
-  void setSourcePositions(SourcePositions* positions) noexcept { build_.setPositions(positions); }
+  // After generateData, when the options asked for positions: the places of the records as the
+  // steps read them (source_positions.h) and what the statements declare beside them. Each is
+  // handed over once; nothing when positions were not asked for.
+  std::optional<SourcePositions> takePositions() { return build_.takePositions(); }
+  std::optional<MatricialDeclarations> takeDeclarations() {
+    return std::exchange(declarations_, std::nullopt);
+  }
 
   // Runs getKeys, getProjectinfo, getIndividuals and getDovelitions in this order and hands the
   // document over; the reader's own document is left empty.
@@ -136,6 +146,8 @@ class DovelParserMatricial {
 
   [[noreturn]] void fail(std::size_t line, const std::string& what) const;
   [[noreturn]] void fail(const std::string& what) const;
+  // Fails at the line with the exception being handled as the cause; only inside a catch block.
+  [[noreturn]] void failWithCause(std::size_t line, const std::string& what) const;
 
   std::string fileName_;
   std::string owned_;      // the whole file, when the reader read it
@@ -148,7 +160,9 @@ class DovelParserMatricial {
   // Puts what the steps read into dovelDict_; the individuals of individualAssignments are
   // appended to it in their order, and so are the subsets of each dovelition, so that memberships
   // are added by position.
-  DocumentBuilder build_{dovelDict_};
+  DocumentBuilder build_;
+  bool recordDeclarations_;
+  std::optional<MatricialDeclarations> declarations_;
   std::int64_t dovelitionCount_ = 0;
 };
 

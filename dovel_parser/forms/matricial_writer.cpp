@@ -4,10 +4,8 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "dovel_parser/base/errors.h"
@@ -15,6 +13,7 @@
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
 #include "dovel_parser/document/dataset.h"
+#include "dovel_parser/document/placement.h"
 
 namespace dovel {
 
@@ -35,58 +34,6 @@ void appendInteger(std::string& out, std::int64_t number) {
   out.append(digits.data(), result.ptr);
 }
 
-// Where every individual stands in every dovelition: the first subset, in the order of the subsets
-// map, that holds it, and the score of its membership there. One column per dovelition and one row
-// per individual (in the order of the individuals map), filled by walking each dovelition's subsets
-// in order, so that the two blocks then write their rows without any search. Both blocks write a
-// part for every individual and dovelition, so the columns take space in proportion to the text.
-class FirstSubsets {
- public:
-  void reset(std::size_t dovelitions, std::size_t individuals) {
-    rows_ = individuals;
-    columns_ = dovelitions;
-    // The blocks write row after row. With more dovelitions than individuals the parts of one
-    // row are kept side by side; otherwise each dovelition's column is, which the walk over its
-    // subsets fills in order.
-    byRow_ = dovelitions > individuals;
-    subsets_.assign(dovelitions * individuals, 0);
-    scores_.assign(dovelitions * individuals, nullptr);
-  }
-
-  std::size_t rows() const noexcept { return rows_; }
-
-  // Records the subset (its position in the subsets map) and the membership's score entry (null
-  // when it has none) unless an earlier subset holds the individual already.
-  void add(std::size_t dovelition, std::size_t row, std::uint32_t subset, const Value* score) {
-    const std::size_t at = place(row, dovelition);
-    if (subsets_[at] != 0) return;
-    subsets_[at] = subset + 1;
-    scores_[at] = score;
-  }
-
-  // The subset's position in the subsets map, or nothing when no subset holds the individual.
-  std::optional<std::uint32_t> subset(std::size_t row, std::size_t dovelition) const noexcept {
-    const std::uint32_t held = subsets_[place(row, dovelition)];
-    if (held == 0) return std::nullopt;
-    return held - 1;
-  }
-  // The score entry of the membership, or null when it has none or no subset holds the individual.
-  const Value* score(std::size_t row, std::size_t dovelition) const noexcept {
-    return scores_[place(row, dovelition)];
-  }
-
- private:
-  std::size_t place(std::size_t row, std::size_t dovelition) const noexcept {
-    return byRow_ ? row * columns_ + dovelition : dovelition * rows_ + row;
-  }
-
-  std::size_t rows_ = 0;
-  std::size_t columns_ = 0;
-  bool byRow_ = false;
-  std::vector<std::uint32_t> subsets_;  // position plus one; zero: in no subset
-  std::vector<const Value*> scores_;
-};
-
 // What the writer needs of one dovelition, gathered and checked once.
 struct Gathered {
   DovelitionView view;
@@ -104,7 +51,7 @@ class MatricialWriter {
     out_.reserve(kChunk + kChunk / 4);
     try {
       gatherDovelitions();
-      gatherIndividuals();
+      placeRows();
     } catch (const LookupError& error) {
       // A document that departs from the layout, as the views found it.
       throw LookupError(name_ + ": cannot write the Matricial form: " + error.what());
@@ -140,28 +87,30 @@ class MatricialWriter {
     return dovelitions_[position].view.name();
   }
 
-  // ---- Checking the document and indexing it ----
+  // ---- Checking the document and placing its individuals ----
 
   void gatherDovelitions() {
     const Map& dovelitions = DocumentView(document_).dovelitionMap();
     dovelitions_.reserve(dovelitions.size());
-    // The rows are the individuals; a document without an individuals map fails later, where
-    // the individuals are gathered.
-    const Value* individuals = document_.find(keys::individuals);
-    rowsOf_ = individuals ? individuals->mapOrNull() : nullptr;
-    firstSubsets_.reset(dovelitions.size(), rowsOf_ ? rowsOf_->size() : 0);
     std::string expected;
     for (std::size_t d = 0; d < dovelitions.size(); ++d) {
-      const Entry& entry = dovelitions.entryAt(d);
-      expected = std::to_string(d + 1);
-      if (!(entry.key == expected)) {
-        dovel::failLayout(
-            "the dovelitions must be keyed \"1\" to \"" + std::to_string(dovelitions.size()) +
-            "\" in order, but entry " + expected + " is keyed " +
-            (entry.key.isNull() ? std::string("null") : quoteForMessage(entry.key.view())));
+      try {
+        const Entry& entry = dovelitions.entryAt(d);
+        expected = std::to_string(d + 1);
+        if (!(entry.key == expected)) {
+          dovel::failLayout(
+              "the dovelitions must be keyed \"1\" to \"" + std::to_string(dovelitions.size()) +
+              "\" in order, but entry " + expected + " is keyed " +
+              (entry.key.isNull() ? std::string("null") : quoteForMessage(entry.key.view())));
+        }
+        dovelitions_.push_back(Gathered{DovelitionView(entry), {}, false, 0});
+        gatherSubsets(d, dovelitions_.back());
+      } catch (const Error&) {
+        // The memberships of the dovelitions before this one are checked first, as the
+        // dovelitions are read one after the other.
+        checkMemberships(d);
+        throw;
       }
-      dovelitions_.push_back(Gathered{DovelitionView(entry), {}, false, 0});
-      gatherSubsets(d, dovelitions_.back());
     }
   }
 
@@ -186,67 +135,84 @@ class MatricialWriter {
                 " has no subset with a numeric label (1, 2, …), and the form counts and scores "
                 "only such subsets");
     }
+  }
 
-    for (std::size_t s = 0; s < subsets.size(); ++s) {
-      const SubsetView subset = view.subset(s);
-      const Map& individuals = subset.memberMap();
-      std::size_t nextRow = 0;
-      for (std::size_t m = 0; m < individuals.size(); ++m) {
-        // The records of a large study lie scattered in memory; ask for them early. The ids are
-        // compared by identity, so they need not be read.
-        if (m + 4 * kPrefetchAhead < individuals.size()) {
-          individuals.entryAt(m + 4 * kPrefetchAhead).value.prefetch();
-        }
-        const Entry& membership = individuals.entryAt(m);
-        if (membership.key.isNull()) {
-          failValue(subset.name() + " holds a membership without an individual id");
-        }
-        const Value* score = MembershipView(membership, subset).score();
-        if (score) hasScores_ = true;
-        const std::size_t row = rowOf(membership.key, nextRow);
-        if (row < firstSubsets_.rows()) {
-          nextRow = row + 1;
-          firstSubsets_.add(d, row, static_cast<std::uint32_t>(s), score);
-        } else {
-          addStranger(membership.key, d, static_cast<std::uint32_t>(s), score);
+  // Raises the first fault of a membership of the first `dovelitions` dovelitions, in the order
+  // of the document: one without an individual id, or one that is not a record.
+  void checkMemberships(std::size_t dovelitions) const {
+    for (std::size_t d = 0; d < dovelitions; ++d) {
+      for (const SubsetView subset : dovelitions_[d].view.subsets()) {
+        for (const Entry& membership : subset.memberMap()) {
+          if (membership.key.isNull()) {
+            failValue(subset.name() + " holds a membership without an individual id");
+          }
+          MembershipView(membership, subset);
         }
       }
     }
   }
 
-  // The row of a member among the individuals, or rows() when it is none of them. A subset
-  // usually lists its members in the order of the individuals, sharing their ids: the few rows
-  // after the previous member are tried first, by identity of the shared id, which reads no
-  // characters; the table of the individuals serves the rest.
-  std::size_t rowOf(const Text& member, std::size_t from) const {
-    static constexpr std::size_t kLookAhead = 32;
-    if (!rowsOf_) return firstSubsets_.rows();
-    const std::size_t end = std::min(rowsOf_->size(), from + kLookAhead);
-    for (std::size_t row = from; row < end; ++row) {
-      if (rowsOf_->entryAt(row).key.sameAs(member)) return row;
+  // The rows: the individuals in the order of the individuals map, then the members that are not
+  // among them, in the order the dovelitions first name them, so that the file still holds every
+  // membership (the form knows an individual only by its rows). In each dovelition an individual
+  // stands in the first subset, in the order of the subsets map, that holds it.
+  void placeRows() {
+    try {
+      placements_ = placeIndividuals(document_);
+    } catch (const LookupError&) {
+      checkMemberships(dovelitions_.size());
+      throw;
     }
-    return std::min(rowsOf_->positionOf(member), firstSubsets_.rows());
+    const std::vector<Text>& rows = placements_.individuals;
+    if (std::any_of(rows.begin(), rows.end(), [](const Text& id) { return id.isNull(); })) {
+      checkMemberships(dovelitions_.size());
+      failValue("an individual has no id (a null key)");
+    }
+    for (const DovelitionColumn& column : placements_.dovelitions) {
+      hasScores_ = hasScores_ || scored(column);
+    }
+    layOutByRow();
   }
 
-  // A member that is not among the individuals gets a row of its own after theirs, in the order
-  // the dovelitions first name it, so that the file still holds the membership: the form knows an
-  // individual only by its rows. Such members are rare, so each keeps the few places it has.
-  void addStranger(const Text& id, std::size_t dovelition, std::uint32_t subset,
-                   const Value* score) {
-    const auto [found, added] = strangerRows_.try_emplace(id.view(), strangers_.size());
-    if (added) strangers_.push_back({id, {}});
-    std::vector<Place>& places = strangers_[found->second].places;
-    // The subsets of a dovelition are walked in order: the first that holds the member counts.
-    if (!places.empty() && places.back().dovelition == dovelition) return;
-    places.push_back({dovelition, subset, score});
+  // The blocks write row after row. With more dovelitions than individuals the columns are laid
+  // out once side by side, row after row, so that both blocks then read them in order.
+  void layOutByRow() {
+    const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
+    const std::size_t rows = placements_.individuals.size();
+    byRow_ = columns.size() > rows;
+    if (!byRow_) return;
+    subsetByRow_.resize(rows * columns.size());
+    membershipByRow_.resize(rows * columns.size());
+    for (std::size_t d = 0; d < columns.size(); ++d) {
+      for (std::size_t row = 0; row < rows; ++row) {
+        subsetByRow_[row * columns.size() + d] = columns[d].subsetOf[row];
+        membershipByRow_[row * columns.size() + d] = columns[d].membershipOf[row];
+      }
+    }
   }
 
-  void gatherIndividuals() {
-    individuals_ = &DocumentView(document_).individuals();
-    // The rows were laid out along this very map.
-    for (const Entry& individual : *individuals_) {
-      if (individual.key.isNull()) failValue("an individual has no id (a null key)");
+  std::uint32_t subsetAt(std::size_t row, std::size_t d) const noexcept {
+    return byRow_ ? subsetByRow_[row * placements_.dovelitions.size() + d]
+                  : placements_.dovelitions[d].subsetOf[row];
+  }
+  const Map* membershipAt(std::size_t row, std::size_t d) const noexcept {
+    return byRow_ ? membershipByRow_[row * placements_.dovelitions.size() + d]
+                  : placements_.dovelitions[d].membershipOf[row];
+  }
+
+  // True when some membership of the dovelition has a score entry.
+  static bool scored(const DovelitionColumn& column) {
+    const std::vector<const Map*>& memberships = column.membershipOf;
+    for (std::size_t row = 0; row < memberships.size(); ++row) {
+      if (row + kPrefetchAhead < memberships.size() && memberships[row + kPrefetchAhead]) {
+        memberships[row + kPrefetchAhead]->prefetch();
+      }
+      if (memberships[row] && memberships[row]->contains(keys::score)) return true;
     }
+    for (const DovelitionColumn::ExtraPlacement& extra : column.extraPlacements) {
+      if (extra.membership->contains(keys::score)) return true;
+    }
+    return false;
   }
 
   // ---- Values ----
@@ -381,15 +347,17 @@ class MatricialWriter {
     out_ += " : ";
   }
 
-  // The label of a subset, or "?" for an individual that no subset of the dovelition holds.
-  std::string_view assignmentPart(std::size_t dovelition,
-                                  std::optional<std::uint32_t> subset) const {
-    if (!subset) return "?";
-    return dovelitions_[dovelition].view.subsetMap().entryAt(*subset).key.view();
+  // The label of the individual's subset, or "?" when no subset of the dovelition holds it.
+  std::string_view assignmentPart(const DovelitionColumn& column, std::size_t row,
+                                  std::size_t d) const {
+    const std::uint32_t subset = subsetAt(row, d);
+    if (subset == kUnplaced) return "?";
+    return column.subsetLabels[subset].view();
   }
 
   // A membership score, or "?" when the membership has none or no subset holds the individual.
-  void appendScorePart(const Value* score, std::string_view id, std::size_t dovelition) {
+  void appendScorePart(const Map* membership, std::string_view id, std::size_t dovelition) {
+    const Value* score = membership ? membership->find(keys::score) : nullptr;
     if (!score) {
       out_ += '?';
       return;
@@ -399,67 +367,54 @@ class MatricialWriter {
     });
   }
 
-  // The rows of the members that are not among the individuals, in a block: `part(dovelition,
-  // place, id)` writes one part, given the member's place in the dovelition or null for none.
-  template <typename WritePart>
-  void writeStrangerRows(const WritePart& part) {
-    for (const Stranger& stranger : strangers_) {
-      startRow(stranger.id.view());
-      auto place = stranger.places.begin();
-      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
-        if (d > 0) out_ += " / ";
-        const bool held = place != stranger.places.end() && place->dovelition == d;
-        part(d, held ? &*place : nullptr, stranger.id.view());
-        if (held) ++place;
-      }
-      flushIfFull();
-    }
-  }
-
   void writeAssignments() {
     out_ += "\n\nindividual_assignment = ";
-    for (std::size_t row = 0; row < individuals_->size(); ++row) {
-      startRow(individuals_->entryAt(row).key.view());
-      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+    const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
+    for (std::size_t row = 0; row < placements_.individuals.size(); ++row) {
+      startRow(placements_.individuals[row].view());
+      for (std::size_t d = 0; d < columns.size(); ++d) {
         if (d > 0) out_ += " / ";
-        out_ += assignmentPart(d, firstSubsets_.subset(row, d));
+        out_ += assignmentPart(columns[d], row, d);
       }
       flushIfFull();
     }
-    writeStrangerRows([&](std::size_t d, const Place* place, std::string_view) {
-      out_ += assignmentPart(d, place ? std::optional(place->subset) : std::nullopt);
-    });
     out_ += " ;";
   }
 
-  // Asks for the score `ahead` parts after this one, in the order the block writes them: the
-  // membership records lie scattered in memory, and the score is then there when it is written.
+  // Asks for the membership `ahead` parts after this one, in the order the block writes them:
+  // the records lie scattered in memory. Twice as far ahead the place that holds the record is
+  // asked for, and half as far the record itself, so that its score is at hand when written.
   // Always inlined: GCC drops a call to a function that only prefetches.
-  [[gnu::always_inline]] void prefetchScore(std::size_t row, std::size_t dovelition,
-                                            std::size_t ahead) const {
-    const std::size_t count = dovelitions_.size();
+  [[gnu::always_inline]] void prefetchMembership(std::size_t row, std::size_t dovelition,
+                                                 std::size_t ahead, bool record) const {
+    const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
     std::size_t next = dovelition + ahead;
-    row += next / count;
-    next %= count;
-    if (row >= firstSubsets_.rows()) return;
-    if (const Value* score = firstSubsets_.score(row, next)) __builtin_prefetch(score);
+    row += next / columns.size();
+    next %= columns.size();
+    if (row >= placements_.individuals.size()) return;
+    const Map* membership = membershipAt(row, next);
+    if (!membership) return;
+    if (record) {
+      membership->prefetch();
+    } else {
+      __builtin_prefetch(membership);
+    }
   }
 
   void writeScores() {
     out_ += "\n\nindividual_scores = ";
-    for (std::size_t row = 0; row < individuals_->size(); ++row) {
-      const std::string_view id = individuals_->entryAt(row).key.view();
+    const std::vector<DovelitionColumn>& columns = placements_.dovelitions;
+    for (std::size_t row = 0; row < placements_.individuals.size(); ++row) {
+      const std::string_view id = placements_.individuals[row].view();
       startRow(id);
-      for (std::size_t d = 0; d < dovelitions_.size(); ++d) {
+      for (std::size_t d = 0; d < columns.size(); ++d) {
         if (d > 0) out_ += " / ";
-        prefetchScore(row, d, kPrefetchAhead);
-        appendScorePart(firstSubsets_.score(row, d), id, d);
+        prefetchMembership(row, d, 2 * kPrefetchAhead, false);
+        prefetchMembership(row, d, kPrefetchAhead, true);
+        appendScorePart(membershipAt(row, d), id, d);
       }
       flushIfFull();
     }
-    writeStrangerRows([&](std::size_t d, const Place* place, std::string_view id) {
-      appendScorePart(place ? place->score : nullptr, id, d);
-    });
     out_ += " ;";
   }
 
@@ -468,24 +423,11 @@ class MatricialWriter {
   const std::string& name_;
   std::string out_;
   std::vector<Gathered> dovelitions_;
-  FirstSubsets firstSubsets_;
-  const Map* rowsOf_ = nullptr;  // the individuals map, when the document has one
-  const Map* individuals_ = nullptr;
+  Placements placements_;
+  bool byRow_ = false;
+  std::vector<std::uint32_t> subsetByRow_;
+  std::vector<const Map*> membershipByRow_;
   bool hasScores_ = false;
-
-  // Where a member that is not among the individuals stands: one place per dovelition holding it,
-  // in the order of the dovelitions.
-  struct Place {
-    std::size_t dovelition;
-    std::uint32_t subset;
-    const Value* score;  // null when the membership has no score entry
-  };
-  struct Stranger {
-    Text id;
-    std::vector<Place> places;
-  };
-  std::vector<Stranger> strangers_;
-  std::unordered_map<std::string_view, std::size_t> strangerRows_;
 };
 
 }  // namespace

@@ -185,8 +185,8 @@ void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
     try {
       appendQuotedAttribute(tag_, attribute.value.textView());
     } catch (const ValueError& error) {
-      std::throw_with_nested(ValueError("the attribute " + quoteForMessage(attributeName) +
-                                        " of <" + std::string(name) + ">: " + error.what()));
+      throwWithCause(ValueError("the attribute " + quoteForMessage(attributeName) + " of <" +
+                                std::string(name) + ">: " + error.what()));
     }
   }
 }
@@ -235,8 +235,7 @@ void PrettyXMLGenerator::startEndElement(std::string_view name, const Map& attri
       try {
         appendEscapedText(tag_, characters);
       } catch (const ValueError& error) {
-        std::throw_with_nested(
-            ValueError("the text of <" + std::string(name) + ">: " + error.what()));
+        throwWithCause(ValueError("the text of <" + std::string(name) + ">: " + error.what()));
       }
       tag_ += "</";
       tag_ += name;

@@ -19,11 +19,7 @@ namespace dovel {
 
 XmlSyntaxError::XmlSyntaxError(const std::string& file, unsigned long line, unsigned long column,
                                const std::string& reason, const char* sourceFile, int sourceLine)
-    : FormatError(file + ":" + std::to_string(line) + ":" + std::to_string(column) + ": " + reason,
-                  sourceFile, sourceLine),
-      line_(line),
-      column_(column),
-      reason_(reason) {}
+    : FormatError(FilePlace{file, line, column}, reason, sourceFile, sourceLine) {}
 
 void XmlEventHandler::startElement(const char*, const char**) {}
 void XmlEventHandler::endElement(const char*) {}
@@ -271,7 +267,7 @@ struct ExpatParser::Callbacks {
     ExpatParser& parser = self(data);
     if (parser.pending_) return;
     parser.stopWith(std::make_exception_ptr(
-        XmlRefusedError(parser.location() + ": entity declarations are not supported")));
+        XmlRefusedError(parser.place(), "entity declarations are not supported")));
   }
 
   // Without this hook expat skips such a reference without a word, and its text would be lost.
@@ -286,7 +282,7 @@ struct ExpatParser::Callbacks {
     ExpatParser& parser = self(data);
     if (parser.pending_) return;
     parser.stopWith(std::make_exception_ptr(XmlRefusedError(
-        parser.location() + ": the entity " + quotedName(name) + " is not declared here")));
+        parser.place(), "the entity " + quotedName(name) + " is not declared here")));
   }
 
   // A document with an external document type definition or parameter entity references may
@@ -350,9 +346,13 @@ void ExpatParser::stopWith(std::exception_ptr error) noexcept {
   XML_StopParser(parser_, XML_FALSE);
 }
 
+FilePlace ExpatParser::place() const {
+  return FilePlace{fileName_, XML_GetCurrentLineNumber(parser_),
+                   XML_GetCurrentColumnNumber(parser_) + 1};
+}
+
 std::string ExpatParser::location() const {
-  return fileName_ + ":" + std::to_string(XML_GetCurrentLineNumber(parser_)) + ":" +
-         std::to_string(XML_GetCurrentColumnNumber(parser_) + 1);
+  return placeText(place());
 }
 
 std::uint64_t ExpatParser::line() const noexcept {
@@ -373,7 +373,7 @@ void ExpatParser::failParse() {
     case XML_ERROR_EXTERNAL_ENTITY_HANDLING:
     case XML_ERROR_UNKNOWN_ENCODING:
     case XML_ERROR_INVALID_TOKEN:  // a character beyond U+FFFF from a converter, see there
-      if (!refusal_.empty()) throw XmlRefusedError(location() + ": " + refusal_);
+      if (!refusal_.empty()) throw XmlRefusedError(place(), refusal_);
       break;
     default:
       break;

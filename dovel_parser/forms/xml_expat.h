@@ -29,20 +29,11 @@ inline constexpr char kNamespaceSeparator = '\x01';
 // A file that is not well-formed XML: the parser's own verdict, with file, line and column.
 class XmlSyntaxError : public FormatError {
  public:
-  // The message is "file:line:column: reason"; columns are counted from 1.
+  // The message is "file:line:column: reason"; columns are counted from 1. The reason is what the
+  // parser found wrong, such as "unclosed token" or "mismatched tag".
   XmlSyntaxError(const std::string& file, unsigned long line, unsigned long column,
                  const std::string& reason, const char* sourceFile = __builtin_FILE(),
                  int sourceLine = __builtin_LINE());
-
-  unsigned long line() const noexcept { return line_; }
-  unsigned long column() const noexcept { return column_; }
-  // What the parser found wrong, such as "unclosed token" or "mismatched tag".
-  const std::string& reason() const noexcept { return reason_; }
-
- private:
-  unsigned long line_;
-  unsigned long column_;
-  std::string reason_;
 };
 
 // A file that the parser refuses to read although it may well be well-formed XML: one that
@@ -89,7 +80,9 @@ class ExpatParser {
   // would name a file.
   void parseText(std::string_view text, const std::string& displayName);
 
-  // "file:line:column" of the event being handled, for messages raised by handlers.
+  // The file, line and column of the event being handled, for errors raised by handlers, and the
+  // same as "file:line:column" for their messages.
+  FilePlace place() const;
   std::string location() const;
   // The line and column (both from 1) where the event being handled begins.
   std::uint64_t line() const noexcept;

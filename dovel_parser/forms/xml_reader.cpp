@@ -55,49 +55,32 @@ struct Vocabulary {
   const Text& text(std::string_view name) const { return texts.at(name); }
 
   Vocabulary() {
-    // The names the form gives the document's keys and its own elements, in table order.
-    static const Key* const kCanonical[] = {
-        &keys::projectName,
-        &keys::date,
-        &keys::individuals,
-        &xmlNames::individual,
-        &xmlNames::id,
-        &keys::locality,
-        &keys::decimalLatitude,
-        &keys::decimalLongitude,
-        &keys::elevation,
-        &keys::measurementAccuracy,
-        &keys::elevationAccuracy,
-        &xmlNames::type,
-        &xmlNames::status,
-        &keys::nameBearingStatus,
-        &keys::namePublishedInYear,
-        &keys::scientificNameAuthorship,
-        &keys::originalNameUsage,
-        &keys::verbatimTypeLocality,
-        &keys::dovelitions,
-        &xmlNames::dovelition,
-        &keys::label,
-        &keys::dovelitionScore,
-        &keys::dovelitionScoreType,
-        &keys::subsetScoreType,
-        &keys::subsetScoreSource,
-        &keys::individualScoreType,
-        &keys::individualScoreSource,
-        &keys::remarks,
-        &keys::subsets,
-        &xmlNames::subset,
-        &xmlNames::ref,
-        &keys::locations,
-        &xmlNames::coordinates,
-        &keys::synonyms,
+    // The names the form gives the document's keys and its own elements, record by record as
+    // the layout lists them: the element wrapping the records, the element of one, the attribute
+    // carrying its key, then the entries it gives a place (but the maps nested in it, which are
+    // records of their own, and the names that match only as written).
+    std::vector<const Key*> canonical;
+    const auto list = [&](const Key* name) {
+      if (!name) return;
+      for (const Key* listed : canonical) {
+        if (*listed == *name) return;
+      }
+      canonical.push_back(name);
     };
-    lowerCaseNames.reserve(std::size(kCanonical));
-    for (const Key* canonical : kCanonical) {
-      keyMap.push_back({*canonical, {}});
-      keyMapInverse.emplace(lowerCaseNames.emplace_back(unicode::lowerCase(*canonical)),
-                            *canonical);
-      texts.emplace(*canonical, *canonical);
+    for (const RecordShape& shape : kRecordShapes) {
+      if (shape.wrapped) list(shape.collection);
+      list(shape.element);
+      list(shape.identity);
+      for (const KeyRow& row : kKeyRows) {
+        if (row.record == shape.record && row.place != Place::Nested && row.xmlCase == Case::Any)
+          list(&row.key);
+      }
+    }
+    lowerCaseNames.reserve(canonical.size());
+    for (const Key* name : canonical) {
+      keyMap.push_back({*name, {}});
+      keyMapInverse.emplace(lowerCaseNames.emplace_back(unicode::lowerCase(*name)), *name);
+      texts.emplace(*name, *name);
     }
     for (const Rename& rename : kXmlAttributeRenames) {
       for (NameEntry& entry : keyMap) {
@@ -105,17 +88,14 @@ struct Vocabulary {
       }
       keyMapInverse.emplace(rename.formName, rename.key);
     }
-    castMap = {
-        {keys::decimalLatitude, ValueType::Real},
-        {keys::decimalLongitude, ValueType::Real},
-        {keys::elevation, ValueType::Real},
-        {keys::measurementAccuracy, ValueType::Integer},
-        {keys::elevationAccuracy, ValueType::Integer},
-        {keys::dovelitionScore, ValueType::Real},
-        {keys::score, ValueType::Real},
-    };
-    texts.emplace(keys::score, keys::score);
-    texts.emplace(keys::types, keys::types);  // an entry the reader adds, not an XML name
+    // A name reads as a number wherever it stands (a score as a real, an accuracy as an
+    // integer); every entry a record gives a place shares its text, the score and the types map
+    // (an entry the reader adds, not an XML name) among them.
+    for (const KeyRow& row : kKeyRows) {
+      if (row.reading == Reading::Real) castMap.emplace(row.key, ValueType::Real);
+      if (row.reading == Reading::Integer) castMap.emplace(row.key, ValueType::Integer);
+      texts.emplace(row.key, row.key);
+    }
     elements = {
         {keys::projectName, ElementKind::ProjectName},
         {keys::date, ElementKind::Date},
@@ -325,7 +305,7 @@ class AttributeReader {
       std::string message = parser_ ? parser_->location() + ": " : std::string();
       message +=
           "attribute " + quoteForMessage(displayName(attribute.reported)) + ": " + error.what();
-      std::throw_with_nested(ValueError(message));
+      throwWithCause(ValueError(message));
     }
   }
 
@@ -363,10 +343,10 @@ class XmlWalk final : public XmlEventHandler {
  public:
   enum class Mode : std::uint8_t { StopAtFailure, SettleWellFormedness };
 
-  XmlWalk(Map& document, SourcePositions* positions, Mode mode)
+  XmlWalk(Map& document, bool recordPlaces, Mode mode)
       : tokenizer_(*this),
         document_(document),
-        build_(document, positions),
+        build_(document, recordPlaces),
         attributes_(&tokenizer_, build_),
         mode_(mode) {
     const Vocabulary& words = vocabulary();
@@ -382,6 +362,9 @@ class XmlWalk final : public XmlEventHandler {
   // Walks the events of what `parse` hands the tokenizer (a file or a text in memory). Settling
   // well-formedness, gives the parser's verdict on a text that is not well-formed instead of
   // raising it, whatever failed before; a text that is XML raises the first failure.
+  // The places of the records read, when they were recorded.
+  std::optional<SourcePositions> takePositions() { return build_.takePositions(); }
+
   template <typename Parse>
   std::optional<XmlSyntaxError> run(const Parse& parse) {
     levels_.push_back(Level::Root);
@@ -512,8 +495,6 @@ class XmlWalk final : public XmlEventHandler {
     return std::nullopt;
   }
 
-  const Text& word(std::string_view name) const { return vocabulary().text(name); }
-
   // ---- Text content: the character data up to the first child element or the end tag ----
 
   void beginText(TextTarget target) {
@@ -641,11 +622,12 @@ class XmlWalk final : public XmlEventHandler {
 
 }  // namespace
 
-DovelParserXML::DovelParserXML(std::filesystem::path dovelFile)
-    : dovelFile_(std::move(dovelFile)) {}
+DovelParserXML::DovelParserXML(std::filesystem::path dovelFile, const ReadOptions& options)
+    : dovelFile_(std::move(dovelFile)), recordPlaces_(options.positions) {}
 
-DovelParserXML::DovelParserXML(std::string_view text, std::string displayName)
-    : dovelFile_(std::move(displayName)), text_(text) {}
+DovelParserXML::DovelParserXML(std::string_view text, std::string displayName,
+                               const ReadOptions& options)
+    : dovelFile_(std::move(displayName)), text_(text), recordPlaces_(options.positions) {}
 
 Map DovelParserXML::generateData() {
   read(false);
@@ -665,9 +647,9 @@ std::optional<XmlSyntaxError> DovelParserXML::read(bool settleWellFormedness) {
   dovelDict_ = Dovel().dovelDict();
   std::optional<XmlSyntaxError> verdict;
   try {
-    if (positions_) *positions_ = SourcePositions();
+    positions_.reset();
     XmlWalk walk(
-        dovelDict_, positions_,
+        dovelDict_, recordPlaces_,
         settleWellFormedness ? XmlWalk::Mode::SettleWellFormedness : XmlWalk::Mode::StopAtFailure);
     if (text_) {
       verdict =
@@ -676,6 +658,7 @@ std::optional<XmlSyntaxError> DovelParserXML::read(bool settleWellFormedness) {
       InputFile file(dovelFile_);
       verdict = walk.run([&](ExpatParser& parser) { parser.parseFile(file); });
     }
+    if (!verdict) positions_ = walk.takePositions();
   } catch (...) {
     dovelDict_.clear();  // a failed read returns no document, not a part of one
     throw;
@@ -683,7 +666,6 @@ std::optional<XmlSyntaxError> DovelParserXML::read(bool settleWellFormedness) {
   if (verdict) {
     // Not XML: nothing of the attempt stays behind.
     dovelDict_.clear();
-    if (positions_) *positions_ = SourcePositions();
   }
   return verdict;
 }
@@ -712,7 +694,7 @@ Value DovelParserXML::cast(std::string_view name, std::string_view value) {
   try {
     return convert(type->second, value);
   } catch (const ValueError& error) {
-    std::throw_with_nested(ValueError("attribute " + quoteForMessage(name) + ": " + error.what()));
+    throwWithCause(ValueError("attribute " + quoteForMessage(name) + ": " + error.what()));
   }
 }
 

@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "dovel_parser/base/value.h"
+#include "dovel_parser/document/source_positions.h"
+#include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/forms/xml_expat.h"
 
 namespace dovel {
-
-struct SourcePositions;
 
 class DovelParserXML {
  public:
@@ -34,15 +34,17 @@ class DovelParserXML {
     std::vector<std::string_view> synonyms;
   };
 
-  // Stores the path; reads nothing yet.
-  explicit DovelParserXML(std::filesystem::path dovelFile);
+  // Stores the path; reads nothing yet. With `options.positions` the read records the places of
+  // the records (takePositions); `options.form` is not looked at.
+  explicit DovelParserXML(std::filesystem::path dovelFile, const ReadOptions& options = {});
   // Reads the XML text held in memory instead of a file; messages name it by `displayName` as
   // they would name a file. The text must outlive generateData.
-  DovelParserXML(std::string_view text, std::string displayName);
+  DovelParserXML(std::string_view text, std::string displayName, const ReadOptions& options = {});
 
-  // Fills `positions` (when not null) with the places of the records as generateData reads them;
-  // see source_positions.h.
-  void setSourcePositions(SourcePositions* positions) noexcept { positions_ = positions; }
+  // After a read that gave a document, when the options asked for positions: the places of its
+  // records (source_positions.h), handed over once. Nothing otherwise, nor after a text that is
+  // not XML.
+  std::optional<SourcePositions> takePositions() { return std::exchange(positions_, std::nullopt); }
 
   // Reads the file into a dataset document with the six top-level keys. Raises FileError when the
   // file cannot be read, XmlSyntaxError or XmlRefusedError (both FormatError, with file, line and
@@ -87,7 +89,8 @@ class DovelParserXML {
   std::filesystem::path dovelFile_;  // the display name of a text in memory
   std::optional<std::string_view> text_;
   Map dovelDict_;
-  SourcePositions* positions_ = nullptr;
+  bool recordPlaces_ = false;
+  std::optional<SourcePositions> positions_;
 };
 
 }  // namespace dovel

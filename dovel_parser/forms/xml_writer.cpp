@@ -21,17 +21,13 @@ namespace {
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 
-std::string quoted(const Text& text) {
-  return quoteForMessage(text.view());
-}
-
 // Runs `write` and names the record in a ValueError it raises.
 template <typename Describe, typename Write>
 void inRecord(Describe describe, Write write) {
   try {
     write();
   } catch (const ValueError& error) {
-    std::throw_with_nested(ValueError(describe() + ": " + error.what()));
+    throwWithCause(ValueError(describe() + ": " + error.what()));
   }
 }
 
@@ -63,7 +59,7 @@ Text attributeText(const Text& name, const Value& value) {
     case Kind::Map:
       break;
   }
-  throw ValueError("the entry " + quoted(name) + " holds a " + kindName(value.kind()) +
+  throw ValueError("the entry " + quoteTextForMessage(name) + " holds a " + kindName(value.kind()) +
                    ", which an attribute cannot carry");
 }
 
@@ -87,7 +83,8 @@ AttributeName attributeName(const Text& name) {
   } else if (text != "xmlns" && isXmlNameWithoutColon(text)) {
     return {{}, text};
   }
-  throw ValueError("the entry name " + quoted(name) + " is not a valid XML attribute name");
+  throw ValueError("the entry name " + quoteTextForMessage(name) +
+                   " is not a valid XML attribute name");
 }
 
 // Writes names in Clark notation as prefixed names, declaring each namespace on the element just
@@ -208,9 +205,9 @@ void DovelWriterXML::write(const Dovel& dovel, TextSink& sink, const std::string
     writeRoot();
     handler.endDocument();
   } catch (const ValueError& error) {
-    std::throw_with_nested(ValueError(where + error.what()));
+    throwWithCause(ValueError(where + error.what()));
   } catch (const LookupError& error) {
-    std::throw_with_nested(LookupError(where + error.what()));
+    throwWithCause(LookupError(where + error.what()));
   }
 }
 
@@ -246,13 +243,15 @@ void DovelWriterXML::writeIndividuals() {
 }
 
 void DovelWriterXML::writeIndividual(const Text& id) {
-  const std::string record = "individual " + (id.isNull() ? std::string("null") : quoted(id));
+  const std::string record = "individual " + quoteKeyForMessage(id);
   if (id.isNull()) failNullKey("an individual", xmlNames::id);
   const std::vector<Text> types = data().getIndividualTypes(id);
   inRecord([&] { return record; },
            [&] {
-             const Map data = this->data().getIndividualData(id);
-             const Map attributes = attributesOf(names_, data, data.size(), xmlNames::id, id);
+             const IndividualView individual(
+                 id, DocumentView(this->data().dovelDict()).individuals().find(id)->asMap());
+             const Map attributes = attributesOf(names_, individual.attributes(),
+                                                 individual.record().size(), xmlNames::id, id);
              if (types.empty()) {
                emitter().startEndElement(xmlNames::individual, attributes);
              } else {
@@ -261,9 +260,7 @@ void DovelWriterXML::writeIndividual(const Text& id) {
            });
   if (types.empty()) return;
   for (const Text& status : types) {
-    const auto describe = [&] {
-      return "type " + (status.isNull() ? std::string("null") : quoted(status)) + " of " + record;
-    };
+    const auto describe = [&] { return "type " + quoteKeyForMessage(status) + " of " + record; };
     if (status.isNull()) failNullKey("a type of " + record, xmlNames::status);
     inRecord(describe, [&] {
       const Map& type = data().getIndividualTypeData(id, status);
@@ -356,8 +353,7 @@ void DovelWriterXML::writeSubset(const SubsetView& subset) {
     members.prefetchEntry(position + kPrefetchAhead);
     const Entry& member = members.entryAt(position);
     const auto describe = [&] {
-      return "member " + (member.key.isNull() ? std::string("null") : quoted(member.key)) + " of " +
-             name;
+      return "member " + quoteKeyForMessage(member.key) + " of " + name;
     };
     if (member.key.isNull()) failNullKey("a member of " + name, xmlNames::ref);
     const MembershipView membership(member, subset);
@@ -386,7 +382,7 @@ void DovelWriterXML::writeLocations() {
 
 void DovelWriterXML::writeLocation(const Text& locality) {
   if (locality.isNull()) failNullKey("a location", xmlNames::locality);
-  inRecord([&] { return "location " + quoted(locality); },
+  inRecord([&] { return "location " + quoteTextForMessage(locality); },
            [&] {
              const Map& location = data().getLocationData(locality);
              emitter().startEndElement(

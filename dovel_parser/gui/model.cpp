@@ -119,7 +119,8 @@ void copyFile(const QString& source, const QString& destination) {
 }  // namespace
 
 struct AppModel::Converted {
-  DovelPtr dataset;
+  StudyPtr study;
+  DovelPtr dataset;  // the study's dataset, sharing its life
   QString matricialPath;
   QString xmlPath;
   qlonglong individuals = 0;
@@ -160,7 +161,7 @@ void AppModel::open(const QString& path) {
   try {
     converted = convert(path, fileName);
   } catch (...) {
-    std::throw_with_nested(dovel::FileError("Could not open file: " + text(fileName)));
+    dovel::throwWithCause(dovel::FileError("Could not open file: " + text(fileName)));
   }
   publish(path, fileName, converted);
 }
@@ -170,7 +171,14 @@ AppModel::Converted AppModel::convert(const QString& path, const QString& fileNa
   converted.matricialPath = temp_path() + "/" + fileName + ".parsed.dovel";
   converted.xmlPath = temp_path() + "/" + fileName + ".parsed.xml";
 
-  converted.dataset = std::make_shared<dovel::Dovel>(dovel::Dovel::fromPath(localPath(path)));
+  // One read serves everything shown of the file: the dataset, and the places that the check of
+  // the study (the partitions window) gives its findings.
+  dovel::ReadOptions options;
+  options.positions = true;
+  auto study = std::make_shared<dovel::ReadStudy>(
+      dovel::read(dovel::Source::file(localPath(path)), options));
+  converted.dataset = DovelPtr(study, &study->dovel);
+  converted.study = std::move(study);
   converted.individuals = static_cast<qlonglong>(converted.dataset->getIndividuals().size());
   converted.dovelitions = static_cast<qlonglong>(converted.dataset->getDovelitions().size());
 
@@ -197,6 +205,7 @@ void AppModel::publish(const QString& path, const QString& fileName, const Conve
   _property_input_name_setter(fileName);
   _property_individuals_setter(QVariant(converted.individuals));
   _property_dovelitions_setter(QVariant(converted.dovelitions));
+  study_ = converted.study;
   _property_dovel_setter(converted.dataset);
   _property_ready_setter(true);
   _property_status_setter("Successfully opened file: " + shorten(fileName));

@@ -19,6 +19,9 @@ Q_DECLARE_METATYPE(DovelPtr)
 
 namespace gui {
 
+// The read of an opened file, shared by the model and whoever shows it.
+using StudyPtr = std::shared_ptr<const dovel::ReadStudy>;
+
 // The two converted forms, in this order: `DovelType::Matricial` and `DovelType::XML`.
 class DovelType {
  public:
@@ -79,6 +82,12 @@ class AppModel : public PropertyObject {
   // system's message) leaves the destination and `status` as they were.
   void save(const QString& destination, const DovelType& type);
 
+  // The read of the file opened last (with the places of its records, and for a Matricial file
+  // its declarations), whose dataset is the one `dovel` holds: the tools on the open study take
+  // it, so that they report on the very document that is shown. Null until a file is opened; it
+  // changes just before `dovel` notifies.
+  const StudyPtr& study() const noexcept { return study_; }
+
   // A name of 30 characters (code points) or more as its first 15, "..." and its last 15.
   static QString shorten(const QString& name);
 
@@ -92,6 +101,7 @@ class AppModel : public PropertyObject {
   void announcePath(const char* property, const QString& path);
 
   QTemporaryDir temp_dir;
+  StudyPtr study_;
 };
 
 }  // namespace gui

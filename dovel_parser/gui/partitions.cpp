@@ -214,7 +214,7 @@ PartitionsWindow::PartitionsWindow(AppModel& model, QWidget* parent)
   resize(900, 720);
   draw();
   gui::bind(model_.properties()["input_name"], this, &QWidget::setWindowTitle, titleFor);
-  gui::bind(model_.properties()["dovel"], this, &PartitionsWindow::showStudy);
+  gui::bind(model_.properties()["dovel"], this, &PartitionsWindow::followModel);
 }
 
 PartitionsWindow::~PartitionsWindow() = default;
@@ -280,13 +280,18 @@ void PartitionsWindow::draw() {
   layout->addWidget(splitter);
 }
 
-void PartitionsWindow::showStudy(const DovelPtr& study) {
+void PartitionsWindow::followModel(const DovelPtr& dataset) {
+  const StudyPtr& study = model_.study();
+  showStudy(dataset && study && &study->dovel == dataset.get() ? study : nullptr);
+}
+
+void PartitionsWindow::showStudy(const StudyPtr& study) {
   study_ = study;
   placements_.reset();
   if (study_) {
     try {
       placements_ =
-          std::make_unique<dovel::Placements>(dovel::placeIndividuals(study_->dovelDict()));
+          std::make_unique<dovel::Placements>(dovel::placeIndividuals(study_->dovel.dovelDict()));
     } catch (const std::exception& failure) {
       onFailure(failure);
     }
@@ -317,7 +322,7 @@ void PartitionsWindow::redraw() {
     dovel::PictureOptions options;
     options.reference = static_cast<std::size_t>(std::max(0, reference->currentIndex()));
     std::string title;
-    if (const dovel::Value* name = study_->dovelDict().find(dovel::keys::projectName);
+    if (const dovel::Value* name = study_->dovel.dovelDict().find(dovel::keys::projectName);
         name && name->isText()) {
       title = name->textView();
     }
@@ -342,10 +347,10 @@ bool PartitionsWindow::eventFilter(QObject* watched, QEvent* event) {
 void PartitionsWindow::showFindings() {
   findings->clear();
   if (!study_) return;
-  const QString path = model_._property_path_input_getter();
   QList<QTreeWidgetItem*> items;
   try {
-    const dovel::CheckReport report = dovel::checkFile(localPath(path));
+    // The very document the picture shows, as it was read, with the places of its records.
+    const dovel::CheckReport report = dovel::checkStudy(*study_);
     for (const dovel::Finding& finding : report.findings) {
       QString where;
       if (finding.place.known()) {

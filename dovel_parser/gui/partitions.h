@@ -1,6 +1,7 @@
 // The partitions window: the picture of the open study's partitions, its check findings and how far
-// its partitions agree, beside the main window. It follows the model's dataset, so it shows the
-// study of whichever file was opened last; closing it leaves the main window as it was.
+// its partitions agree, beside the main window. It follows the model's study, so it shows the
+// study of whichever file was opened last, and both the picture and the findings come from that
+// one read of the file; closing it leaves the main window as it was.
 #pragma once
 
 #include <QAction>
@@ -66,8 +67,9 @@ class PartitionsWindow : public QWidget {
   explicit PartitionsWindow(AppModel& model, QWidget* parent = nullptr);
   ~PartitionsWindow() override;
 
-  // Shows the study; null clears the window.
-  void showStudy(const DovelPtr& study);
+  // Shows the study: the picture of its dataset and the check of that same read; null clears
+  // the window.
+  void showStudy(const StudyPtr& study);
   // Redraws the picture with the dovelition at that position of the list as the reference.
   void setReference(int index);
   // Asks where to save the picture and writes it there, as PNG when the name ends in .png and as
@@ -96,13 +98,15 @@ class PartitionsWindow : public QWidget {
 
  private:
   void draw();
+  // The model's `dovel` changed: shows the model's study, whose dataset it is.
+  void followModel(const DovelPtr& dataset);
   void redraw();
   void showFindings();
   void showAgreement();
   void fit();
 
   AppModel& model_;
-  DovelPtr study_;
+  StudyPtr study_;
   std::unique_ptr<dovel::Placements> placements_;
   std::unique_ptr<dovel::Picture> picture_;
   QByteArray svg_;

@@ -11,17 +11,15 @@
 #include "dovel_parser/base/number_text.h"
 #include "dovel_parser/document/dataset.h"
 #include "dovel_parser/document/layout.h"
+#include "dovel_parser/document/placement.h"
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/tree/clades.h"
 
 namespace dovel {
 namespace {
 
 const Map kEmpty;
-
-std::string quoted(const Text& text) {
-  return quoteForMessage(text.view());
-}
 
 // "1 subset", "2 subsets": every word the check counts takes an "s" in the plural.
 std::string plural(std::size_t count, std::string_view one) {
@@ -61,14 +59,16 @@ class Checker {
         locations_(mapOr(document_, keys::locations)),
         synonyms_(mapOr(document_, keys::locationSynonyms)),
         positions_(input.positions),
-        declarations_(positions_ && positions_->declarations ? &*positions_->declarations
-                                                             : nullptr) {}
+        tree_(input.tree),
+        match_(input.match),
+        declarations_(input.declarations) {}
 
   std::vector<Finding> run() {
     checkDovelitions();
     checkIndividuals();
     checkLocations();
     if (declarations_) checkDeclarations(*declarations_);
+    if (tree_) checkAgainstTree(*tree_);
     std::stable_sort(findings_.begin(), findings_.end(), [](const Finding& a, const Finding& b) {
       return a.place.line != b.place.line ? a.place.line < b.place.line
                                           : a.place.column < b.place.column;
@@ -96,10 +96,11 @@ class Checker {
   }
 
   static std::string individualName(const Text& id) {
-    return id.isNull() ? "individual without id" : "individual " + quoted(id);
+    return id.isNull() ? "individual without id" : "individual " + quoteTextForMessage(id);
   }
   static std::string locationName(const Text& locality) {
-    return locality.isNull() ? "location without locality" : "location " + quoted(locality);
+    return locality.isNull() ? "location without locality"
+                             : "location " + quoteTextForMessage(locality);
   }
 
   void report(Severity severity, const SourcePlace& where, std::string code, std::string record,
@@ -209,11 +210,12 @@ class Checker {
           const std::size_t individual = individuals_.positionOf(member.individual());
           if (individual == individuals_.size()) {
             report(Severity::Error, membershipPlace(d, s, m), "unknown-member", member.name(),
-                   quoted(member.individual()) + " is not among the individuals");
+                   quoteTextForMessage(member.individual()) + " is not among the individuals");
           } else if (placedIn[individual] != kUnset) {
-            report(Severity::Error, membershipPlace(d, s, m), "placed-twice", member.name(),
-                   "the dovelition also places it in subset " +
-                       quoted(dovelition.subsetMap().entryAt(placedIn[individual]).key));
+            report(
+                Severity::Error, membershipPlace(d, s, m), "placed-twice", member.name(),
+                "the dovelition also places it in subset " +
+                    quoteTextForMessage(dovelition.subsetMap().entryAt(placedIn[individual]).key));
           } else {
             placedIn[individual] = static_cast<std::uint32_t>(s);
           }
@@ -231,6 +233,32 @@ class Checker {
         }
       }
       ++d;
+    }
+  }
+
+  // ---- The tree ----
+
+  // A subset whose members do not form one clade of the tree: the method, the tree or the
+  // specimens' names may be wrong.
+  void checkAgainstTree(const PhyloTree& tree) {
+    const Placements placements = placeIndividuals(document_);
+    const TipMatching matching = matchTips(tree, placements.individuals, match_);
+    for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
+      const DovelitionColumn& column = placements.dovelitions[d];
+      const std::vector<std::size_t> clades = cladesPerSubset(tree, matching, column);
+      std::vector<std::size_t> inTree(clades.size(), 0);
+      for (std::size_t i = 0; i < column.subsetOf.size(); ++i) {
+        if (column.subsetOf[i] != kUnplaced && matching.tipOfIndividual[i] != PhyloTree::kNone) {
+          ++inTree[column.subsetOf[i]];
+        }
+      }
+      const DovelitionView dovelition = study_.dovelition(d);
+      for (std::size_t s = 0; s < clades.size(); ++s) {
+        if (clades[s] < 2) continue;
+        report(Severity::Warning, subsetPlace(d, s), "tree-clades", dovelition.subset(s).name(),
+               "its " + plural(inTree[s], "member") + " in the tree fall into " +
+                   std::to_string(clades[s]) + " clades of it, not one");
+      }
     }
   }
 
@@ -289,7 +317,8 @@ class Checker {
       if (locality && !locality->view().empty() && !locations_.contains(*locality) &&
           !synonyms_.contains(*locality)) {
         report(Severity::Error, individualPlace(i), "unknown-locality", name,
-               "locality " + quoted(*locality) + " is neither a location nor a synonym of one");
+               "locality " + quoteTextForMessage(*locality) +
+                   " is neither a location nor a synonym of one");
       }
       checkCoordinates(*record, individualPlace(i), name);
     }
@@ -333,7 +362,7 @@ class Checker {
       const SourcePlace where = l < locations_.size() ? locationPlace(l) : SourcePlace{};
       report(Severity::Error, where, "synonym-is-locality",
              target ? locationName(*target) : "location synonyms",
-             "synonym " + quoted(synonym.key) + " is itself a location");
+             "synonym " + quoteTextForMessage(synonym.key) + " is itself a location");
     }
   }
 
@@ -399,6 +428,8 @@ class Checker {
   const Map& locations_;
   const Map& synonyms_;
   const SourcePositions* positions_;
+  const PhyloTree* tree_;
+  TipMatch match_;
   const MatricialDeclarations* declarations_;
   std::vector<Finding> findings_;
 };
@@ -441,13 +472,22 @@ CheckReport checkStudy(const CheckInput& input) {
 }
 
 CheckReport checkStudy(const ReadStudy& study) {
-  // The checker reads the declarations beside the positions, where the readers leave them.
-  std::optional<SourcePositions> positions = study.positions;
-  if (positions && study.declarations) positions->declarations = study.declarations;
   CheckInput input;
   input.document = &study.dovel.dovelDict();
   input.file = study.name;
-  input.positions = positions ? &*positions : nullptr;
+  input.positions = study.positions ? &*study.positions : nullptr;
+  input.declarations = study.declarations ? &*study.declarations : nullptr;
+  return checkStudy(input);
+}
+
+CheckReport checkStudy(const ReadStudy& study, const PhyloTree& tree, TipMatch match) {
+  CheckInput input;
+  input.document = &study.dovel.dovelDict();
+  input.file = study.name;
+  input.positions = study.positions ? &*study.positions : nullptr;
+  input.declarations = study.declarations ? &*study.declarations : nullptr;
+  input.tree = &tree;
+  input.match = match;
   return checkStudy(input);
 }
 
@@ -480,31 +520,33 @@ std::string checkText(const CheckReport& report) {
 }
 
 std::string checkJson(const CheckReport& report) {
-  std::string out = "{\"file\": ";
-  appendJson(out, Value(report.file));
-  out += ", \"errors\": " + std::to_string(report.count(Severity::Error));
-  out += ", \"warnings\": " + std::to_string(report.count(Severity::Warning));
-  out += ", \"notes\": " + std::to_string(report.count(Severity::Note));
-  out += ", \"findings\": [";
-  bool first = true;
+  const auto count = [&](Severity severity) {
+    return Value(static_cast<long long>(report.count(severity)));
+  };
+  // A line or column of 0 is not known.
+  const auto place = [](auto number) {
+    return number != 0 ? Value(static_cast<long long>(number)) : Value();
+  };
+  std::string out;
+  JsonWriter json(out);
+  json.beginObject()
+      .member("file", Value(report.file))
+      .member("errors", count(Severity::Error))
+      .member("warnings", count(Severity::Warning))
+      .member("notes", count(Severity::Note))
+      .key("findings")
+      .beginArray();
   for (const Finding& finding : report.findings) {
-    if (!first) out += ", ";
-    first = false;
-    out += "{\"severity\": \"";
-    out += severityName(finding.severity);
-    out += "\", \"line\": ";
-    out += finding.place.known() ? std::to_string(finding.place.line) : "null";
-    out += ", \"column\": ";
-    out += finding.place.column ? std::to_string(finding.place.column) : "null";
-    out += ", \"code\": ";
-    appendJson(out, Value(finding.code));
-    out += ", \"record\": ";
-    appendJson(out, Value(finding.record));
-    out += ", \"message\": ";
-    appendJson(out, Value(finding.message));
-    out += '}';
+    json.beginObject()
+        .member("severity", Value(severityName(finding.severity)))
+        .member("line", place(finding.place.line))
+        .member("column", place(finding.place.column))
+        .member("code", Value(finding.code))
+        .member("record", Value(finding.record))
+        .member("message", Value(finding.message))
+        .endObject();
   }
-  out += "]}";
+  json.endArray().endObject();
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "dovel_parser/base/value.h"
 #include "dovel_parser/document/source_positions.h"
+#include "dovel_parser/tree/tip_match.h"
 
 namespace dovel {
 
@@ -41,11 +42,17 @@ struct CheckReport {
 };
 
 // What a check reads: the study's document and, when known, where its records stood in the file
-// and what a Matricial file declared beside them.
+// and what a Matricial file declared beside them (ReadStudy::positions, ReadStudy::declarations).
 struct CheckInput {
   const Map* document = nullptr;
   std::string file;
   const SourcePositions* positions = nullptr;
+  const MatricialDeclarations* declarations = nullptr;
+  // A tree to hold the subsets against, when one is given: a subset whose members fall into
+  // several of its clades is a warning ("tree-clades"); its tips are matched to the individuals as
+  // `match` says. Without a tree the check is what it always was.
+  const PhyloTree* tree = nullptr;
+  TipMatch match = TipMatch::Exact;
 };
 
 // Checks a study: linear in its individuals, memberships and locations.
@@ -53,6 +60,8 @@ CheckReport checkStudy(const CheckInput& input);
 // Checks a study as it was read: its findings stand at the places that the read kept (read it
 // with ReadOptions::positions for them), and the report names the file as the read did.
 CheckReport checkStudy(const ReadStudy& study);
+// The same, and the subsets held against the tree as CheckInput::tree says.
+CheckReport checkStudy(const ReadStudy& study, const PhyloTree& tree, TipMatch match);
 // Reads the file (either form, detected as the other commands do) with the places of its records
 // and checks it. A file that cannot be read raises the reader's error.
 CheckReport checkFile(const std::filesystem::path& path);

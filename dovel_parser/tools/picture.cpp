@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <numeric>
 #include <string_view>
+#include <tuple>
+#include <unordered_map>
 #include <utility>
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/unicode.h"
 #include "dovel_parser/tools/compare.h"
+#include "dovel_parser/tree/clades.h"
 
 namespace dovel {
 
@@ -569,6 +573,677 @@ std::string pictureSvg(const Picture& picture, const Placements& placements) {
   const double right = picture.columns.front().x - 6;
   appendIds(out, picture, placements, right);
   appendIndices(out, picture, right);
+  out += "</svg>\n";
+  return out;
+}
+
+// ---- The tree beside the partitions ----
+
+namespace {
+
+constexpr double kTreeWidth = 260;
+constexpr double kSupportFont = 8;
+// A clade whose tips span fewer pixels than this is drawn as one stroke.
+constexpr double kCollapsedSpan = 2;
+constexpr double kConsensusGap = 22;
+constexpr std::string_view kForeignInk = "#aaaaaa";
+constexpr std::string_view kLeaderInk = "#cccccc";
+constexpr std::uint32_t kNoNode = PhyloTree::kNone;
+
+bool isConsensus(const Text& label) {
+  return !label.isNull() && unicode::lowerCase(label.view()) == "consensus";
+}
+
+// Row boundaries of `items` items in `rows` rows from item `first` on, as even as whole numbers
+// allow.
+void appendRowStarts(std::vector<std::size_t>& starts, std::size_t first, std::size_t items,
+                     std::size_t rows) {
+  for (std::size_t r = starts.empty() ? 0 : 1; r <= rows; ++r) {
+    starts.push_back(first + r * items / std::max<std::size_t>(rows, 1));
+  }
+}
+
+// The tips in drawing order: the text's order, or with each node's children from the fewest tips
+// to the most when ladderized. An explicit stack, since trees may be 10⁵ deep.
+std::vector<std::uint32_t> tipOrder(const PhyloTree& tree, bool ladderize,
+                                    const std::vector<std::size_t>& tipCount) {
+  std::vector<std::uint32_t> order;
+  if (tree.nodes.empty()) return order;
+  std::vector<std::uint32_t> stack{0};
+  std::vector<std::uint32_t> children;
+  while (!stack.empty()) {
+    const std::uint32_t n = stack.back();
+    stack.pop_back();
+    const PhyloTree::Node& node = tree.nodes[n];
+    if (node.isTip()) {
+      order.push_back(n);
+      continue;
+    }
+    children.clear();
+    for (std::uint32_t c = node.firstChild; c != kNoNode; c = tree.nodes[c].nextSibling) {
+      children.push_back(c);
+    }
+    if (ladderize) {
+      std::stable_sort(children.begin(), children.end(),
+                       [&](std::uint32_t a, std::uint32_t b) { return tipCount[a] < tipCount[b]; });
+    }
+    stack.insert(stack.end(), children.rbegin(), children.rend());
+  }
+  return order;
+}
+
+// The subset most of a row's items belong to in one column (the first met on a tie); kUnplaced
+// where most belong to none or are not of the study.
+std::uint32_t itemsSubset(const std::vector<std::uint32_t>& subsetOf,
+                          const std::vector<std::uint32_t>& items, std::size_t first,
+                          std::size_t end) {
+  const auto subsetOfItem = [&](std::size_t at) {
+    return items[at] == kUnplaced ? kUnplaced : subsetOf[items[at]];
+  };
+  if (end - first == 1) return subsetOfItem(first);
+  std::vector<std::pair<std::uint32_t, std::size_t>> counts;
+  for (std::size_t i = first; i < end; ++i) {
+    const std::uint32_t subset = subsetOfItem(i);
+    auto found = std::find_if(counts.begin(), counts.end(),
+                              [&](const auto& count) { return count.first == subset; });
+    if (found == counts.end()) {
+      counts.emplace_back(subset, 1);
+    } else {
+      ++found->second;
+    }
+  }
+  return std::max_element(counts.begin(), counts.end(),
+                          [](const auto& a, const auto& b) { return a.second < b.second; })
+      ->first;
+}
+
+std::vector<TreePicture::Block> blocksOf(const TreePicture& picture,
+                                         const DovelitionColumn& column) {
+  std::vector<std::size_t> blockOf(column.subsetLabels.size(), static_cast<std::size_t>(-1));
+  std::vector<TreePicture::Block> blocks;
+  std::uint32_t previous = kUnplaced;
+  for (std::size_t r = 0; r < picture.rows(); ++r) {
+    const std::uint32_t subset = itemsSubset(column.subsetOf, picture.itemIndividual,
+                                             picture.rowStart[r], picture.rowStart[r + 1]);
+    // A run does not cross from the tree's rows into those of the individuals it leaves out.
+    const bool continues = subset == previous && r != picture.treeRows;
+    previous = subset;
+    if (subset == kUnplaced) continue;
+    if (blockOf[subset] == static_cast<std::size_t>(-1)) {
+      blockOf[subset] = blocks.size();
+      blocks.push_back({subset, 0, {}, 0, 0});
+    }
+    auto& runs = blocks[blockOf[subset]].runs;
+    if (continues) {
+      ++runs.back().rows;
+    } else {
+      runs.push_back({r, 1});
+    }
+  }
+  return blocks;
+}
+
+// One colour scheme across the columns: a subset takes the colour of the subset of a column
+// before it with the same members, or else of the one it shares most members with, unless another
+// subset of its column has taken that colour already; the rest take colours in turn, those their
+// column does not show yet first.
+void colourBlocks(TreePicture& picture, const Placements& placements) {
+  const std::size_t palette = pictureColours().size();
+  constexpr std::size_t kNoBlock = static_cast<std::size_t>(-1);
+  // Per column: the block of each subset, or kNoBlock for a subset not drawn.
+  std::vector<std::vector<std::size_t>> blockOfSubset;
+  for (const TreePicture::Column& column : picture.columns) {
+    auto& blocks = blockOfSubset.emplace_back(
+        placements.dovelitions[column.dovelition].subsetLabels.size(), kNoBlock);
+    for (std::size_t b = 0; b < column.blocks.size(); ++b) blocks[column.blocks[b].subset] = b;
+  }
+  std::vector<std::size_t> common;
+  std::size_t next = 0;
+  for (std::size_t at = 0; at < picture.columns.size(); ++at) {
+    TreePicture::Column& drawn = picture.columns[at];
+    const DovelitionColumn& column = placements.dovelitions[drawn.dovelition];
+    std::vector<std::vector<std::uint32_t>> members(column.subsetLabels.size());
+    for (std::uint32_t i = 0; i < column.subsetOf.size(); ++i) {
+      if (column.subsetOf[i] != kUnplaced) members[column.subsetOf[i]].push_back(i);
+    }
+    std::vector<std::size_t> byColour(drawn.blocks.size());
+    std::iota(byColour.begin(), byColour.end(), 0);
+    std::stable_sort(byColour.begin(), byColour.end(), [&](std::size_t a, std::size_t b) {
+      return members[drawn.blocks[a].subset].size() > members[drawn.blocks[b].subset].size();
+    });
+    std::vector<bool> taken(palette, false);
+    std::vector<bool> coloured(drawn.blocks.size(), false);
+    for (const std::size_t b : byColour) {
+      TreePicture::Block& block = drawn.blocks[b];
+      block.members = members[block.subset].size();
+      // The best match among the subsets of the columns before: the same members first, then
+      // the most members in common, then the earliest column, then the block nearest the top.
+      std::optional<std::size_t> best;
+      std::tuple<bool, std::size_t, std::size_t, std::size_t> bestRank{false, 0, 0, 0};
+      for (std::size_t before = 0; before < at; ++before) {
+        const TreePicture::Column& earlier = picture.columns[before];
+        const DovelitionColumn& placed = placements.dovelitions[earlier.dovelition];
+        common.assign(placed.subsetLabels.size(), 0);
+        for (const std::uint32_t member : members[block.subset]) {
+          const std::uint32_t other = placed.subsetOf[member];
+          if (other != kUnplaced) ++common[other];
+        }
+        for (std::uint32_t other = 0; other < common.size(); ++other) {
+          const std::size_t blockIndex = blockOfSubset[before][other];
+          if (common[other] == 0 || blockIndex == kNoBlock) continue;
+          const TreePicture::Block& found = earlier.blocks[blockIndex];
+          if (taken[found.colour]) continue;
+          const bool same = common[other] == block.members && found.members == block.members;
+          const std::tuple<bool, std::size_t, std::size_t, std::size_t> rank{
+              same, common[other], at - before, earlier.blocks.size() - blockIndex};
+          if (!best || rank > bestRank) {
+            best = found.colour;
+            bestRank = rank;
+          }
+        }
+      }
+      if (!best) continue;
+      block.colour = *best;
+      taken[*best] = true;
+      coloured[b] = true;
+    }
+    // The rest top to bottom, so that neighbours differ.
+    for (std::size_t b = 0; b < drawn.blocks.size(); ++b) {
+      if (coloured[b]) continue;
+      std::size_t colour = next % palette;
+      for (std::size_t tried = 0; tried < palette && taken[colour]; ++tried) {
+        colour = ++next % palette;
+      }
+      ++next;
+      drawn.blocks[b].colour = colour;
+      taken[colour] = true;
+    }
+  }
+}
+
+// A round length for the scale bar: 1, 2 or 5 times a power of ten, at most a quarter of the
+// deepest tip.
+double scaleLengthFor(double deepest) {
+  if (!(deepest > 0)) return 0;
+  const double target = deepest / 4;
+  const double power = std::pow(10.0, std::floor(std::log10(target)));
+  for (const double step : {5.0, 2.0, 1.0}) {
+    if (step * power <= target) return step * power;
+  }
+  return power;
+}
+
+std::string lengthText(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", value);
+  return buffer;
+}
+
+void layOutTree(TreePicture& picture, const PhyloTree& tree, const TreePictureOptions& options,
+                const std::vector<std::uint32_t>& rowOfTip) {
+  const std::size_t count = tree.nodes.size();
+  picture.nodeX.assign(count, 0);
+  picture.nodeY.assign(count, 0);
+  picture.lengthsDrawn = options.lengths && tree.hasLengths();
+  std::vector<double> depth(count, 0);
+  double deepest = 0;
+  if (picture.lengthsDrawn) {
+    for (std::size_t n = 1; n < count; ++n) {
+      depth[n] = depth[tree.nodes[n].parent] + std::max(0.0, tree.nodes[n].length.value_or(0));
+      deepest = std::max(deepest, depth[n]);
+    }
+    if (!(deepest > 0)) picture.lengthsDrawn = false;
+  }
+  if (!picture.lengthsDrawn) {
+    // A cladogram: every tip at the right, each node one step left of its highest child.
+    std::vector<double> height(count, 0);
+    for (std::size_t n = count; n-- > 1;) {
+      double& parent = height[tree.nodes[n].parent];
+      parent = std::max(parent, height[n] + 1);
+    }
+    deepest = std::max(1.0, height[0]);
+    for (std::size_t n = 0; n < count; ++n) depth[n] = deepest - height[n];
+  }
+  for (std::size_t n = 0; n < count; ++n) {
+    picture.nodeX[n] = picture.treeLeft + depth[n] / deepest * picture.treeWidth;
+  }
+  picture.scaleLength = picture.lengthsDrawn ? scaleLengthFor(deepest) : 0;
+  picture.scaleWidth = picture.scaleLength / deepest * picture.treeWidth;
+  // Tips at their rows' middles, each node midway between its outermost children.
+  std::vector<double> low(count, std::numeric_limits<double>::infinity());
+  std::vector<double> high(count, -std::numeric_limits<double>::infinity());
+  for (std::size_t n = count; n-- > 0;) {
+    if (tree.nodes[n].isTip()) {
+      const std::size_t row = rowOfTip[n];
+      picture.nodeY[n] = picture.rowTop(row) + picture.rowHeight / 2;
+    } else {
+      picture.nodeY[n] = (low[n] + high[n]) / 2;
+    }
+    if (n == 0) break;
+    const std::uint32_t parent = tree.nodes[n].parent;
+    low[parent] = std::min(low[parent], picture.nodeY[n]);
+    high[parent] = std::max(high[parent], picture.nodeY[n]);
+  }
+}
+
+std::string treeNoteOf(const TreePicture& picture, const Placements& placements,
+                       const TipMatching& matching) {
+  const std::size_t individuals = placements.individuals.size();
+  std::string note = std::to_string(individuals) +
+                     (individuals == 1 ? " individual, " : " individuals, ") +
+                     std::to_string(matching.matched) + " in the tree";
+  if (!matching.foreignTips.empty()) {
+    note += " (" + std::to_string(matching.foreignTips.size()) +
+            (matching.foreignTips.size() == 1 ? " tip" : " tips") + " not in the study)";
+  }
+  note += ", " + std::to_string(picture.columns.size()) +
+          (picture.columns.size() == 1 ? " dovelition" : " dovelitions");
+  return note;
+}
+
+void layOutTreePicture(TreePicture& picture, const Placements& placements) {
+  const std::size_t columns = picture.columns.size();
+  const std::size_t items = picture.itemIndividual.size();
+  picture.rowHeight = picture.rows() == 0
+                          ? 0
+                          : std::min(kNaturalRowHeight,
+                                     kPictureMaxBodyHeight / static_cast<double>(picture.rows()));
+  const double idFont = std::min(kLargestIdFont, std::floor(picture.rowHeight * 0.8));
+  picture.idFontSize = idFont >= kSmallestIdFont && picture.rows() == items ? idFont : 0;
+  picture.absentGap = picture.treeRows < picture.rows() && picture.treeRows > 0 ? 18 : 0;
+
+  double labels = 0;
+  if (picture.idFontSize > 0) {
+    for (const Text& id : placements.individuals) {
+      labels = std::max(labels, textWidth(id.view(), picture.idFontSize));
+    }
+    labels += 8;
+  }
+  double widest = kNarrowestAutomaticColumn;
+  for (const TreePicture::Column& column : picture.columns) {
+    for (const Text& label : placements.dovelitions[column.dovelition].subsetLabels) {
+      widest = std::max(widest, textWidth(label.view(), kLabelFont) + 10);
+    }
+  }
+  picture.columnWidth = std::min(widest, kWidestAutomaticColumn);
+  picture.headingsRotated = false;
+  double longest = 0;
+  for (const TreePicture::Column& column : picture.columns) {
+    const double heading = textWidth(column.heading, kHeadingFont, true);
+    longest = std::max(longest, heading);
+    if (heading > picture.columnWidth - 4) picture.headingsRotated = true;
+  }
+  const double headingBand =
+      picture.headingsRotated ? std::min(longest, kLongestRotatedHeading) + 10 : kTitleLine;
+  const double top = kMargin + (picture.title.empty() ? 0 : kTitleLine) + kNoteLine;
+  picture.headerHeight = top + headingBand;
+
+  picture.treeLeft = kMargin;
+  picture.treeWidth = kTreeWidth;
+  picture.labelsX = picture.treeLeft + picture.treeWidth + 6;
+  double x = picture.labelsX + labels + 6;
+  for (std::size_t c = 0; c < columns; ++c) {
+    if (picture.columns[c].consensus && c > 0) x += kConsensusGap - kColumnGap;
+    picture.columns[c].x = x;
+    x += picture.columnWidth + kColumnGap;
+  }
+  picture.width = x - (columns > 0 ? kColumnGap : 0) + kMargin;
+  const double text =
+      std::max(textWidth(picture.title, kTitleFont, true), textWidth(picture.note, kNoteFont));
+  picture.width =
+      std::ceil(std::max(picture.width, std::min(text, kWidestAutomaticText) + 2 * kMargin));
+  const double body = picture.rowHeight * static_cast<double>(picture.rows()) + picture.absentGap;
+  picture.height = std::ceil(picture.headerHeight + body + kFooterHeight + kMargin);
+}
+
+void appendBlockPath(std::string& out, const TreePicture& picture,
+                     const TreePicture::Column& column, const TreePicture::Block& block,
+                     std::string_view attributes) {
+  const std::string left = number(column.x);
+  const std::string across = number(picture.columnWidth);
+  const std::string back = number(-picture.columnWidth);
+  out += "<path d=\"";
+  for (const TreePicture::Run& run : block.runs) {
+    const double height = picture.rowHeight * static_cast<double>(run.rows);
+    out += 'M';
+    out += left;
+    out += ' ';
+    out += number(picture.rowTop(run.firstRow));
+    out += 'h';
+    out += across;
+    out += 'v';
+    out += number(height >= 4 ? height - 1 : height);
+    out += 'h';
+    out += back;
+    out += 'z';
+  }
+  out += "\" ";
+  out += attributes;
+  out += "/>\n";
+}
+
+void appendTreeColumn(std::string& out, const TreePicture& picture,
+                      const TreePicture::Column& column, const DovelitionColumn& placed) {
+  const double body = picture.rowHeight * static_cast<double>(picture.rows()) + picture.absentGap;
+  out += "<rect x=\"" + number(column.x) + "\" y=\"" + number(picture.headerHeight) +
+         "\" width=\"" + number(picture.columnWidth) + "\" height=\"" + number(body) + "\" fill=\"";
+  out += kEmptyCell;
+  out += "\"/>\n";
+  const auto& colours = pictureColours();
+  // A contradicted subset carries its dashed outline on its own path.
+  for (const TreePicture::Block& block : column.blocks) {
+    appendBlockPath(
+        out, picture, column, block,
+        "fill=\"" + colours[block.colour] + "\"" +
+            (block.contradicted() ? std::string(" stroke=\"#222222\" stroke-width=\"2\" "
+                                                "stroke-dasharray=\"5 3\"")
+                                  : std::string()));
+  }
+  // One label per subset, on its tallest run where that holds it: runs of a column never share a
+  // row, so labels cannot overlap.
+  std::string labels;
+  for (const TreePicture::Block& block : column.blocks) {
+    const auto tallest =
+        std::max_element(block.runs.begin(), block.runs.end(),
+                         [](const auto& a, const auto& b) { return a.rows < b.rows; });
+    const double height = picture.rowHeight * static_cast<double>(tallest->rows);
+    if (height < kLabelFont + 2) continue;
+    const std::string text =
+        fitted(placed.subsetLabels[block.subset].view(), picture.columnWidth - 8, kLabelFont);
+    if (text.empty()) continue;
+    const double y = picture.rowTop(tallest->firstRow) + (height - 1) / 2 + kLabelFont * 0.35;
+    appendText(labels, column.x + 4, y, text,
+               "fill=\"" + std::string(inkOn(colours[block.colour])) + "\"");
+  }
+  if (!labels.empty()) {
+    out += "<g font-size=\"" + number(kLabelFont) + "\">\n" + labels + "</g>\n";
+  }
+}
+
+void appendTreeHeadings(std::string& out, const TreePicture& picture) {
+  out += "<g font-size=\"" + number(kHeadingFont) + "\" font-weight=\"bold\" fill=\"";
+  out += kInk;
+  out += picture.headingsRotated ? "\">\n" : "\" text-anchor=\"middle\">\n";
+  const double baseline = picture.headerHeight - 6;
+  for (const TreePicture::Column& column : picture.columns) {
+    const double centre = column.x + picture.columnWidth / 2;
+    if (picture.headingsRotated) {
+      out += "<text transform=\"translate(" + number(centre + kHeadingFont / 3) + " " +
+             number(baseline) + ") rotate(-90)\">";
+      appendEscaped(out, fitted(column.heading, kLongestRotatedHeading, kHeadingFont, true));
+      out += "</text>\n";
+    } else {
+      appendText(out, centre, baseline, column.heading);
+    }
+  }
+  out += "</g>\n";
+}
+
+// A path's straight stroke from (x, y), across ('H') or down ('V') to `to`.
+void appendSegment(std::string& path, double x, double y, char direction, double to) {
+  path += 'M';
+  path += number(x);
+  path += ' ';
+  path += number(y);
+  path += direction;
+  path += number(to);
+}
+
+// The branches as two paths (the study's and, grey, those leading to tips it does not hold). A
+// clade whose tips span less than two pixel rows is drawn as one stroke to its farthest tip, so
+// that a tree of 10⁵ tips draws no more segments than its picture can show.
+void appendBranches(std::string& out, const TreePicture& picture, const PhyloTree& tree,
+                    const TipMatching& matching) {
+  const std::size_t count = tree.nodes.size();
+  std::vector<double> farthest(picture.nodeX);
+  std::vector<double> low(picture.nodeY), high(picture.nodeY);
+  for (std::size_t n = count; n-- > 1;) {
+    const std::uint32_t parent = tree.nodes[n].parent;
+    farthest[parent] = std::max(farthest[parent], farthest[n]);
+    low[parent] = std::min(low[parent], low[n]);
+    high[parent] = std::max(high[parent], high[n]);
+  }
+  std::string ink;
+  std::string grey;
+  std::vector<bool> hidden(count, false);
+  for (std::size_t n = 0; n < count; ++n) {
+    const PhyloTree::Node& node = tree.nodes[n];
+    const std::uint32_t parent = node.parent;
+    if (parent != kNoNode && (hidden[parent] || high[parent] - low[parent] < kCollapsedSpan)) {
+      hidden[n] = true;
+      continue;
+    }
+    const bool foreign = node.isTip() && matching.individualOfNode[n] == kNoNode;
+    std::string& path = foreign ? grey : ink;
+    const double y = picture.nodeY[n];
+    const double from = parent == kNoNode ? picture.treeLeft : picture.nodeX[parent];
+    const double to = high[n] - low[n] < kCollapsedSpan ? farthest[n] : picture.nodeX[n];
+    if (to > from || parent == kNoNode) {
+      appendSegment(path, from, y, 'H', std::max(to, from));
+    }
+    if (!node.isTip() && high[n] - low[n] >= kCollapsedSpan) {
+      // The vertical joins the outermost children's branches.
+      double top = std::numeric_limits<double>::infinity();
+      double bottom = -top;
+      for (std::uint32_t c = node.firstChild; c != kNoNode; c = tree.nodes[c].nextSibling) {
+        top = std::min(top, picture.nodeY[c]);
+        bottom = std::max(bottom, picture.nodeY[c]);
+      }
+      appendSegment(ink, picture.nodeX[n], top, 'V', bottom);
+    }
+  }
+  out += "<path d=\"" + ink + "\" fill=\"none\" stroke=\"";
+  out += kInk;
+  out += "\" stroke-width=\"1\"/>\n";
+  if (!grey.empty()) {
+    out += "<path d=\"" + grey + "\" fill=\"none\" stroke=\"";
+    out += kForeignInk;
+    out += "\" stroke-width=\"1\"/>\n";
+  }
+}
+
+// Support values over their branches, right-aligned at the node; one is left out where it would
+// not fit its branch or would touch another.
+void appendSupport(std::string& out, const TreePicture& picture, const PhyloTree& tree,
+                   double minimum) {
+  if (picture.rowHeight < kSupportFont) return;
+  struct Box {
+    double left, right, top, bottom;
+  };
+  std::vector<Box> placed;
+  std::string texts;
+  for (std::size_t n = 1; n < tree.nodes.size(); ++n) {
+    const PhyloTree::Node& node = tree.nodes[n];
+    if (node.isTip() || !node.support || *node.support < minimum) continue;
+    const std::string text = node.label;
+    const double right = picture.nodeX[n] - 2;
+    const double left = right - textWidth(text, kSupportFont);
+    if (left < picture.nodeX[node.parent] + 1) continue;
+    const Box box{left, right, picture.nodeY[n] - 2 - kSupportFont, picture.nodeY[n] - 1};
+    const bool touches = std::any_of(placed.begin(), placed.end(), [&](const Box& other) {
+      return box.left < other.right && other.left < box.right && box.top < other.bottom &&
+             other.top < box.bottom;
+    });
+    if (touches) continue;
+    placed.push_back(box);
+    appendText(texts, right, picture.nodeY[n] - 2, text);
+  }
+  if (texts.empty()) return;
+  out += "<g font-size=\"" + number(kSupportFont) + "\" text-anchor=\"end\" fill=\"";
+  out += kQuietInk;
+  out += "\">\n" + texts + "</g>\n";
+}
+
+void appendTipLabels(std::string& out, const TreePicture& picture, const Placements& placements,
+                     const PhyloTree& tree) {
+  if (picture.idFontSize == 0) return;
+  std::string leaders;
+  std::string study;
+  std::string foreign;
+  const double treeRight = picture.treeLeft + picture.treeWidth;
+  for (std::size_t item = 0; item < picture.itemIndividual.size(); ++item) {
+    const double middle = picture.rowTop(item) + picture.rowHeight / 2;
+    const double baseline = middle + picture.idFontSize * 0.35;
+    const std::uint32_t tip = picture.itemTip[item];
+    const std::uint32_t individual = picture.itemIndividual[item];
+    if (tip != kNoNode && picture.nodeX[tip] < treeRight - 1) {
+      appendSegment(leaders, picture.nodeX[tip] + 2, middle, 'H', treeRight);
+    }
+    if (individual == kUnplaced) {
+      appendText(foreign, picture.labelsX, baseline, tree.nodes[tip].label);
+    } else {
+      appendText(study, picture.labelsX, baseline, placements.individuals[individual].view());
+    }
+  }
+  if (!leaders.empty()) {
+    out += "<path d=\"" + leaders + "\" fill=\"none\" stroke=\"";
+    out += kLeaderInk;
+    out += "\" stroke-width=\"0.6\" stroke-dasharray=\"1 2\"/>\n";
+  }
+  const std::string font = "<g font-size=\"" + number(picture.idFontSize) + "\" fill=\"";
+  if (!study.empty()) out += font + std::string(kInk) + "\">\n" + study + "</g>\n";
+  if (!foreign.empty()) out += font + std::string(kForeignInk) + "\">\n" + foreign + "</g>\n";
+}
+
+void appendTreeFooter(std::string& out, const TreePicture& picture) {
+  const double bottom = picture.rowTop(picture.rows());
+  if (picture.treeRows < picture.rows() && picture.absentGap > 0) {
+    appendText(out, picture.labelsX, picture.rowTop(picture.treeRows) - 5, "not in the tree",
+               "font-size=\"" + number(kNoteFont) + "\" font-style=\"italic\" fill=\"" +
+                   std::string(kQuietInk) + "\"");
+  }
+  const double y = bottom + kFooterHeight - 8;
+  if (picture.scaleLength > 0) {
+    const double left = picture.treeLeft;
+    const double right = left + picture.scaleWidth;
+    out += "<path d=\"M" + number(left) + " " + number(y - 4) + "H" + number(right) + "M" +
+           number(left) + " " + number(y - 7) + "V" + number(y - 1) + "M" + number(right) + " " +
+           number(y - 7) + "V" + number(y - 1) + "\" fill=\"none\" stroke=\"";
+    out += kInk;
+    out += "\" stroke-width=\"1\"/>\n";
+    appendText(out, right + 4, y, lengthText(picture.scaleLength),
+               "font-size=\"" + number(kNoteFont) + "\" fill=\"" + std::string(kQuietInk) + "\"");
+  }
+  const bool contradicted =
+      std::any_of(picture.columns.begin(), picture.columns.end(), [](const auto& column) {
+        return std::any_of(column.blocks.begin(), column.blocks.end(),
+                           [](const auto& block) { return block.contradicted(); });
+      });
+  if (contradicted && !picture.columns.empty()) {
+    const double x = picture.labelsX;
+    const std::string text = fitted("dashed outline: members in several clades of the tree",
+                                    picture.width - x - kMargin, kNoteFont);
+    if (!text.empty()) {
+      appendText(out, x, y, text,
+                 "font-size=\"" + number(kNoteFont) + "\" fill=\"" + std::string(kQuietInk) + "\"");
+    }
+  }
+}
+
+}  // namespace
+
+double TreePicture::rowTop(std::size_t row) const noexcept {
+  return headerHeight + rowHeight * static_cast<double>(row) +
+         (treeRows < rows() && row >= treeRows ? absentGap : 0);
+}
+
+TreePicture drawTreePicture(const Placements& placements, const PhyloTree& tree,
+                            const TreePictureOptions& options, std::string title) {
+  TreePicture picture;
+  picture.title = std::move(title);
+  picture.matching = matchTips(tree, placements.individuals, options.match);
+  const TipMatching& matching = picture.matching;
+
+  std::vector<std::size_t> tipCount(tree.nodes.size(), 0);
+  for (std::size_t n = tree.nodes.size(); n-- > 0;) {
+    if (tree.nodes[n].isTip()) tipCount[n] = 1;
+    if (n > 0) tipCount[tree.nodes[n].parent] += tipCount[n];
+  }
+  for (const std::uint32_t tip : tipOrder(tree, options.ladderize, tipCount)) {
+    picture.itemTip.push_back(tip);
+    picture.itemIndividual.push_back(
+        matching.individualOfNode[tip] == kNoNode ? kUnplaced : matching.individualOfNode[tip]);
+  }
+  picture.treeItems = picture.itemTip.size();
+  for (std::uint32_t i = 0; i < placements.individuals.size(); ++i) {
+    if (matching.tipOfIndividual[i] != kNoNode) continue;
+    picture.itemTip.push_back(kNoNode);
+    picture.itemIndividual.push_back(i);
+  }
+  // One row per item while they fit; past that, the tree and the list below it share the rows of
+  // pixels as their items do.
+  const std::size_t items = picture.itemTip.size();
+  const auto most = static_cast<std::size_t>(kPictureMaxBodyHeight);
+  if (items <= most) {
+    picture.treeRows = picture.treeItems;
+    for (std::size_t r = 0; r <= items; ++r) picture.rowStart.push_back(r);
+  } else {
+    const std::size_t absent = items - picture.treeItems;
+    picture.treeRows =
+        std::clamp<std::size_t>(picture.treeItems * most / items, picture.treeItems > 0 ? 1 : 0,
+                                absent > 0 ? most - 1 : most);
+    appendRowStarts(picture.rowStart, 0, picture.treeItems, picture.treeRows);
+    appendRowStarts(picture.rowStart, picture.treeItems, absent, most - picture.treeRows);
+  }
+
+  for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
+    if (isConsensus(placements.dovelitions[d].label)) continue;
+    picture.columns.push_back({d, placements.dovelitions[d].heading, false, 0, {}});
+  }
+  for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
+    if (!isConsensus(placements.dovelitions[d].label)) continue;
+    picture.columns.push_back({d, placements.dovelitions[d].heading, true, 0, {}});
+  }
+  for (TreePicture::Column& column : picture.columns) {
+    const DovelitionColumn& placed = placements.dovelitions[column.dovelition];
+    column.blocks = blocksOf(picture, placed);
+    const std::vector<std::size_t> clades = cladesPerSubset(tree, matching, placed);
+    for (TreePicture::Block& block : column.blocks) block.clades = clades[block.subset];
+  }
+  colourBlocks(picture, placements);
+  picture.note = treeNoteOf(picture, placements, matching);
+  layOutTreePicture(picture, placements);
+
+  std::vector<std::uint32_t> rowOfTip(tree.nodes.size(), 0);
+  for (std::size_t r = 0; r < picture.treeRows; ++r) {
+    for (std::size_t item = picture.rowStart[r]; item < picture.rowStart[r + 1]; ++item) {
+      rowOfTip[picture.itemTip[item]] = static_cast<std::uint32_t>(r);
+    }
+  }
+  layOutTree(picture, tree, options, rowOfTip);
+  return picture;
+}
+
+std::string treePictureSvg(const TreePicture& picture, const Placements& placements,
+                           const PhyloTree& tree, const TreePictureOptions& options) {
+  const TipMatching& matching = picture.matching;
+  std::string out;
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(picture.width) +
+         "\" height=\"" + number(picture.height) + "\" viewBox=\"0 0 " + number(picture.width) +
+         " " + number(picture.height) + "\" font-family=\"sans-serif\">\n";
+  out += "<rect x=\"0\" y=\"0\" width=\"" + number(picture.width) + "\" height=\"" +
+         number(picture.height) + "\" fill=\"#ffffff\"/>\n";
+  double line = kMargin;
+  if (!picture.title.empty()) {
+    line += kTitleLine;
+    appendText(out, kMargin, line - 5,
+               fitted(picture.title, picture.width - 2 * kMargin, kTitleFont, true),
+               "font-size=\"" + number(kTitleFont) + "\" font-weight=\"bold\" fill=\"" +
+                   std::string(kInk) + "\"");
+  }
+  line += kNoteLine;
+  appendText(out, kMargin, line - 5, fitted(picture.note, picture.width - 2 * kMargin, kNoteFont),
+             "font-size=\"" + number(kNoteFont) + "\" fill=\"" + std::string(kQuietInk) + "\"");
+
+  appendTreeHeadings(out, picture);
+  for (const TreePicture::Column& column : picture.columns) {
+    appendTreeColumn(out, picture, column, placements.dovelitions[column.dovelition]);
+  }
+  if (!tree.nodes.empty()) appendBranches(out, picture, tree, matching);
+  if (options.support) appendSupport(out, picture, tree, *options.support);
+  appendTipLabels(out, picture, placements, tree);
+  appendTreeFooter(out, picture);
   out += "</svg>\n";
   return out;
 }

@@ -19,6 +19,8 @@
 
 #include "dovel_parser/base/value.h"
 #include "dovel_parser/document/placement.h"
+#include "dovel_parser/tree/newick.h"
+#include "dovel_parser/tree/tip_match.h"
 
 namespace dovel {
 
@@ -96,5 +98,91 @@ Picture drawPicture(const Placements& placements, const PictureOptions& options 
 
 // The SVG text of the picture (UTF-8, a complete document ending with a line feed).
 std::string pictureSvg(const Picture& picture, const Placements& placements);
+
+// ---- The tree beside the partitions ----
+//
+// The figure of a delimitation paper: the tree on the left (a rectangular phylogram with a scale
+// bar, or a cladogram), the tip labels, then one column per dovelition with each subset as one
+// block beside its tips and its label where it fits. Rows follow the tree's tips; the individuals
+// the tree leaves out are listed below it in the study's order, and tips of specimens the study
+// does not hold are drawn grey. A subset and its match in a column before it (the same members,
+// or else the largest overlap) share a colour. A subset whose members fall into several clades has
+// a dashed outline. A dovelition labelled "consensus" stands last, set apart.
+
+struct TreePictureOptions {
+  bool ladderize = false;  // each node's smaller clades above its larger ones
+  bool lengths = true;     // draw branch lengths where the tree has them; false: a cladogram
+  // Support values of internal nodes at or above this are written on their branches.
+  std::optional<double> support;
+  TipMatch match = TipMatch::Exact;
+};
+
+struct TreePicture {
+  // Consecutive rows of one column that show the same subset.
+  struct Run {
+    std::size_t firstRow = 0;
+    std::size_t rows = 0;
+  };
+  // A subset as drawn: all its runs make one block, drawn as one path.
+  struct Block {
+    std::uint32_t subset = kUnplaced;
+    std::size_t colour = 0;  // index in pictureColours()
+    std::vector<Run> runs;
+    std::size_t members = 0;  // the subset's members in the study
+    std::size_t clades = 0;   // the clades of the tree its members fall into
+    bool contradicted() const noexcept { return clades > 1; }
+  };
+  struct Column {
+    std::size_t dovelition = 0;  // its position in the study
+    std::string heading;
+    bool consensus = false;
+    double x = 0;
+    std::vector<Block> blocks;  // in the order of their first rows
+  };
+
+  std::string title;
+  std::string note;
+  // The items top to bottom: the tree's tips, then the individuals the tree leaves out.
+  std::vector<std::uint32_t> itemIndividual;  // an index into Placements::individuals, or kUnplaced
+  std::vector<std::uint32_t> itemTip;         // a node of the tree, or PhyloTree::kNone
+  std::size_t treeItems = 0;
+  // Rows as in Picture: each shows items rowStart[r] … rowStart[r + 1] - 1; the first `treeRows`
+  // hold tips only.
+  std::vector<std::size_t> rowStart;
+  std::size_t treeRows = 0;
+  std::vector<Column> columns;
+  TipMatching matching;  // the tree's tips and the study's individuals
+  // Per node of the tree, in pixels.
+  std::vector<double> nodeX;
+  std::vector<double> nodeY;
+  bool lengthsDrawn = false;
+  double scaleLength = 0;  // the scale bar's length in the tree's units, 0 for none
+  double scaleWidth = 0;   // and in pixels
+
+  double width = 0;
+  double height = 0;
+  double headerHeight = 0;
+  double rowHeight = 0;
+  double treeLeft = 0;
+  double treeWidth = 0;
+  double labelsX = 0;
+  double columnWidth = 0;
+  double idFontSize = 0;  // 0: rows too thin for labels
+  double absentGap = 0;   // between the tree's rows and those of the individuals it leaves out
+  bool headingsRotated = false;
+
+  std::size_t rows() const noexcept { return rowStart.empty() ? 0 : rowStart.size() - 1; }
+  // The top of a row, in pixels.
+  double rowTop(std::size_t row) const noexcept;
+};
+
+// Lays out the figure. The options' match says how tips name individuals.
+TreePicture drawTreePicture(const Placements& placements, const PhyloTree& tree,
+                            const TreePictureOptions& options = {}, std::string title = {});
+
+// The SVG text of the figure (UTF-8, a complete document ending with a line feed): one path for
+// the tree's branches, one per block.
+std::string treePictureSvg(const TreePicture& picture, const Placements& placements,
+                           const PhyloTree& tree, const TreePictureOptions& options = {});
 
 }  // namespace dovel

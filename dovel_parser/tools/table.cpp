@@ -130,10 +130,10 @@ Value scoreOf(const Map* membership) {
 // The attribute names of the individuals' records, in first-seen order, without their types.
 std::vector<Text> attributeNames(const Placements& placements) {
   Map seen;
-  for (const Map* record : placements.records) {
-    if (!record) continue;
-    for (const Entry& entry : *record) {
-      if (entry.key == keys::types) continue;
+  for (std::size_t i = 0; i < placements.records.size(); ++i) {
+    if (!placements.records[i]) continue;
+    const IndividualView individual(placements.individuals[i], *placements.records[i]);
+    for (const Entry& entry : individual.attributes()) {
       if (!seen.contains(entry.key)) seen.appendNew(entry.key, Value());
     }
   }

@@ -285,6 +285,29 @@ class ModelTest : public QObject {
     QCOMPARE(qlonglong(model._property_dovel_getter()->getIndividuals().size()), individuals);
     QCOMPARE(model._property_ready_getter(), true);
     QCOMPARE(model._property_status_getter(), "Successfully opened file: " + name);
+    // The read the model keeps: the dataset `dovel` holds, read once with the places of its
+    // records, in the form its content shows.
+    const gui::StudyPtr& study = model.study();
+    QVERIFY(study != nullptr);
+    QCOMPARE(&study->dovel, model._property_dovel_getter().get());
+    QVERIFY(study->positions.has_value());
+    QCOMPARE(qlonglong(study->positions->individuals.size()), individuals);
+    const bool xml = name.endsWith(".xml");
+    QCOMPARE(study->form, xml ? dovel::Form::XML : dovel::Form::Matricial);
+    // Declarations are what a Matricial text states beside its records.
+    QCOMPARE(study->declarations.has_value(), !xml);
+  }
+
+  // A failed open keeps the read of the file opened before.
+  void failedOpenKeepsTheStudy() {
+    AppModel model;
+    QVERIFY(model.study() == nullptr);
+    OPEN(model, data("a/frogs.dovel"));
+    const gui::StudyPtr before = model.study();
+    QVERIFY(before != nullptr);
+    QVERIFY_THROWS_EXCEPTION(std::exception, model.open(data("missing.dovel")));
+    QCOMPARE(model.study(), before);
+    QCOMPARE(model._property_dovel_getter().get(), &before->dovel);
   }
 
   void openOfABareFileName() {

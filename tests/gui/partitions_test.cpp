@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTableWidget>
@@ -139,6 +140,42 @@ class PartitionsTest : public QObject {
              QStringLiteral("member \"x\" of subset \"2\" of dovelition 1 (\"a\")"));
     QCOMPARE(column(window.findings, 3).first(),
              QStringLiteral("the dovelition also places it in subset \"1\""));
+  }
+
+  // The window shows the study as the model read it: a file changed on disk after it was opened
+  // changes neither the picture nor the findings, which both come from that one read (and the
+  // findings carry the places that read kept).
+  void findingsComeFromTheDocumentDrawn() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("study.xml");
+    QVERIFY(QFile::copy(QDir(kData).filePath("check/xml_placed_twice.xml"), path));
+    AppModel model;
+    Main main(model);
+    model.open(path);
+
+    // Now the file holds another study, without the contradiction.
+    QVERIFY(QFile::remove(path));
+    QVERIFY(QFile::copy(example("frogs.dovel"), path));
+
+    auto* toolBar = main.findChild<QToolBar*>("toolBar");
+    QVERIFY(toolBar);
+    toolBar->actions().at(3)->trigger();
+    auto* window = main.findChild<PartitionsWindow*>("partitionsWindow");
+    QVERIFY(window);
+    QVERIFY(!window->svg().isEmpty());
+    QVERIFY(!window->svg().contains("Common frogs"));
+    QCOMPARE(window->reference->count(), 1);
+    QCOMPARE(column(window->findings, 0), QStringList({"error"}));
+    QCOMPARE(column(window->findings, 1), QStringList({"line 15, column 11"}));
+    QCOMPARE(column(window->findings, 2),
+             QStringList({"member \"x\" of subset \"2\" of dovelition 1 (\"a\")"}));
+
+    // Opening it again reads the file as it is now, for the picture and the findings alike.
+    model.open(path);
+    QVERIFY(window->svg().contains("Common frogs"));
+    QVERIFY(!column(window->findings, 2)
+                 .contains(QStringLiteral("member \"x\" of subset \"2\" of dovelition 1 (\"a\")")));
+    QCOMPARE(window->reference->count(), 3);
   }
 
   void referenceFromTheList() {

@@ -248,6 +248,27 @@ TEST(Check, FindingsInTheOrderOfTheFile) {
   EXPECT_EQ(report.count(Severity::Warning), 1u);
 }
 
+// The check of a read study takes the Matricial declarations from the study, where the read
+// left them, and the places from its positions: a study read without them has neither the
+// findings on what was declared nor lines.
+TEST(Check, AReadStudyGivesItsDeclarationsAndPlaces) {
+  const Source source = Source::file(kFixtures / "matricial_extra_labels.dovel");
+  ReadOptions options;
+  options.positions = true;
+  ReadStudy study = read(source, options);
+  ASSERT_TRUE(study.declarations);
+  CheckReport report = checkStudy(study);
+  ASSERT_EQ(report.findings.size(), 1u);
+  EXPECT_EQ(report.findings[0].place.line, 4u);
+  EXPECT_EQ(report.file, source.name());
+
+  study.declarations.reset();
+  EXPECT_TRUE(checkStudy(study).findings.empty());
+
+  const CheckReport plain = checkStudy(read(source));
+  EXPECT_TRUE(plain.findings.empty());
+}
+
 TEST(Check, AFileThatCannotBeReadIsTheReadFailure) {
   EXPECT_THROW(checkFile(kFixtures / "missing.dovel"), FileError);
 }

@@ -106,8 +106,8 @@ TEST(CliOptions, HelpComesFromTheTable) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.err, "");
   EXPECT_EQ(help.out.substr(0, help.out.find('\n') + 1),
-            "usage: dovel table FILE [--to tsv|csv|json] [--json] [--scores] [--attributes] "
-            "[-o OUT]\n");
+            "usage: dovel table FILE [--to tsv|csv|json|dwc|itol] [--json] [--scores] "
+            "[--attributes]\n");
   EXPECT_NE(help.out.find("\n  -o, --output OUT    write to OUT instead of standard output"),
             std::string::npos)
       << help.out;

@@ -25,7 +25,12 @@ TEST(CliPlot, HelpNamesTheCallAndTheOverviewListsIt) {
   TempFolder folder;
   const Outcome help = runDovel({"plot", "--help"}, folder.path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: dovel plot FILE OUT [--order-by LABEL] [--width N]\n", 0), 0u);
+  EXPECT_EQ(help.out.rfind("usage: dovel plot FILE OUT [--order-by LABEL] [--width N] [--tree TREE] "
+                           "[--ladderize]\n"
+                           "                           [--no-lengths] [--support MIN] "
+                           "[--match exact|loose]\n",
+                           0),
+            0u);
   EXPECT_NE(runDovel({"--help"}, folder.path()).out.find("  plot FILE OUT"), std::string::npos);
 }
 

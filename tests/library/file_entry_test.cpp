@@ -223,13 +223,13 @@ TEST(Detection, AFailureOfTheContentWaitsForTheVerdictOnTheWholeFile) {
   }
 }
 
-TEST(Detection, ReadDetectedSaysWhichReaderRead) {
-  for (const auto& [name, xml] :
-       {std::pair{"salamanders.xml", true}, std::pair{"frogs.dovel", false}}) {
+TEST(Detection, ADetectedReadSaysWhichReaderRead) {
+  for (const auto& [name, form] :
+       {std::pair{"salamanders.xml", Form::XML}, std::pair{"frogs.dovel", Form::Matricial}}) {
     const fs::path path = fs::path(DOVEL_EXAMPLES) / name;
-    const DetectedRead read = readDetected(path);
-    EXPECT_EQ(read.xml, xml) << name;
-    EXPECT_EQ(read.dataset.dovelDict(), Dovel::fromPath(path).dovelDict()) << name;
+    const ReadStudy study = read(Source::file(path));
+    EXPECT_EQ(study.form, form) << name;
+    EXPECT_EQ(study.dovel.dovelDict(), Dovel::fromPath(path).dovelDict()) << name;
   }
 }
 

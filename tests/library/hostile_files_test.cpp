@@ -139,8 +139,8 @@ const std::vector<HostileFile> kHostileFiles = {
     {"matricial_absurd_dovelition_count.dovel",
      formatError(":7: dovelition 3 of 2000000000 has no label in n_dovelitions")},
     {"matricial_count_beyond_64_bits.dovel",
-     formatError(":7: dovelition count \"99999999999999999999 \" in n_dovelitions is not an "
-                 "integer")},
+     formatError(":7: dovelition count \"99999999999999999999 \" in n_dovelitions is too large "
+                 "(more than 9223372036854775807)")},
 
     // ---- Bytes and line ends ----
     {"matricial_invalid_utf8.dovel", notUtf8(":7:")},

@@ -157,5 +157,92 @@ TEST(Json, AFileThatRefusesTheTextFailsClearlyAndKeepsTheEarlierFile) {
             1);
 }
 
+// A report written item by item has the layout of a document's JSON text: nested objects and
+// arrays, empty ones, escaped names and every kind of value.
+TEST(Json, AWriterOfObjectsAndArraysLaysThemOutAsDocumentsAre) {
+  std::string out;
+  JsonWriter json(out);
+  json.beginObject()
+      .member("name \"q\"\n", Value("caf\u00e9"))
+      .member("count", Value(3))
+      .member("share", Value(0.5))
+      .member("none", Value())
+      .member("ok", Value(true))
+      .key("empty")
+      .beginArray()
+      .endArray()
+      .key("rows")
+      .beginArray()
+      .value(Value(1))
+      .beginObject()
+      .endObject()
+      .beginObject()
+      .member("a", Value(Map{{"b", Value(2)}}))
+      .key("c")
+      .beginArray()
+      .value(Value("x"))
+      .value(Value())
+      .endArray()
+      .endObject()
+      .endArray()
+      .endObject();
+  EXPECT_EQ(out,
+            "{\"name \\\"q\\\"\\n\": \"caf\\u00e9\", \"count\": 3, \"share\": 0.5, \"none\": null, "
+            "\"ok\": true, \"empty\": [], \"rows\": [1, {}, {\"a\": {\"b\": 2}, \"c\": [\"x\", "
+            "null]}]}");
+  // The same object written as a document is the same text.
+  const Map document{{"a", Value(Map{{"b", Value(2)}})}, {"c", Value("x")}};
+  std::string written;
+  JsonWriter(written)
+      .beginObject()
+      .member("a", document.at("a"))
+      .member("c", Value("x"))
+      .endObject();
+  EXPECT_EQ(written, toJson(document));
+}
+
+}  // namespace
+}  // namespace dovel
+
+namespace dovel {
+namespace {
+
+// Objects and arrays written item by item take the layout of a dataset's text: nested and empty
+// ones, keys that need escapes, and every kind of value.
+TEST(Json, WriterLaysOutObjectsAndArraysAsTheDatasetText) {
+  std::string out;
+  JsonWriter json(out);
+  json.beginObject();
+  json.key("pairs");
+  json.beginArray();
+  json.beginObject();
+  json.key("first");
+  json.value(Text("1"));
+  json.key("ratio");
+  json.value(0.5);
+  json.endObject();
+  json.beginObject();
+  json.endObject();
+  json.value(Value());
+  json.beginArray();
+  json.endArray();
+  json.endArray();
+  json.key("tab\there \u00e9");
+  json.value(true);
+  json.key("count");
+  json.value(Value(std::int64_t{3}));
+  json.endObject();
+  EXPECT_EQ(out,
+            "{\"pairs\": [{\"first\": \"1\", \"ratio\": 0.5}, {}, null, []], "
+            "\"tab\\there \\u00e9\": true, \"count\": 3}");
+  Map map;
+  map.set(Text("a"), Value(1));
+  map.set(Text("b"), Value(Text("x")));
+  std::string viaWriter;
+  JsonWriter writer(viaWriter);
+  writer.value(Value(map));
+  EXPECT_EQ(viaWriter, toJson(map));
+}
+
 }  // namespace
 }  // namespace dovel

@@ -632,6 +632,63 @@ TEST(MatricialReader, RefusesAbsurdSubsetCounts) {
   EXPECT_EQ(render(subsets.entryAt(999999).value), "{individuals: {x: {}}}");
 }
 
+// A count is an integer of any length: 0 or less reads as none whatever its size, at and past the
+// 64-bit limits; a positive count past them is refused as too large, not as "not an integer".
+TEST(MatricialReader, CountsOfAnyLength) {
+  const auto dovelitions = [](const std::string& count) {
+    return withProject("n_dovelitions = " + count + ";", "n_subsets = 1;",
+                       "individual_assignment =\n;\n");
+  };
+  const auto subsets = [](const std::string& count) {
+    return withProject("n_dovelitions = 1 : a;", "n_subsets = " + count + ";",
+                       "individual_assignment =\n;\n");
+  };
+  const std::string none = "{}";
+  const std::string noSubsets = "{1: {label: \"a\", remarks: null, subsets: {}}}";
+  const std::string tooManyDovelitions =
+      " in n_dovelitions is too large (more than 9223372036854775807)";
+  const std::string tooManySubsets =
+      " of dovelition 1 in n_subsets is too large (more than 1000000 subsets in one dovelition "
+      "are refused)";
+  checkCases({
+      {"n_dovelitions at the lowest 64-bit value", dovelitions("-9223372036854775808 : a"),
+       "dovelitions", none},
+      {"n_dovelitions one below it", dovelitions("-9223372036854775809 : a"), "dovelitions", none},
+      {"n_dovelitions below minus 2^64", dovelitions("-18446744073709551617 : a"), "dovelitions",
+       none},
+      {"n_dovelitions of forty digits, with an underscore",
+       dovelitions("-1234567890123456789012345678901234567_890 : a"), "dovelitions", none},
+      {"a bare n_dovelitions below minus 2^64", dovelitions("-18446744073709551617"), "dovelitions",
+       none},
+      {"n_dovelitions at the largest 64-bit value", dovelitions("9223372036854775807 : a"), "",
+       "error: case.dovel:4: dovelition 2 of 9223372036854775807 has no label in n_dovelitions"},
+      {"n_dovelitions one above it", dovelitions("9223372036854775808 : a"), "",
+       "error: case.dovel:4: dovelition count \"9223372036854775808 \"" + tooManyDovelitions},
+      {"n_dovelitions above 2^64", dovelitions("+18446744073709551617 : a"), "",
+       "error: case.dovel:4: dovelition count \"+18446744073709551617 \"" + tooManyDovelitions},
+      {"a bare n_dovelitions above 2^64", dovelitions("18446744073709551617"), "",
+       "error: case.dovel:4: dovelition count \"18446744073709551617\"" + tooManyDovelitions},
+      {"a long n_dovelitions that is not an integer", dovelitions("-18446744073709551617x : a"), "",
+       "error: case.dovel:4: dovelition count \"-18446744073709551617x \" in n_dovelitions is not "
+       "an integer"},
+      {"n_subsets at the lowest 64-bit value", subsets("-9223372036854775808"), "dovelitions",
+       noSubsets},
+      {"n_subsets one below it", subsets("-9223372036854775809"), "dovelitions", noSubsets},
+      {"n_subsets below minus 2^64, with scores", subsets("-18446744073709551617 : 0.5"),
+       "dovelitions", noSubsets},
+      {"n_subsets at the largest 64-bit value", subsets("9223372036854775807"), "",
+       "error: case.dovel:5: dovelition 1 declares 9223372036854775807 subsets in n_subsets; more "
+       "than 1000000 in one dovelition are refused"},
+      {"n_subsets one above it", subsets("9223372036854775808"), "",
+       "error: case.dovel:5: subset count \"9223372036854775808\"" + tooManySubsets},
+      {"n_subsets above 2^64, with scores", subsets("18446744073709551617 : 0.5"), "",
+       "error: case.dovel:5: subset count \"18446744073709551617\"" + tooManySubsets},
+      {"a long n_subsets that is not an integer", subsets("18446744073709551617.0"), "",
+       "error: case.dovel:5: subset count \"18446744073709551617.0\" of dovelition 1 in "
+       "n_subsets is not an integer"},
+  });
+}
+
 // Lines of tens of megabytes read, or fail with a short message, without a deep recursion or a
 // copy per part.
 TEST(MatricialReader, ReadsOrRefusesFiftyMegabyteLines) {

@@ -491,6 +491,58 @@ TEST(MatricialWriter, RefusesWhatTheFormCannotCarry) {
          dovel.addSubsetIndividual("d", "1", Text());
        },
        "subset \"1\" of dovelition 1 (\"d\") holds a membership without an individual id"},
+      // Of several faults, the first in the order of the document is the one reported: the
+      // dovelitions one after the other, each with its subsets, then its memberships; the
+      // individuals after all of them.
+      {"a membership without id before a dovelition keyed out of order",
+       [](Dovel& dovel) {
+         oneDovelition(dovel);
+         dovel.addSubsetIndividual("d", "1", Text());
+         Map& dovelitions = dovel.dovelDict().at("dovelitions").asMap();
+         dovelitions.set("3", dovelitions.at("1"));
+       },
+       "subset \"1\" of dovelition 1 (\"d\") holds a membership without an individual id"},
+      {"a later subset without label before a membership without id",
+       [](Dovel& dovel) {
+         oneDovelition(dovel);
+         dovel.addSubsetIndividual("d", "1", Text());
+         dovel.addSubset("d", Text());
+       },
+       "a subset of dovelition 1 (\"d\") has no label (a null key)"},
+      {"a membership without id before one that is not a record",
+       [](Dovel& dovel) {
+         oneDovelition(dovel);
+         dovel.addSubsetIndividual("d", "1", Text());
+         subsetRecord(dovel, "1", "1").at("individuals").asMap().set("y", Value(1.5));
+       },
+       "subset \"1\" of dovelition 1 (\"d\") holds a membership without an individual id"},
+      {"a membership that is not a record before one without id",
+       [](Dovel& dovel) {
+         oneDovelition(dovel);
+         subsetRecord(dovel, "1", "1").at("individuals").asMap().set("x", Value(1.5));
+         dovel.addSubsetIndividual("d", "1", Text());
+       },
+       "member \"x\" of subset \"1\" of dovelition 1 (\"d\") is not a record"},
+      {"a membership without id in a dataset without individuals",
+       [](Dovel& dovel) {
+         oneDovelition(dovel);
+         dovel.addSubsetIndividual("d", "1", Text());
+         dovel.dovelDict().erase("individuals");
+       },
+       "subset \"1\" of dovelition 1 (\"d\") holds a membership without an individual id"},
+      {"a dataset without individuals",
+       [](Dovel& dovel) {
+         oneDovelition(dovel);
+         dovel.dovelDict().erase("individuals");
+       },
+       "the dataset has no individuals map"},
+      {"a membership without id beside an individual without id",
+       [](Dovel& dovel) {
+         oneDovelition(dovel);
+         dovel.addIndividual(Text());
+         dovel.addSubsetIndividual("d", "1", Text());
+       },
+       "subset \"1\" of dovelition 1 (\"d\") holds a membership without an individual id"},
   };
   for (const FailCase& c : cases) {
     SCOPED_TRACE(c.name);

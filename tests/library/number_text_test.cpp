@@ -295,6 +295,34 @@ TEST(NumberText, RefusesIntegersOutside64Bits) {
   }
 }
 
+TEST(NumberText, ReadsIntegersOfAnyLengthToTheNearest64BitValue) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  const struct {
+    const char* text;
+    std::int64_t value;
+    IntegerRange range;
+  } cases[] = {
+      {"9223372036854775807", kMax, IntegerRange::Within},
+      {"-9223372036854775808", kMin, IntegerRange::Within},
+      {"9223372036854775808", kMax, IntegerRange::Above},
+      {"-9223372036854775809", kMin, IntegerRange::Below},
+      {" +18_446_744_073_709_551_617 ", kMax, IntegerRange::Above},
+      {"-18446744073709551617", kMin, IntegerRange::Below},
+      {"-\u0661\u0668446744073709551617", kMin, IntegerRange::Below},  // Arabic-Indic 1 and 8
+      {"-000000000000000000000000000042", -42, IntegerRange::Within},
+  };
+  for (const auto& c : cases) {
+    IntegerRange range = IntegerRange::Within;
+    EXPECT_EQ(parseIntegerOfAnyLength(c.text, range), c.value) << c.text;
+    EXPECT_EQ(range, c.range) << c.text;
+  }
+  IntegerRange range = IntegerRange::Within;
+  EXPECT_THROW_MSG(parseIntegerOfAnyLength("-18446744073709551617.0", range), ValueError,
+                   "\"-18446744073709551617.0\" is not an integer");
+  EXPECT_THROW(parseIntegerOfAnyLength("-1__8446744073709551617", range), ValueError);
+}
+
 // ---- Numeric text --------------------------------------------------------------------------
 
 TEST(NumberText, TellsNumericText) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,6 +20,14 @@ Places placesOf(const std::vector<SourcePlace>& places) {
   Places out;
   for (const SourcePlace& place : places) out.emplace_back(place.line, place.column);
   return out;
+}
+
+// A read that keeps the positions, in the form given or the one the content shows.
+ReadStudy readPlaced(const Source& source, std::optional<Form> form = std::nullopt) {
+  ReadOptions options;
+  options.form = form;
+  options.positions = true;
+  return read(source, options);
 }
 
 // Lines: 4 n_dovelitions, 5 n_individuals, 6 and 7 n_subsets, 8 score types, 10 to 13 the
@@ -44,8 +53,10 @@ const char* const kMatricial =
     "end;\n";
 
 TEST(SourcePositions, MatricialRecordsStandOnTheirRowsAndStatements) {
-  SourcePositions positions;
-  const Dovel dovel = Dovel::fromMatricialText(kMatricial, "study.dovel", &positions);
+  const ReadStudy study = readPlaced(Source::text(kMatricial, "study.dovel"), Form::Matricial);
+  ASSERT_TRUE(study.positions);
+  const SourcePositions& positions = *study.positions;
+  const Dovel& dovel = study.dovel;
   ASSERT_EQ(dovel.getIndividuals(), (std::vector<Text>{"A", "B", "C"}));
   // A's row was given again on line 12; that row is the one read, in the place of the first.
   EXPECT_EQ(placesOf(positions.individuals), (Places{{12, 0}, {11, 0}, {13, 0}}));
@@ -65,8 +76,8 @@ TEST(SourcePositions, MatricialRecordsStandOnTheirRowsAndStatements) {
   EXPECT_FALSE(positions.type(0, 0).known());
   EXPECT_TRUE(positions.locations.empty());
 
-  ASSERT_TRUE(positions.declarations);
-  const MatricialDeclarations& declared = *positions.declarations;
+  ASSERT_TRUE(study.declarations);
+  const MatricialDeclarations& declared = *study.declarations;
   EXPECT_EQ(declared.dovelitionCount, 2u);
   EXPECT_EQ(declared.labels.line, 4u);
   EXPECT_EQ(declared.labels.entries, 3u);
@@ -84,16 +95,18 @@ TEST(SourcePositions, MatricialRecordsStandOnTheirRowsAndStatements) {
 }
 
 TEST(SourcePositions, MatricialWithoutDeclaredCountsOrLabels) {
-  SourcePositions positions;
-  Dovel::fromMatricialText(
-      "project_name = P;\ndate = ;\nn_dovelitions = 0;\nn_subsets = ;\nindividual_assignment =\n"
-      "A : ;\nend;\n",
-      "empty.dovel", &positions);
-  ASSERT_TRUE(positions.declarations);
-  EXPECT_EQ(positions.declarations->dovelitionCount, 0u);
-  EXPECT_EQ(positions.declarations->labels.line, 0u);
-  EXPECT_EQ(positions.declarations->individualCounts.line, 0u);
-  EXPECT_TRUE(positions.declarations->individualCountTexts.empty());
+  const ReadStudy study =
+      readPlaced(Source::text("project_name = P;\ndate = ;\nn_dovelitions = 0;\nn_subsets = ;\n"
+                              "individual_assignment =\nA : ;\nend;\n",
+                              "empty.dovel"),
+                 Form::Matricial);
+  ASSERT_TRUE(study.positions);
+  const SourcePositions& positions = *study.positions;
+  ASSERT_TRUE(study.declarations);
+  EXPECT_EQ(study.declarations->dovelitionCount, 0u);
+  EXPECT_EQ(study.declarations->labels.line, 0u);
+  EXPECT_EQ(study.declarations->individualCounts.line, 0u);
+  EXPECT_TRUE(study.declarations->individualCountTexts.empty());
   EXPECT_TRUE(positions.dovelitions.empty());
   EXPECT_EQ(placesOf(positions.individuals), (Places{{6, 0}}));
 }
@@ -121,8 +134,10 @@ const char* const kXml =
     "</root>\n";
 
 TEST(SourcePositions, XmlRecordsStandWhereTheirStartTagsBegin) {
-  SourcePositions positions;
-  const Dovel dovel = Dovel::fromXMLText(kXml, "study.xml", &positions);
+  const ReadStudy study = readPlaced(Source::text(kXml, "study.xml"), Form::XML);
+  ASSERT_TRUE(study.positions);
+  const SourcePositions& positions = *study.positions;
+  const Dovel& dovel = study.dovel;
   ASSERT_EQ(dovel.getIndividuals(), (std::vector<Text>{"A", "B"}));
   EXPECT_EQ(placesOf(positions.individuals), (Places{{3, 5}, {5, 5}}));
   ASSERT_EQ(positions.types.size(), 2u);
@@ -137,21 +152,22 @@ TEST(SourcePositions, XmlRecordsStandWhereTheirStartTagsBegin) {
   // A member named twice is one membership, with the content and the place of the later element.
   EXPECT_EQ(placesOf(positions.dovelitions[1].members[0]), (Places{{15, 7}}));
   EXPECT_EQ(placesOf(positions.locations), (Places{{18, 14}, {19, 3}}));
-  EXPECT_FALSE(positions.declarations);
+  EXPECT_FALSE(study.declarations);
 }
 
 TEST(SourcePositions, AReplacedRecordTakesThePlaceOfTheLaterElement) {
-  SourcePositions positions;
-  Dovel::fromXMLText(
-      "<root><individuals>\n"
-      "<individual id=\"A\"><type status=\"t\"/></individual>\n"
-      "<individual id=\"B\"/>\n"
-      "<individual id=\"A\"/>\n"
-      "</individuals><dovelitions><dovelition><subsets>\n"
-      "<subset label=\"1\"><individual ref=\"A\"/><individual ref=\"B\"/></subset>\n"
-      "<subset label=\"1\"><individual ref=\"B\"/></subset>\n"
-      "</subsets></dovelition></dovelitions></root>\n",
-      "replaced.xml", &positions);
+  const ReadStudy study = readPlaced(
+      Source::text("<root><individuals>\n"
+                   "<individual id=\"A\"><type status=\"t\"/></individual>\n"
+                   "<individual id=\"B\"/>\n"
+                   "<individual id=\"A\"/>\n"
+                   "</individuals><dovelitions><dovelition><subsets>\n"
+                   "<subset label=\"1\"><individual ref=\"A\"/><individual ref=\"B\"/></subset>\n"
+                   "<subset label=\"1\"><individual ref=\"B\"/></subset>\n"
+                   "</subsets></dovelition></dovelitions></root>\n",
+                   "replaced.xml"));
+  ASSERT_TRUE(study.positions);
+  const SourcePositions& positions = *study.positions;
   EXPECT_EQ(placesOf(positions.individuals), (Places{{4, 1}, {3, 1}}));
   // The later A has no types: its record replaced the one that had.
   EXPECT_TRUE(positions.types[0].empty());
@@ -159,23 +175,56 @@ TEST(SourcePositions, AReplacedRecordTakesThePlaceOfTheLaterElement) {
   EXPECT_EQ(placesOf(positions.dovelitions[0].members[0]), (Places{{7, 19}}));
 }
 
-TEST(SourcePositions, PathReadsFillTheLogAndAGivenLogStartsEmpty) {
-  SourcePositions positions;
-  positions.locations.push_back({99, 99});
-  const Dovel dovel = Dovel::fromPath(std::string(DOVEL_EXAMPLES) + "/newts.dovel", &positions);
+TEST(SourcePositions, PathReadsFillTheLog) {
+  const ReadStudy study = readPlaced(Source::file(std::string(DOVEL_EXAMPLES) + "/newts.dovel"));
+  EXPECT_EQ(study.form, Form::Matricial);
+  ASSERT_TRUE(study.positions);
+  const SourcePositions& positions = *study.positions;
   EXPECT_TRUE(positions.locations.empty());
-  EXPECT_EQ(positions.individuals.size(), dovel.getIndividuals().size());
+  EXPECT_EQ(positions.individuals.size(), study.dovel.getIndividuals().size());
   EXPECT_EQ(positions.individual(0).line, 16u);
-  ASSERT_TRUE(positions.declarations);
-  EXPECT_EQ(positions.declarations->individualCountTexts, (std::vector<std::string>{"24", "24"}));
-  EXPECT_EQ(positions.declarations->subsetScores, (std::vector<std::size_t>{2, 3}));
+  ASSERT_TRUE(study.declarations);
+  EXPECT_EQ(study.declarations->individualCountTexts, (std::vector<std::string>{"24", "24"}));
+  EXPECT_EQ(study.declarations->subsetScores, (std::vector<std::size_t>{2, 3}));
 
-  SourcePositions xml;
-  Dovel::fromPath(std::string(DOVEL_EXAMPLES) + "/lizards.xml", &xml);
+  const ReadStudy xml = readPlaced(Source::file(std::string(DOVEL_EXAMPLES) + "/lizards.xml"));
+  EXPECT_EQ(xml.form, Form::XML);
   EXPECT_FALSE(xml.declarations);
-  EXPECT_FALSE(xml.individuals.empty());
-  EXPECT_TRUE(xml.individual(0).known());
-  EXPECT_NE(xml.individual(0).column, 0u);
+  ASSERT_TRUE(xml.positions);
+  EXPECT_FALSE(xml.positions->individuals.empty());
+  EXPECT_TRUE(xml.positions->individual(0).known());
+  EXPECT_NE(xml.positions->individual(0).column, 0u);
+}
+
+// Without the option a read keeps nothing beside the dataset, whatever the form and the source,
+// and the dataset is the one a read with positions gives.
+TEST(SourcePositions, AReadWithoutThemKeepsNone) {
+  for (const char* name : {"newts.dovel", "lizards.xml"}) {
+    const Source source = Source::file(std::string(DOVEL_EXAMPLES) + "/" + name);
+    const ReadStudy plain = read(source);
+    EXPECT_FALSE(plain.positions) << name;
+    EXPECT_FALSE(plain.declarations) << name;
+    EXPECT_EQ(plain.name, source.name());
+    EXPECT_EQ(plain.dovel.dovelDict(), readPlaced(source).dovel.dovelDict()) << name;
+  }
+  for (const auto& [text, form] : {std::pair{kMatricial, Form::Matricial}, {kXml, Form::XML}}) {
+    ReadOptions options;
+    options.form = form;
+    const ReadStudy plain = read(Source::text(text, "pasted"), options);
+    EXPECT_EQ(plain.form, form);
+    EXPECT_FALSE(plain.positions);
+    EXPECT_FALSE(plain.declarations);
+  }
+}
+
+// A text that is not XML goes to the Matricial reader after the XML attempt: the positions are
+// those of the Matricial read, and nothing is left of the attempt.
+TEST(SourcePositions, ADetectedMatricialTextKeepsTheMatricialPlaces) {
+  const ReadStudy study = readPlaced(Source::text(kMatricial, "study.dovel"));
+  EXPECT_EQ(study.form, Form::Matricial);
+  ASSERT_TRUE(study.positions);
+  EXPECT_EQ(placesOf(study.positions->individuals), (Places{{12, 0}, {11, 0}, {13, 0}}));
+  EXPECT_TRUE(study.declarations);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "dovel_parser/base/arena.h"
 #include "dovel_parser/base/errors.h"
 #include "tests/library/error_message.h"
 
@@ -165,6 +166,88 @@ TEST(Text, PermanentTextsAreTextsThatStay) {
   assigned = Text("again");
   EXPECT_EQ(score.view(), "score");
   EXPECT_EQ(assigned.view(), "again");
+}
+
+// A map grows by moving its entries to a larger block, in a read's arena or from the general
+// allocator, many times over: every text, nested map and list (a map keyed "1", "2", …) must come
+// through whole, and the sanitizers see that no entry is moved by copying its bytes.
+TEST(Map, GrowingKeepsTextsNestedMapsAndLists) {
+  constexpr int kEntries = 2000;  // far beyond the largest block a read's arena gives
+  const auto record = [](int i) {
+    Map list;
+    for (int k = 1; k <= i % 7; ++k)
+      list.appendNew(std::to_string(k), Value("member " + std::to_string(k)));
+    return Map{{"name", Value("record " + std::to_string(i))},
+               {"members", Value(std::move(list))},
+               {"score", Value(i * 0.5)}};
+  };
+  const Text shared("shared by every other entry");
+  const auto fill = [&](Map& map) {
+    for (int i = 0; i < kEntries; ++i) {
+      const std::string key = "key " + std::to_string(i);
+      switch (i % 3) {
+        case 0:
+          map.appendNew(key, Value(i % 2 == 0 ? shared : Text("own text " + std::to_string(i))));
+          break;
+        case 1:
+          map.appendNew(key, Value(record(i)));
+          break;
+        default:
+          map[key] = Value(static_cast<long long>(i));  // through the lookup path
+          break;
+      }
+    }
+  };
+  const auto check = [&](const Map& map) {
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(kEntries));
+    for (int i = 0; i < kEntries; ++i) {
+      const std::string key = "key " + std::to_string(i);
+      SCOPED_TRACE(key);
+      ASSERT_EQ(map.entryAt(static_cast<std::size_t>(i)).key, key);
+      const Value* value = map.find(key);
+      ASSERT_NE(value, nullptr);
+      switch (i % 3) {
+        case 0:
+          EXPECT_EQ(value->textView(),
+                    i % 2 == 0 ? std::string(shared.view()) : "own text " + std::to_string(i));
+          if (i % 2 == 0) {
+            EXPECT_TRUE(value->asText().sameAs(shared));
+          }
+          break;
+        case 1:
+          EXPECT_EQ(value->asMap(), record(i));
+          break;
+        default:
+          EXPECT_EQ(value->asInteger(), i);
+          break;
+      }
+    }
+  };
+  {
+    Map map;
+    fill(map);
+    check(map);
+    Map copy(map);
+    map.clear();
+    check(copy);
+  }
+  {
+    const ArenaScope reading;
+    // The records cut between two growths keep a map's block from being the last of the chunk,
+    // so its entries move to a new block in the arena, then, once too large for it, to the
+    // general allocator.
+    Map first;
+    Map second;
+    fill(first);
+    fill(second);
+    check(first);
+    check(second);
+    Map nested;
+    nested.appendNew("first", Value(std::move(first)));
+    nested.appendNew("second", Value(std::move(second)));
+    check(nested.at("first").asMap());
+    check(nested.at("second").asMap());
+  }
 }
 
 TEST(Map, EraseKeepsTheOrderOfTheOthers) {

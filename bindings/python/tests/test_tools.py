@@ -1,0 +1,83 @@
+import math
+
+import pytest
+
+import dovel
+from conftest import EXAMPLES, TEST_DATA
+
+IMPORTS = EXAMPLES.parent / "example-imports"
+TREES = EXAMPLES.parent / "example-trees"
+THREE_METHODS = TEST_DATA / "agreement" / "three_methods.dovel"
+
+
+def test_import_makes_the_study_of_the_command_line(tmp_path, cli):
+    files = sorted(IMPORTS.iterdir())
+    study = dovel.import_files(files, match="loose")
+    out = tmp_path / "newts.xml"
+    cli("import", "--match", "loose", "-o", out, *files)
+    assert study.form == "xml"  # the groups of some files have names, which the XML form keeps
+    assert study.to_xml() == out.read_text(encoding="utf-8")
+    report = study.import_report
+    assert [entry["file"] for entry in report["inputs"]] == [str(f) for f in files]
+    assert report["loose_matches"], "the examples write some ids in two ways"
+    assert dovel.read(out).import_report is None
+
+
+def test_import_into_a_study_leaves_it_as_it_was():
+    base = dovel.import_files(IMPORTS / "bins.csv")
+    before = base.to_json()
+    both = dovel.import_files(IMPORTS / "morphology.tsv", into=base, match="loose",
+                              label="shape")
+    assert base.to_json() == before
+    assert list(both.partitions.columns) == ["individual", "bins", "shape"]
+    with pytest.raises(dovel.FormatError) as raised:
+        dovel.import_files(IMPORTS / "morphology.tsv", into=base)  # its ids differ without loose
+    assert raised.value.file == str(IMPORTS / "morphology.tsv")
+    assert raised.value.line is not None
+
+
+def test_consensus_is_that_of_the_command_line(tmp_path, cli):
+    study = dovel.read(THREE_METHODS)
+    with_consensus = study.consensus(min=2)
+    out = tmp_path / "consensus.dovel"
+    cli("consensus", THREE_METHODS, "--min", "2", "-o", out)
+    assert with_consensus.to_matricial() == out.read_text(encoding="utf-8")
+    assert len(study.dovelitions) == 3 and len(with_consensus.dovelitions) == 4
+    column = with_consensus.partitions["consensus"]
+    # {1,2,3}{4,5}{9,10}, with 6, 7 and 8 unplaced.
+    assert column.cat.codes.tolist() == [0, 0, 0, 1, 1, -1, -1, -1, 2, 2]
+    named = study.consensus(min_share=0.5, of=["A", "B"], label="A and B")
+    assert "A and B" in named.partitions.columns
+    with pytest.raises(ValueError):
+        study.consensus(min=5)
+
+
+def test_compare_carries_every_index_of_the_command_line(cli):
+    frame = dovel.compare(dovel.read(THREE_METHODS))
+    rows = [line.split("\t") for line in cli("compare", THREE_METHODS, "--to", "tsv").splitlines()]
+    heading = rows[0]
+    names = {"adjusted Rand index": "adjusted_rand_index", "match ratio": "match_ratio",
+             "Rand index": "rand_index", "Ctax": "ctax",
+             "normalized mutual information": "normalized_mutual_information",
+             "variation of information": "variation_of_information"}
+    for got, row in zip(frame.itertuples(index=False), rows[1:]):
+        for title, column in names.items():
+            if title in heading:
+                assert math.isclose(getattr(got, column), float(row[heading.index(title)]),
+                                    abs_tol=5e-4)
+    first = frame.iloc[0]
+    assert (first["first"], first["second"]) == ("A", "B")
+    assert round(first["ctax"], 4) == 0.75 and round(first["rand_index"], 4) == 0.9556
+
+
+def test_plot_beside_a_tree_is_the_figure_of_the_command_line(tmp_path, cli):
+    study = dovel.read(TREES / "skinks.dovel")
+    svg = dovel.plot(study, tmp_path / "skinks.svg", tree=TREES / "skinks.nwk", support=0.9)
+    cli("plot", TREES / "skinks.dovel", tmp_path / "cli.svg", "--tree", TREES / "skinks.nwk",
+        "--support", "0.9")
+    assert svg == (tmp_path / "cli.svg").read_text(encoding="utf-8")
+    assert svg != dovel.plot(study)
+    with pytest.raises(ValueError):
+        dovel.plot(study, tree=TREES / "skinks.nwk", match="roughly")
+    with pytest.raises(dovel.FileError):
+        dovel.plot(study, tree=tmp_path / "none.nwk")

@@ -1,0 +1,13 @@
+\name{dovel-package}
+\alias{dovel-package}
+\alias{dovel}
+\docType{package}
+\title{Species-delimitation studies in R}
+\description{
+Reads and writes studies (individuals split into subsets in several alternative ways, the
+dovelitions, with scores, type records and localities) in the Matricial and XML forms through
+the DovelParser library, and gives them as data frames: \code{\link{read_study}},
+\code{\link{write_study}}, \code{\link{check_study}}, \code{\link{study_partitions}},
+\code{\link{study_individuals}}, \code{\link{study_memberships}},
+\code{\link{compare_partitions}}.
+}

@@ -1,0 +1,52 @@
+\name{study_partitions}
+\alias{study_partitions}
+\alias{study_individuals}
+\alias{study_memberships}
+\title{A study's partitions, individuals and memberships as data frames}
+\description{
+\code{study_partitions} gives the study as one row per individual and one column per
+dovelition, the layout that code joining delimitation results and plotting them on a tree
+expects. \code{study_individuals} gives the individuals with their attributes,
+\code{study_memberships} every membership in long form.
+}
+\usage{
+study_partitions(study)
+study_individuals(study)
+study_memberships(study)
+}
+\arguments{
+\item{study}{a study read by \code{\link{read_study}}.}
+}
+\value{
+\code{study_partitions}: a data frame whose first column, \code{labels}, holds the individuals'
+ids (those of the study's individuals in order, then the members it does not list, in the order
+in which the dovelitions first name them), then one factor per dovelition, headed by the
+dovelition's label (followed by its number in parentheses where two dovelitions share a label,
+\code{"dovelition N"} where it has none), as \command{dovel table} heads its columns. The levels
+are the dovelition's subset labels in document order; an individual that the dovelition does not
+place is \code{NA}, and one that it places in several subsets has the level of their labels
+joined by \code{";"}.
+
+\code{study_individuals}: a data frame with the same rows, the column \code{id} and one column per
+attribute of the individuals (in the order in which they first name them, without their type
+records): numeric where every value is a number, logical where every one is a boolean, otherwise
+the text that \command{dovel table --attributes} writes; \code{NA} where an individual has no
+such attribute.
+
+\code{study_memberships}: a data frame with one row per membership, dovelition by dovelition:
+\code{individual} and \code{dovelition} (factors over the individuals and the headings),
+\code{subset} (the subset's label) and \code{score} (numeric, \code{NA} without one).
+}
+\details{
+Each column is filled at once from the library's walk over the study, so a study of a million
+memberships becomes a data frame in about the time it takes to read it.
+}
+\seealso{\code{\link{compare_partitions}}}
+\examples{
+\dontrun{
+study <- read_study("examples/frogs.dovel")
+partitions <- study_partitions(study)
+table(partitions[["morphology"]], partitions[["mtDNA COI"]])
+aggregate(score ~ dovelition, study_memberships(study), mean)
+}
+}

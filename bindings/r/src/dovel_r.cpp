@@ -1,0 +1,525 @@
+// The R package's entry points: a study read by the library held behind an external pointer, and
+// its individuals, partitions, memberships, findings and agreements as data frames whose columns
+// are filled at once (character vectors from cached strings, factors from integer codes).
+//
+// A failure of the library does not unwind through R: each entry point returns a "dovel_failure"
+// list (class, message, file, line, column), which the R side turns into a condition.
+#include <Rcpp.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/number_text.h"
+#include "dovel_parser/document/layout.h"
+#include "dovel_parser/document/placement.h"
+#include "dovel_parser/forms/file_entry.h"
+#include "dovel_parser/forms/json.h"
+#include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/tools/check.h"
+#include "dovel_parser/tools/compare.h"
+
+namespace {
+
+using dovel::ReadStudy;
+using StudyPointer = Rcpp::XPtr<ReadStudy>;
+
+// ---- Strings ----
+
+// An R string of UTF-8 text. R strings cannot hold a NUL byte, which no reader lets into a study;
+// one that got in anyway fails here rather than being cut short.
+SEXP rString(std::string_view text) {
+  if (std::memchr(text.data(), '\0', text.size())) {
+    throw std::runtime_error("a text of the study holds a NUL character, which R cannot carry");
+  }
+  return Rf_mkCharLenCE(text.data(), static_cast<int>(text.size()), CE_UTF8);
+}
+
+SEXP rString(const std::string& text) {
+  return rString(std::string_view(text));
+}
+
+SEXP rString(const dovel::Text& text) {
+  return text.isNull() ? NA_STRING : rString(text.view());
+}
+
+Rcpp::CharacterVector characterVector(const std::vector<dovel::Text>& texts) {
+  Rcpp::CharacterVector out(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) SET_STRING_ELT(out, i, rString(texts[i]));
+  return out;
+}
+
+// ---- Data frames ----
+
+// A data frame of the columns, in order, with compact row names.
+class FrameBuilder {
+ public:
+  void add(const std::string& name, SEXP column) {
+    names_.push_back(name);
+    columns_.push_back(column);
+  }
+  Rcpp::List finish(R_xlen_t rows) {
+    Rcpp::List frame(columns_.size());
+    Rcpp::CharacterVector names(columns_.size());
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+      frame[i] = columns_[i];
+      SET_STRING_ELT(names, i, rString(names_[i]));
+    }
+    frame.attr("names") = names;
+    frame.attr("row.names") = Rcpp::IntegerVector::create(NA_INTEGER, -static_cast<int>(rows));
+    frame.attr("class") = "data.frame";
+    return frame;
+  }
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<Rcpp::RObject> columns_;
+};
+
+// A factor of 1-based codes (NA_INTEGER where absent) over the levels.
+Rcpp::IntegerVector makeFactor(Rcpp::IntegerVector codes, Rcpp::CharacterVector levels) {
+  codes.attr("levels") = levels;
+  codes.attr("class") = "factor";
+  return codes;
+}
+
+// ---- Errors ----
+
+// The line and column of a format error, NA where the error does not carry them.
+std::pair<int, int> formatErrorPlace(const dovel::FormatError&) {
+  return {NA_INTEGER, NA_INTEGER};
+}
+
+// The message as `dovel` reports it: for a damaged XML file that was then read as Matricial text,
+// the XML parser's verdict first, then the Matricial reader's, the file named once.
+std::string messageOf(const dovel::Error& error) {
+  const std::string message = error.what();
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const dovel::NotWellFormedXmlError& cause) {
+    const std::string file = cause.file() + ":";
+    if (!message.starts_with(file)) return message + " (" + cause.what() + ")";
+    std::string_view rest = std::string_view(message).substr(file.size());
+    const std::size_t digits = rest.find_first_not_of("0123456789");
+    const bool numbered = digits > 0 && digits != std::string_view::npos && rest[digits] == ':';
+    const std::string line = numbered ? "line " + std::string(rest.substr(0, digits)) + ": " : "";
+    rest.remove_prefix(numbered ? digits + 1 : 0);
+    if (rest.starts_with(' ')) rest.remove_prefix(1);
+    return cause.file() + ": not well-formed XML at line " + std::to_string(cause.line()) +
+           ", column " + std::to_string(cause.column()) + ": " + cause.reason() +
+           "; read as Matricial: " + line + std::string(rest);
+  } catch (...) {
+  }
+  return message;
+}
+
+Rcpp::List failure(const char* condition, const std::string& message, const std::string& file,
+                   std::pair<int, int> place = {NA_INTEGER, NA_INTEGER}) {
+  Rcpp::List out = Rcpp::List::create(
+      Rcpp::Named("class") = condition, Rcpp::Named("message") = message,
+      Rcpp::Named("file") = file.empty() ? Rcpp::CharacterVector::create(NA_STRING)
+                                         : Rcpp::CharacterVector::create(file),
+      Rcpp::Named("line") = place.first, Rcpp::Named("column") = place.second);
+  out.attr("class") = "dovel_failure";
+  return out;
+}
+
+// Runs the work, turning the library's errors into failures that name the file.
+SEXP guarded(const std::string& file, const std::function<SEXP()>& work) {
+  try {
+    return work();
+  } catch (const dovel::FormatError& error) {
+    return failure("dovel_format_error", messageOf(error), file, formatErrorPlace(error));
+  } catch (const dovel::FileError& error) {
+    return failure("dovel_file_error", messageOf(error), file);
+  } catch (const dovel::ValueError& error) {
+    return failure("dovel_value_error", messageOf(error), file);
+  } catch (const dovel::LookupError& error) {
+    return failure("dovel_lookup_error", messageOf(error), file);
+  } catch (const dovel::Error& error) {
+    return failure("dovel_error", messageOf(error), file);
+  }
+}
+
+ReadStudy& studyOf(SEXP pointer) {
+  StudyPointer study(pointer);
+  if (!study.get())
+    throw std::runtime_error("the study is gone (a pointer saved from another session?)");
+  return *study;
+}
+
+// ---- Cells ----
+
+// An attribute column: numbers where every present value is a number, logical where every one is
+// a boolean, otherwise the text of each value as `dovel table` writes it.
+SEXP attributeColumn(const std::vector<const dovel::Value*>& cells) {
+  bool numbers = true;
+  bool booleans = true;
+  for (const dovel::Value* cell : cells) {
+    if (!cell || cell->isNull()) continue;
+    numbers = numbers && (cell->isInteger() || cell->isReal());
+    booleans = booleans && cell->isBool();
+  }
+  const R_xlen_t n = static_cast<R_xlen_t>(cells.size());
+  if (booleans) {
+    Rcpp::LogicalVector out(n, NA_LOGICAL);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      if (cells[i] && cells[i]->isBool()) out[i] = cells[i]->asBool();
+    }
+    return out;
+  }
+  if (numbers) {
+    Rcpp::NumericVector out(n, NA_REAL);
+    for (R_xlen_t i = 0; i < n; ++i) {
+      const dovel::Value* cell = cells[i];
+      if (!cell || cell->isNull()) continue;
+      out[i] = cell->isInteger() ? static_cast<double>(cell->asInteger()) : cell->asReal();
+    }
+    return out;
+  }
+  Rcpp::CharacterVector out(n, NA_STRING);
+  std::string text;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    const dovel::Value* cell = cells[i];
+    if (!cell || cell->isNull()) continue;
+    text.clear();
+    switch (cell->kind()) {
+      case dovel::Kind::Text:
+        SET_STRING_ELT(out, i, rString(cell->textView()));
+        continue;
+      case dovel::Kind::Boolean:
+        text = cell->asBool() ? "true" : "false";
+        break;
+      case dovel::Kind::Integer:
+        text = std::to_string(cell->asInteger());
+        break;
+      case dovel::Kind::Real:
+        dovel::appendReal(text, cell->asReal());
+        break;
+      default:
+        dovel::appendJson(text, *cell);
+    }
+    SET_STRING_ELT(out, i, rString(text));
+  }
+  return out;
+}
+
+double scoreOf(const dovel::Map* membership) {
+  if (!membership) return NA_REAL;
+  const dovel::Value* score = membership->find(dovel::keys::score);
+  if (!score) return NA_REAL;
+  if (score->isReal()) return score->asReal();
+  if (score->isInteger()) return static_cast<double>(score->asInteger());
+  return NA_REAL;
+}
+
+int rowCount(std::size_t rows) {
+  if (rows > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+    throw std::runtime_error("the study has more rows than an R data frame can hold");
+  }
+  return static_cast<int>(rows);
+}
+
+// One dovelition as a factor over the individuals. An individual that the dovelition places in
+// several subsets gets the level of their labels joined by ";", as `dovel table` writes the cell.
+Rcpp::IntegerVector partitionFactor(const dovel::DovelitionColumn& column, std::size_t rows) {
+  Rcpp::IntegerVector codes(rows);
+  int* code = codes.begin();
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::uint32_t subset = column.subsetOf[i];
+    code[i] = subset == dovel::kUnplaced ? NA_INTEGER : static_cast<int>(subset) + 1;
+  }
+  std::vector<std::string> levels;
+  levels.reserve(column.subsetLabels.size());
+  for (const dovel::Text& label : column.subsetLabels) levels.emplace_back(label.view());
+  if (!column.extraPlacements.empty()) {
+    std::unordered_map<std::string, int> levelCode;
+    for (std::size_t i = 0; i < levels.size(); ++i)
+      levelCode.emplace(levels[i], static_cast<int>(i) + 1);
+    std::unordered_map<std::uint32_t, std::string> joined;
+    std::vector<std::uint32_t> order;
+    for (const auto& extra : column.extraPlacements) {
+      auto [place, fresh] = joined.try_emplace(extra.individual);
+      if (fresh) {
+        place->second = column.subsetLabels[column.subsetOf[extra.individual]].view();
+        order.push_back(extra.individual);
+      }
+      place->second += ';';
+      place->second += column.subsetLabels[extra.subset].view();
+    }
+    for (const std::uint32_t individual : order) {
+      const std::string& label = joined[individual];
+      auto [place, fresh] = levelCode.try_emplace(label, static_cast<int>(levels.size()) + 1);
+      if (fresh) levels.push_back(label);
+      code[individual] = place->second;
+    }
+  }
+  Rcpp::CharacterVector levelVector(levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    SET_STRING_ELT(levelVector, i, rString(levels[i]));
+  return makeFactor(codes, levelVector);
+}
+
+// The columns of a pair of dovelitions in compare_partitions, after first and second: one line
+// each, as the comparison gives its indices.
+struct AgreementColumn {
+  const char* name;
+  bool integer;
+  std::function<std::optional<double>(const dovel::Agreement&)> value;
+};
+
+const std::vector<AgreementColumn>& agreementColumns() {
+  using dovel::Agreement;
+  static const std::vector<AgreementColumn> columns = {
+      {"compared", true, [](const Agreement& a) { return double(a.compared); }},
+      {"adjusted_rand_index", false, [](const Agreement& a) { return a.adjustedRand; }},
+      {"match_ratio", false, [](const Agreement& a) { return a.matchRatio; }},
+      {"identical_subsets", true, [](const Agreement& a) { return double(a.identicalSubsets); }},
+  };
+  return columns;
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP dovel_read_study(SEXP pathSexp, SEXP positionsSexp) {
+  BEGIN_RCPP
+  const std::string path = Rcpp::as<std::string>(pathSexp);
+  const bool positions = Rcpp::as<bool>(positionsSexp);
+  return guarded(path, [&]() -> SEXP {
+    dovel::ReadOptions options;
+    options.positions = positions;
+    auto study = std::make_unique<ReadStudy>(dovel::read(dovel::Source::file(path), options));
+    StudyPointer pointer(study.release(), true);
+    pointer.attr("class") = "dovel_study";
+    return pointer;
+  });
+  END_RCPP
+}
+
+SEXP dovel_write_study(SEXP studySexp, SEXP pathSexp, SEXP xmlSexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  const std::string path = Rcpp::as<std::string>(pathSexp);
+  const bool xml = Rcpp::as<bool>(xmlSexp);
+  return guarded(path, [&]() -> SEXP {
+    if (xml) {
+      study.dovel.toXML(path);
+    } else {
+      study.dovel.toMatricial(path);
+    }
+    return R_NilValue;
+  });
+  END_RCPP
+}
+
+SEXP dovel_study_summary(SEXP studySexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  return guarded(study.name, [&]() -> SEXP {
+    const dovel::Placements placements = dovel::placeIndividuals(study.dovel.dovelDict());
+    std::vector<std::string> headings;
+    Rcpp::IntegerVector subsets(placements.dovelitions.size());
+    for (std::size_t i = 0; i < placements.dovelitions.size(); ++i) {
+      headings.push_back(placements.dovelitions[i].heading);
+      subsets[i] = static_cast<int>(placements.dovelitions[i].subsetLabels.size());
+    }
+    subsets.attr("names") = Rcpp::wrap(headings);
+    return Rcpp::List::create(
+        Rcpp::Named("name") = study.name, Rcpp::Named("form") = dovel::formName(study.form),
+        Rcpp::Named("individuals") = rowCount(placements.individuals.size()),
+        Rcpp::Named("subsets") = subsets, Rcpp::Named("positions") = study.positions.has_value());
+  });
+  END_RCPP
+}
+
+SEXP dovel_study_partitions(SEXP studySexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  return guarded(study.name, [&]() -> SEXP {
+    const dovel::Placements placements = dovel::placeIndividuals(study.dovel.dovelDict());
+    const std::size_t rows = placements.individuals.size();
+    FrameBuilder frame;
+    frame.add("labels", characterVector(placements.individuals));
+    for (const dovel::DovelitionColumn& column : placements.dovelitions) {
+      frame.add(column.heading, partitionFactor(column, rows));
+    }
+    return frame.finish(rowCount(rows));
+  });
+  END_RCPP
+}
+
+SEXP dovel_study_individuals(SEXP studySexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  return guarded(study.name, [&]() -> SEXP {
+    const dovel::Placements placements = dovel::placeIndividuals(study.dovel.dovelDict());
+    const std::size_t rows = placements.individuals.size();
+    // The attributes in the order in which the individuals first name them, without their types.
+    dovel::Map seen;
+    for (const dovel::Map* record : placements.records) {
+      if (!record) continue;
+      for (const dovel::Entry& entry : *record) {
+        if (entry.key == dovel::keys::types || seen.contains(entry.key)) continue;
+        seen.appendNew(entry.key, dovel::Value());
+      }
+    }
+    FrameBuilder frame;
+    frame.add("id", characterVector(placements.individuals));
+    std::vector<const dovel::Value*> cells(rows);
+    for (const dovel::Entry& attribute : seen) {
+      for (std::size_t i = 0; i < rows; ++i) {
+        const dovel::Map* record = placements.records[i];
+        cells[i] = record ? record->find(attribute.key) : nullptr;
+      }
+      frame.add(attribute.key.str(), attributeColumn(cells));
+    }
+    return frame.finish(rowCount(rows));
+  });
+  END_RCPP
+}
+
+SEXP dovel_study_memberships(SEXP studySexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  return guarded(study.name, [&]() -> SEXP {
+    const dovel::Placements placements = dovel::placeIndividuals(study.dovel.dovelDict());
+    std::size_t rows = 0;
+    for (const dovel::DovelitionColumn& column : placements.dovelitions) {
+      for (const std::uint32_t subset : column.subsetOf) rows += subset != dovel::kUnplaced;
+      rows += column.extraPlacements.size();
+    }
+    const int n = rowCount(rows);
+    Rcpp::IntegerVector individual(n), dovelition(n);
+    Rcpp::CharacterVector subset(n);
+    Rcpp::NumericVector score(n);
+    Rcpp::CharacterVector headings(placements.dovelitions.size());
+    std::size_t row = 0;
+    for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
+      const dovel::DovelitionColumn& column = placements.dovelitions[d];
+      SET_STRING_ELT(headings, d, rString(column.heading));
+      // One R string per subset label, shared by every row of that subset.
+      Rcpp::CharacterVector labels = characterVector(column.subsetLabels);
+      std::unordered_map<std::uint32_t, std::vector<const dovel::DovelitionColumn::ExtraPlacement*>>
+          extras;
+      for (const auto& extra : column.extraPlacements) extras[extra.individual].push_back(&extra);
+      auto place = [&](std::uint32_t who, std::uint32_t where, const dovel::Map* membership) {
+        individual[row] = static_cast<int>(who) + 1;
+        dovelition[row] = static_cast<int>(d) + 1;
+        SET_STRING_ELT(subset, row, STRING_ELT(labels, where));
+        score[row] = scoreOf(membership);
+        ++row;
+      };
+      for (std::uint32_t i = 0; i < column.subsetOf.size(); ++i) {
+        if (column.subsetOf[i] == dovel::kUnplaced) continue;
+        place(i, column.subsetOf[i], column.membershipOf[i]);
+        const auto more = extras.find(i);
+        if (more == extras.end()) continue;
+        for (const auto* extra : more->second) place(i, extra->subset, extra->membership);
+      }
+    }
+    FrameBuilder frame;
+    frame.add("individual", makeFactor(individual, characterVector(placements.individuals)));
+    frame.add("dovelition", makeFactor(dovelition, headings));
+    frame.add("subset", subset);
+    frame.add("score", score);
+    return frame.finish(n);
+  });
+  END_RCPP
+}
+
+SEXP dovel_check_study(SEXP studySexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  return guarded(study.name, [&]() -> SEXP {
+    const dovel::CheckReport report = dovel::checkStudy(study);
+    const int n = rowCount(report.findings.size());
+    Rcpp::IntegerVector severity(n), line(n), column(n);
+    Rcpp::CharacterVector record(n), message(n), code(n);
+    for (int i = 0; i < n; ++i) {
+      const dovel::Finding& finding = report.findings[i];
+      severity[i] = static_cast<int>(finding.severity) + 1;
+      line[i] = finding.place.line ? static_cast<int>(finding.place.line) : NA_INTEGER;
+      column[i] = finding.place.column ? static_cast<int>(finding.place.column) : NA_INTEGER;
+      SET_STRING_ELT(record, i, rString(finding.record));
+      SET_STRING_ELT(message, i, rString(finding.message));
+      SET_STRING_ELT(code, i, rString(finding.code));
+    }
+    Rcpp::CharacterVector severities = {dovel::severityName(dovel::Severity::Error),
+                                        dovel::severityName(dovel::Severity::Warning),
+                                        dovel::severityName(dovel::Severity::Note)};
+    FrameBuilder frame;
+    frame.add("severity", makeFactor(severity, severities));
+    frame.add("line", line);
+    frame.add("column", column);
+    frame.add("record", record);
+    frame.add("message", message);
+    frame.add("code", code);
+    Rcpp::List out = frame.finish(n);
+    out.attr("file") = report.file;
+    return out;
+  });
+  END_RCPP
+}
+
+SEXP dovel_compare_partitions(SEXP studySexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  return guarded(study.name, [&]() -> SEXP {
+    const dovel::Comparison comparison = dovel::comparePartitions(study.dovel.dovelDict());
+    const std::size_t count = comparison.dovelitions.size();
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t j = i + 1; j < count; ++j) pairs.emplace_back(i, j);
+    }
+    const int n = rowCount(pairs.size());
+    Rcpp::CharacterVector first(n), second(n);
+    for (int p = 0; p < n; ++p) {
+      SET_STRING_ELT(first, p, rString(comparison.dovelitions[pairs[p].first].heading));
+      SET_STRING_ELT(second, p, rString(comparison.dovelitions[pairs[p].second].heading));
+    }
+    FrameBuilder frame;
+    frame.add("first", first);
+    frame.add("second", second);
+    for (const AgreementColumn& column : agreementColumns()) {
+      Rcpp::NumericVector values(n);
+      for (int p = 0; p < n; ++p) {
+        const std::optional<double> value =
+            column.value(comparison.agreements[pairs[p].first][pairs[p].second]);
+        values[p] = value ? *value : NA_REAL;
+      }
+      frame.add(column.name, column.integer ? Rcpp::as<Rcpp::IntegerVector>(values) : values);
+    }
+    return frame.finish(n);
+  });
+  END_RCPP
+}
+
+static const R_CallMethodDef kCallMethods[] = {
+    {"dovel_read_study", reinterpret_cast<DL_FUNC>(&dovel_read_study), 2},
+    {"dovel_write_study", reinterpret_cast<DL_FUNC>(&dovel_write_study), 3},
+    {"dovel_study_summary", reinterpret_cast<DL_FUNC>(&dovel_study_summary), 1},
+    {"dovel_study_partitions", reinterpret_cast<DL_FUNC>(&dovel_study_partitions), 1},
+    {"dovel_study_individuals", reinterpret_cast<DL_FUNC>(&dovel_study_individuals), 1},
+    {"dovel_study_memberships", reinterpret_cast<DL_FUNC>(&dovel_study_memberships), 1},
+    {"dovel_check_study", reinterpret_cast<DL_FUNC>(&dovel_check_study), 1},
+    {"dovel_compare_partitions", reinterpret_cast<DL_FUNC>(&dovel_compare_partitions), 1},
+    {nullptr, nullptr, 0},
+};
+
+void R_init_dovel(DllInfo* info) {
+  R_registerRoutines(info, nullptr, kCallMethods, nullptr, nullptr);
+  R_useDynamicSymbols(info, FALSE);
+}
+
+}  // extern "C"

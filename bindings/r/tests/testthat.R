@@ -1,0 +1,3 @@
+library(testthat)
+library(dovel)
+test_check("dovel")

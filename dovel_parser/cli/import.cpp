@@ -1,0 +1,123 @@
+// dovel import: other programs' partitions into one study.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/message_text.h"
+#include "dovel_parser/cli/command.h"
+#include "dovel_parser/cli/study_output.h"
+#include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/import/detection.h"
+#include "dovel_parser/import/study_import.h"
+
+namespace dovel::cli {
+
+namespace {
+
+ImportSettings settingsFrom(const Arguments& arguments) {
+  ImportSettings settings;
+  if (const auto match = arguments.value("match")) {
+    const std::optional<IdMatch> parsed = idMatchFromName(*match);
+    if (!parsed) throw UsageError("--match takes exact or loose, not " + escapeForMessage(*match));
+    settings.match = *parsed;
+  }
+  if (const auto header = arguments.value("header")) {
+    if (*header != "yes" && *header != "no") {
+      throw UsageError("--header takes yes or no, not " + escapeForMessage(*header));
+    }
+    settings.read.header = *header == "yes";
+  }
+  if (const auto column = arguments.value("column")) settings.read.column = *column;
+  settings.label = arguments.value("label");
+  settings.addIndividuals = arguments.has("add-individuals");
+  if (settings.label && arguments.operands().size() > 1) {
+    throw UsageError(
+        "--label names the partitions of one input; with several, each is named by "
+        "its file");
+  }
+  if (settings.addIndividuals && !arguments.has("into")) {
+    throw UsageError("--add-individuals adds to the study of --into");
+  }
+  return settings;
+}
+
+int runImport(const Arguments& arguments) {
+  const ImportSettings settings = settingsFrom(arguments);
+  std::optional<ImportFormat> format;
+  if (const auto name = arguments.value("format")) {
+    format = importFormatFromName(*name);
+    if (!format) throw UsageError("--format: no import format " + escapeForMessage(*name));
+  }
+  const std::string out = arguments.value("output").value_or("-");
+  checkStudyOutput(out);
+  const bool verbose = arguments.has("verbose");
+
+  // Every input in memory first: nothing is written unless all of them read.
+  std::vector<std::string> texts;
+  texts.reserve(arguments.operands().size());
+  for (const std::string& path : arguments.operands()) texts.push_back(readWholeFile(path));
+  std::vector<ImportInput> inputs;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    ImportInput input{arguments.operands()[i], texts[i], format};
+    if (!format && verbose) {
+      const ImportFormat detected = detectImportFormat(texts[i], input.name, settings.read);
+      std::cerr << messageLine(input.name) << ": read as " << importFormatName(detected) << '\n';
+      input.format = detected;
+    }
+    inputs.push_back(std::move(input));
+  }
+
+  std::optional<ReadStudy> into;
+  if (const auto path = arguments.value("into")) into = read(Source::file(*path));
+  ImportResult result = importStudy(inputs, settings, into ? &into->dovel : nullptr,
+                                    into ? into->name : std::string());
+  if (!format && verbose) {
+    for (ImportReport::Input& input : result.report.inputs) input.detected = true;
+  }
+
+  writeStudyOutput(result.dovel, out);
+  std::cerr << importReportText(result.report, verbose);
+  if (const auto report = arguments.value("report")) {
+    writeFileAtomically(*report, importReportJson(result.report));
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern const Command importCommand;
+const Command importCommand = {
+    "import",
+    "other programs' partitions (tables, ASAP, ABGD, PTP, mPTP, GMYC, BPP) into one study",
+    "FILE...",
+    1,
+    kAnyNumber,
+    {
+        {"format", 0, "table|wide|asap|abgd|ptp|mptp|gmyc|bpp",
+         "read every FILE in this layout instead of telling it from the first lines"},
+        {"label", 0, "LABEL", "the label of the partitions of the one FILE"},
+        {"into", 0, "STUDY", "start from this study and append the partitions to it"},
+        {"add-individuals", 0, nullptr, "with --into: add ids that the study does not hold"},
+        {"match", 0, "exact|loose",
+         "match ids as written (exact), or also across letter case and the separators _, space "
+         "and | (loose)"},
+        {"header", 0, "yes|no", "whether a two-column table's first row is a header"},
+        {"column", 0, "NAME", "the heading of a table's group column"},
+        {"report", 0, "FILE", "write the import report as JSON to FILE"},
+        {"verbose", 0, nullptr,
+         "say which layout each FILE was read as, and list the ids some partitions leave out"},
+        {"output", 'o', "OUT",
+         "the study: OUT.dovel or OUT.xml, or - for Matricial text on "
+         "standard output (the default)"},
+    },
+    "Each partition found in the FILEs becomes one dovelition, its groups the subsets and a\n"
+    "group's support the subset's score. A partition is labelled by --label, else by its own\n"
+    "name in the file (a column heading, a rank), else by the file's name without extension;\n"
+    "labels that repeat are numbered. The study's individuals are the ids of all FILEs in the\n"
+    "order first met. The import report goes to standard error. STUDY itself is changed only\n"
+    "when -o names it, and then only once the new study is complete.",
+    runImport,
+};
+
+}  // namespace dovel::cli
