@@ -20,6 +20,7 @@
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,6 +28,7 @@
 
 #include "common/widgets/graphics.h"
 #include "dovel_parser/base/errors.h"
+#include "dovel_parser/forms/file_entry.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
 #include "dovel_parser/gui/pane_layout.h"
@@ -407,36 +409,49 @@ common::ExceptionLink describeFailure(const std::exception& failure) {
   return {QString::fromUtf8(ours->kind()), QString::fromUtf8(failure.what()), where};
 }
 
-// Where a reader's message says the fault is, and what it says is wrong there.
-struct FaultPlace {
+// One failure of a chain as the user is told it: where in which file, and what is wrong there.
+struct Reason {
   QString file;
-  QString line;
-  QString column;
-  QString reason;
-  // The well-formedness trial of a file that looks like XML: what follows is the Matricial
-  // reading of the same file, tried once the XML was found damaged.
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  QString what;
+  // The well-formedness trial of a file that looks like XML: the failure after it is the
+  // Matricial reading of the same file, tried once the XML was found damaged.
   bool damagedXml = false;
 };
 
-// The readers begin their messages with the place: "FILE:LINE:COLUMN: ", "FILE:LINE: " or
-// "FILE: " (a path, or a file name with an extension), as do the failures to read a file; the
-// trial of a damaged XML file says "not well-formed XML: line L, column C: ".
-std::optional<FaultPlace> faultPlace(const QString& message) {
-  static const QRegularExpression damaged(
-      QStringLiteral("^(?:(.+?): )?not well-formed XML: line (\\d+), column (\\d+): (.*)$"),
-      QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression placed(QStringLiteral("^(.+?):(\\d+)(?::(\\d+))?: (.*)$"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-  static const QRegularExpression named(QStringLiteral("^(/[^\\n]*?|[^\\n /]+\\.[^\\n /]+): (.*)$"),
+// A failure to read a file names it first: "PATH: what".
+Reason fileReason(const std::exception& failure) {
+  static const QRegularExpression named(QStringLiteral("^(/[^\\n]*?): (.*)$"),
                                         QRegularExpression::DotMatchesEverythingOption);
-  if (const auto match = damaged.match(message); match.hasMatch())
-    return FaultPlace{match.captured(1), match.captured(2), match.captured(3), match.captured(4),
-                      true};
-  if (const auto match = placed.match(message); match.hasMatch())
-    return FaultPlace{match.captured(1), match.captured(2), match.captured(3), match.captured(4)};
-  if (const auto match = named.match(message); match.hasMatch())
-    return FaultPlace{match.captured(1), {}, {}, match.captured(2)};
-  return std::nullopt;
+  const QString message = QString::fromUtf8(failure.what());
+  if (const auto match = named.match(message);
+      match.hasMatch() && dynamic_cast<const dovel::FileError*>(&failure))
+    return {match.captured(1), 0, 0, match.captured(2)};
+  return {{}, 0, 0, message};
+}
+
+Reason reasonOf(const std::exception& failure) {
+  if (const auto* xml = dynamic_cast<const dovel::NotWellFormedXmlError*>(&failure))
+    return {QString::fromStdString(xml->file()), xml->line(), xml->column(),
+            QString::fromStdString(xml->reason()), true};
+  if (const auto* format = dynamic_cast<const dovel::FormatError*>(&failure);
+      format && format->hasPlace())
+    return {QString::fromStdString(format->file()), format->line(), format->column(),
+            QString::fromStdString(format->reason())};
+  return fileReason(failure);
+}
+
+// The failure's causes (std::throw_with_nested) and then the failure, causes first.
+void collectReasons(const std::exception& failure, std::vector<Reason>& reasons) {
+  try {
+    std::rethrow_if_nested(failure);
+  } catch (const std::exception& cause) {
+    collectReasons(cause, reasons);
+  } catch (...) {
+    reasons.push_back({{}, 0, 0, QStringLiteral("A failure of unknown kind")});
+  }
+  reasons.push_back(reasonOf(failure));
 }
 
 // The error dialog's details: first why, in the user's words, one line each (the file, the line
@@ -444,43 +459,38 @@ std::optional<FaultPlace> faultPlace(const QString& message) {
 // Matricial text found); then, after a blank line, each failure of the chain with its kind and
 // the place in the program it arose, for a report of a fault in the program.
 QString failureDetails(const std::exception& failure) {
-  const std::vector<common::ExceptionLink> chain = common::exceptionChain(failure, describeFailure);
+  std::vector<Reason> reasons;
+  collectReasons(failure, reasons);
   // The causes; a failure with none is its own reason.
-  const std::size_t causes = chain.size() > 1 ? chain.size() - 1 : chain.size();
-  QString file, line, column;
-  QStringList reasons;
+  if (reasons.size() > 1) reasons.pop_back();
+  QString file;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  QStringList told;
   bool afterDamagedXml = false;
-  for (std::size_t index = 0; index < causes; ++index) {
-    const common::ExceptionLink& link = chain[index];
-    const std::optional<FaultPlace> place = faultPlace(link.message);
-    if (!place) {
-      reasons << QStringLiteral("What is wrong: ") + link.message;
-      continue;
+  for (const Reason& reason : reasons) {
+    if (file.isEmpty()) file = reason.file;
+    if (line == 0 && reason.line != 0) {
+      line = reason.line;
+      column = reason.column;
     }
-    if (file.isEmpty()) file = place->file;
-    if (line.isEmpty() && !place->line.isEmpty()) {
-      line = place->line;
-      column = place->column;
-    }
-    if (place->damagedXml) {
-      reasons << QStringLiteral("What is wrong: the file is not well-formed XML");
-      reasons << QStringLiteral("Cause: ") + place->reason;
+    if (reason.damagedXml) {
+      told << QStringLiteral("What is wrong: the file is not well-formed XML");
+      told << QStringLiteral("Cause: ") + reason.what;
       afterDamagedXml = true;
     } else if (afterDamagedXml) {
-      reasons << QStringLiteral("Read as Matricial text: ") + place->reason +
-                     (place->line.isEmpty() ? QString()
-                                            : QStringLiteral(" (line %1)").arg(place->line));
+      told << QStringLiteral("Read as Matricial text: ") + reason.what +
+                  (reason.line == 0 ? QString() : QStringLiteral(" (line %1)").arg(reason.line));
     } else {
-      reasons << QStringLiteral("What is wrong: ") + place->reason;
+      told << QStringLiteral("What is wrong: ") + reason.what;
     }
   }
   QStringList lines;
   if (!file.isEmpty()) lines << QStringLiteral("File: ") + file;
-  if (!line.isEmpty()) lines << QStringLiteral("Line: ") + line;
-  if (!column.isEmpty()) lines << QStringLiteral("Column: ") + column;
-  lines << reasons;
-  lines << QString() << QStringLiteral("In the program:");
-  for (const common::ExceptionLink& link : chain) {
+  if (line != 0) lines << QStringLiteral("Line: %1").arg(line);
+  if (column != 0) lines << QStringLiteral("Column: %1").arg(column);
+  lines << told << QString() << QStringLiteral("In the program:");
+  for (const common::ExceptionLink& link : common::exceptionChain(failure, describeFailure)) {
     lines << link.kind +
                  (link.where.isEmpty() ? QString() : QStringLiteral(" (at %1)").arg(link.where)) +
                  QStringLiteral(": ") + link.message;
