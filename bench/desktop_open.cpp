@@ -21,7 +21,8 @@
 // own) and asks it to stop with SIGTERM twice: once as soon as both converted files are in its
 // private folder (the panes are being filled then), once after it has become idle. For each it
 // prints the seconds from the signal to the program's end ("exit-filling 0.2", "exit-idle 0.1"),
-// the program's exit code, and whether its private folder is gone.
+// the program's exit code, and whether its private folder is gone. A program still busy ten
+// minutes after the conversions is stopped then.
 #include <signal.h>
 #include <unistd.h>
 
@@ -184,12 +185,19 @@ void stopProgram(const QString& program, const QString& path, const char* step, 
   if (whenIdle) {
     const double converted = processSeconds(child.processId());
     std::vector<double> samples{converted};
+    QElapsedTimer waited;
+    waited.start();
     while (samples.size() <= 10 || samples.back() - samples[samples.size() - 11] >= 0.02) {
       child.waitForFinished(100);
-      samples.push_back(processSeconds(child.processId()));
       if (child.state() != QProcess::Running) throw std::runtime_error("the program ended early");
+      samples.push_back(processSeconds(child.processId()));
+      // A program that does not become idle is stopped all the same, busy.
+      if (waited.elapsed() > 600000) break;
     }
-    std::printf("program-converted-to-idle-cpu %.6f\n", samples[samples.size() - 11] - converted);
+    if (waited.elapsed() > 600000)
+      std::printf("program-still-busy-after-600-s-cpu %.6f\n", samples.back() - converted);
+    else
+      std::printf("program-converted-to-idle-cpu %.6f\n", samples[samples.size() - 11] - converted);
   }
   const Clock::time_point asked = Clock::now();
   ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
