@@ -81,7 +81,7 @@ void PaneLayout::documentChanged(int from, int removed, int added) {
   const Metrics now = currentMetrics();
   const bool metricsChanged = !(now == metrics_);
   // The whole text told again unchanged: the widget offers a new width, which changes nothing.
-  const bool announcedAgain = from == 0 && removed == added &&
+  const bool announcedAgain = from == 0 && (removed == 0 || removed == added) &&
                               added == document()->characterCount() &&
                               document()->blockCount() + 1 == static_cast<int>(firstLine_.size());
   if (contentChanged_ || metricsChanged || !announcedAgain) {

@@ -176,6 +176,28 @@ class PaneLayoutTest : public QObject {
     cursor.insertText(QStringLiteral("a much longer line than any before\nend"));
     QCOMPARE(pane.layout->documentSize().height(), 2 * pane.lineHeight() + 16);
     QCOMPARE(pane.layout->documentSize().width(), 35 * pane.advance() + 16);
+
+    // The same length and the same number of lines, other widths.
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QStringLiteral("ab\ncd"));
+    QCOMPARE(pane.layout->documentSize().width(), 3 * pane.advance() + 16);
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(QStringLiteral("a\nbcd"));
+    QCOMPARE(pane.layout->documentSize().width(), 4 * pane.advance() + 16);
+  }
+
+  // A new width offered by the widget (it is resized) changes nothing, and costs no new count.
+  void resizingKeepsTheMeasures() {
+    Pane pane(numberedLines(100));
+    pane.widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane.widget));
+    QSignalSpy sizes(pane.layout, &QAbstractTextDocumentLayout::documentSizeChanged);
+    const QSizeF before = pane.layout->documentSize();
+    pane.widget.resize(250, 200);
+    QTRY_COMPARE(pane.widget.size(), QSize(250, 200));
+    QApplication::processEvents();
+    QCOMPARE(pane.layout->documentSize(), before);
+    QCOMPARE(sizes.count(), 0);
   }
 };
 
