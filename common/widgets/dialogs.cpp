@@ -56,7 +56,8 @@ void ToolDialog::showException(const std::exception& exception) {
   auto* box =
       messageBox(QMessageBox::Critical, QStringLiteral("An exception occured:"), QMessageBox::Ok);
   box->setInformativeText(QString::fromUtf8(exception.what()));
-  box->setDetailedText(common::exceptionReport(exception, describer_));
+  box->setDetailedText(reporter_ ? reporter_(exception)
+                                 : common::exceptionReport(exception, describer_));
   // The details name files and places in the code: wide enough for a path and a message on one
   // line, and as wide as this window where that is wider. A message box grows no wider than
   // 1000 pixels, nor than its screen less 480, and its margins take some of that.
@@ -71,6 +72,10 @@ void ToolDialog::showException(const std::exception& exception) {
 
 void ToolDialog::setExceptionDescriber(common::ExceptionDescriber describer) {
   describer_ = describer ? std::move(describer) : common::describeException;
+}
+
+void ToolDialog::setExceptionReporter(ExceptionReporter reporter) {
+  reporter_ = std::move(reporter);
 }
 
 QMessageBox* ToolDialog::messageBox(QMessageBox::Icon icon, const QString& text,

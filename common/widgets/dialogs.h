@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QString>
 #include <exception>
+#include <functional>
 #include <optional>
 
 #include "common/utility.h"
@@ -44,10 +45,15 @@ class ToolDialog : public QDialog {
 
   // How the error dialog names the kind and place of each failure in its details.
   void setExceptionDescriber(common::ExceptionDescriber describer);
+  // The whole details text of the error dialog, in place of the chain's report; none (the
+  // default) keeps the report.
+  using ExceptionReporter = std::function<QString(const std::exception&)>;
+  void setExceptionReporter(ExceptionReporter reporter);
 
  private:
   QMessageBox* messageBox(QMessageBox::Icon icon, const QString& text,
                           QMessageBox::StandardButtons buttons);
 
   common::ExceptionDescriber describer_ = common::describeException;
+  ExceptionReporter reporter_;
 };

@@ -13,12 +13,14 @@
 #include <QKeySequence>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QSizePolicy>
 #include <QSplitter>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,8 +28,10 @@
 
 #include "common/widgets/graphics.h"
 #include "dovel_parser/base/errors.h"
+#include "dovel_parser/forms/file_entry.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
+#include "dovel_parser/gui/pane_layout.h"
 #include "dovel_parser/gui/pane_text.h"
 #include "dovel_parser/gui/partitions.h"
 #include "dovel_parser/gui/utility.h"
@@ -71,6 +75,8 @@ class TextView : public QWidget {
     // The XML form is indented with tabs; four characters each keep deep nesting in view.
     widget->setTabStopDistance(4 *
                                QFontMetricsF(widget->font()).horizontalAdvance(QLatin1Char(' ')));
+    // Lines of one fixed-pitch font that never wrap: only the lines shown are ever shaped.
+    gui::PaneLayout::install(*widget->document());
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
@@ -403,6 +409,95 @@ common::ExceptionLink describeFailure(const std::exception& failure) {
   return {QString::fromUtf8(ours->kind()), QString::fromUtf8(failure.what()), where};
 }
 
+// One failure of a chain as the user is told it: where in which file, and what is wrong there.
+struct Reason {
+  QString file;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  QString what;
+  // The well-formedness trial of a file that looks like XML: the failure after it is the
+  // Matricial reading of the same file, tried once the XML was found damaged.
+  bool damagedXml = false;
+};
+
+// A failure to read a file names it first: "PATH: what".
+Reason fileReason(const std::exception& failure) {
+  static const QRegularExpression named(QStringLiteral("^(/[^\\n]*?): (.*)$"),
+                                        QRegularExpression::DotMatchesEverythingOption);
+  const QString message = QString::fromUtf8(failure.what());
+  if (const auto match = named.match(message);
+      match.hasMatch() && dynamic_cast<const dovel::FileError*>(&failure))
+    return {match.captured(1), 0, 0, match.captured(2)};
+  return {{}, 0, 0, message};
+}
+
+Reason reasonOf(const std::exception& failure) {
+  if (const auto* xml = dynamic_cast<const dovel::NotWellFormedXmlError*>(&failure))
+    return {QString::fromStdString(xml->file()), xml->line(), xml->column(),
+            QString::fromStdString(xml->reason()), true};
+  if (const auto* format = dynamic_cast<const dovel::FormatError*>(&failure);
+      format && format->hasPlace())
+    return {QString::fromStdString(format->file()), format->line(), format->column(),
+            QString::fromStdString(format->reason())};
+  return fileReason(failure);
+}
+
+// The failure's causes (std::throw_with_nested) and then the failure, causes first.
+void collectReasons(const std::exception& failure, std::vector<Reason>& reasons) {
+  try {
+    std::rethrow_if_nested(failure);
+  } catch (const std::exception& cause) {
+    collectReasons(cause, reasons);
+  } catch (...) {
+    reasons.push_back({{}, 0, 0, QStringLiteral("A failure of unknown kind")});
+  }
+  reasons.push_back(reasonOf(failure));
+}
+
+// The error dialog's details: first why, in the user's words, one line each (the file, the line
+// and the column, what is wrong, and for a damaged XML file what broke it and what reading it as
+// Matricial text found); then, after a blank line, each failure of the chain with its kind and
+// the place in the program it arose, for a report of a fault in the program.
+QString failureDetails(const std::exception& failure) {
+  std::vector<Reason> reasons;
+  collectReasons(failure, reasons);
+  // The causes; a failure with none is its own reason.
+  if (reasons.size() > 1) reasons.pop_back();
+  QString file;
+  std::uint64_t line = 0;
+  std::uint64_t column = 0;
+  QStringList told;
+  bool afterDamagedXml = false;
+  for (const Reason& reason : reasons) {
+    if (file.isEmpty()) file = reason.file;
+    if (line == 0 && reason.line != 0) {
+      line = reason.line;
+      column = reason.column;
+    }
+    if (reason.damagedXml) {
+      told << QStringLiteral("What is wrong: the file is not well-formed XML");
+      told << QStringLiteral("Cause: ") + reason.what;
+      afterDamagedXml = true;
+    } else if (afterDamagedXml) {
+      told << QStringLiteral("Read as Matricial text: ") + reason.what +
+                  (reason.line == 0 ? QString() : QStringLiteral(" (line %1)").arg(reason.line));
+    } else {
+      told << QStringLiteral("What is wrong: ") + reason.what;
+    }
+  }
+  QStringList lines;
+  if (!file.isEmpty()) lines << QStringLiteral("File: ") + file;
+  if (line != 0) lines << QStringLiteral("Line: %1").arg(line);
+  if (column != 0) lines << QStringLiteral("Column: %1").arg(column);
+  lines << told << QString() << QStringLiteral("In the program:");
+  for (const common::ExceptionLink& link : common::exceptionChain(failure, describeFailure)) {
+    lines << link.kind +
+                 (link.where.isEmpty() ? QString() : QStringLiteral(" (at %1)").arg(link.where)) +
+                 QStringLiteral(": ") + link.message;
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
 Header& headerOf(const common::AttrDict<QWidget*>& widgets) {
   return *static_cast<Header*>(widgets.at("header"));
 }
@@ -492,6 +587,7 @@ Main::Main(AppModel& model, QWidget* parent, const QStringList& files)
     : ToolDialog(parent), model_(model), dialogs_(FileDialogs::platform()) {
   title = app::title;
   setExceptionDescriber(describeFailure);
+  setExceptionReporter(failureDetails);
   setWindowIcon(app::resources::icons["app"].value());
   resize(800, 500);
   draw();

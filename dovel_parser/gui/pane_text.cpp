@@ -158,9 +158,9 @@ class BlockBreaks {
   qsizetype characters_ = 0;
 };
 
-void keepCursorAtTheTop(QTextEdit& widget, bool keep) {
+void keepCursorAtTheTop(QTextEdit& widget) {
   QTextCursor top = widget.textCursor();
-  top.setKeepPositionOnInsert(keep);
+  top.setKeepPositionOnInsert(true);
   widget.setTextCursor(top);
 }
 
@@ -228,14 +228,15 @@ QByteArrayView PaneText::pieceAt(qsizetype at) const {
 
 // Always as plain text: a file that merely begins like HTML (a document type declaration, a
 // root element named "table") is still shown as the characters it holds. The document is
-// emptied and filled in one edit, as setPlainText does: the text widget then takes it for new
-// content and lays it out from the top, as far as it is shown, the rest in the background.
+// emptied and filled in one edit, as setPlainText does, so its layout hears of the new text once.
 //
-// The widget's own cursor stays at the top meanwhile: carried along to the end of the text, it
-// would make the widget lay out the whole text at once to find where that is.
+// The widget's own cursor keeps its place at the top meanwhile: carried along to the end of the
+// text, it would make the widget scroll there. Its anchor is carried along all the same, which
+// would leave the whole text selected, so the widget gets a cursor of its own at the start,
+// selecting nothing, once the text is in.
 void fillPane(QTextEdit& widget, PaneText& content) {
   widget.clear();
-  keepCursorAtTheTop(widget, true);
+  keepCursorAtTheTop(widget);
   QTextDocument& document = *widget.document();
   QTextCursor cursor(&document);
   cursor.beginEditBlock();
@@ -246,7 +247,7 @@ void fillPane(QTextEdit& widget, PaneText& content) {
     cursor.insertText(piece);
   }
   cursor.endEditBlock();
-  keepCursorAtTheTop(widget, false);
+  widget.setTextCursor(QTextCursor(&document));
   widget.verticalScrollBar()->setValue(0);
   widget.horizontalScrollBar()->setValue(0);
 }

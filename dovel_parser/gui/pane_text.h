@@ -39,7 +39,8 @@ class PaneText {
   QStringDecoder decoder_ = utf8Decoder();
 };
 
-// Empties the pane and fills it with the whole text, as plain text, its view at the top.
+// Empties the pane and fills it with the whole text, as plain text, its view at the top and its
+// cursor at the start, selecting nothing.
 void fillPane(QTextEdit& pane, PaneText& content);
 
 // The font of the panes: the platform's fixed-width font when its characters do take one width

@@ -15,6 +15,7 @@
 #include <QMimeData>
 #include <QPaintEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QTemporaryDir>
@@ -498,6 +499,60 @@ class WindowTest : public QObject {
     QVERIFY(session.window->actions.at("save_xml")->isEnabled());
   }
 
+  // Every pane shows its text from the start with nothing selected: after an open, after another
+  // open over a selection of the user's, and after each save; none is drawn in the selection
+  // colour.
+  void panesShowTheirTextWithNothingSelected() {
+    QTemporaryDir first;
+    QTemporaryDir second;
+    Session session;
+    session.window->resize(1200, 800);
+    session.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(session.window.get()));
+    const auto nothingSelected = [&](const QString& when) {
+      QStringList wrong;
+      for (const QString& name : kPanes) {
+        QTextEdit* pane = session.pane(name);
+        const QTextCursor cursor = pane->textCursor();
+        if (pane->document()->isEmpty()) wrong << name + " is empty";
+        if (cursor.hasSelection())
+          wrong << name +
+                       QStringLiteral(" selects %1 characters").arg(cursor.selectedText().size());
+        if (cursor.position() != 0)
+          wrong << name + QStringLiteral(" has its cursor at %1").arg(cursor.position());
+        if (pane->verticalScrollBar()->value() != 0 || pane->horizontalScrollBar()->value() != 0)
+          wrong << name + " is scrolled";
+        const QImage shown = pane->viewport()->grab().toImage();
+        const QColor highlight = pane->palette().color(QPalette::Highlight);
+        for (int y = 0; y < shown.height() && !wrong.contains(name + " shows a selection"); ++y)
+          for (int x = 0; x < shown.width(); ++x)
+            if (shown.pixelColor(x, y) == highlight) {
+              wrong << name + " shows a selection";
+              break;
+            }
+      }
+      return wrong.isEmpty() ? QString() : when + ": " + wrong.join(", ");
+    };
+
+    session.openThroughDialog(copyInto(first, example("frogs.dovel")));
+    QCOMPARE(nothingSelected("after the first open"), QString());
+
+    for (const QString& name : kPanes) {
+      session.pane(name)->selectAll();
+      session.pane(name)->moveCursor(QTextCursor::End, QTextCursor::KeepAnchor);
+    }
+    session.openThroughDialog(copyInto(second, example("salamanders.xml")));
+    QCOMPARE(nothingSelected("after an open over a selection"), QString());
+
+    session.dialogs.saveAnswer = second.filePath("saved.dovel");
+    session.trigger("save_matricial");
+    QCOMPARE(nothingSelected("after saving Matricial"), QString());
+    session.dialogs.saveAnswer = second.filePath("saved.xml");
+    session.trigger("save_xml");
+    QCOMPARE(nothingSelected("after saving XML"), QString());
+    QVERIFY2(session.boxes.shown.isEmpty(), qPrintable(session.boxes.describe()));
+  }
+
   void aLongFileNameIsWholeInTheTitleAndShortInTheStatus() {
     QTemporaryDir dir;
     const QString name = QStringLiteral("frogs-of-the-aare-and-emme-valleys.dovel");
@@ -751,6 +806,53 @@ class WindowTest : public QObject {
     const qsizetype matricial = box.detailed.indexOf("cut_off.xml: no project_name statement");
     const qsizetype open = box.detailed.indexOf("Could not open file: cut_off.xml");
     QVERIFY2(xml >= 0 && matricial > xml && open > matricial, qPrintable(box.detailed));
+  }
+
+  // The details begin with why, one line each, in the user's words; the places in the program
+  // come last, after a blank line. The dialog's own texts stay as they are.
+  void theDetailsBeginWithTheReason_data() {
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("reason");
+    QTest::newRow("damaged XML") << QStringLiteral(DOVEL_TEST_DATA "/xml/cut_off.xml")
+                                 << "cut_off.xml"
+                                 << QStringList{
+                                        "File: FOLDER/cut_off.xml",
+                                        "Line: 30",
+                                        "Column: 5",
+                                        "What is wrong: the file is not well-formed XML",
+                                        "Cause: unclosed token",
+                                        "Read as Matricial text: no project_name statement"};
+    QTest::newRow("missing file") << QString() << "missing.xml"
+                                  << QStringList{"File: FOLDER/missing.xml",
+                                                 "What is wrong: cannot open the file: No such "
+                                                 "file or directory"};
+  }
+
+  void theDetailsBeginWithTheReason() {
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QFETCH(QStringList, reason);
+    QTemporaryDir dir;
+    const QString path = source.isEmpty() ? dir.filePath(name) : copyInto(dir, source);
+    Session session;
+    session.openThroughDialog(path);
+    QCOMPARE(session.boxes.shown.size(), 1);
+    const ShownBox& box = session.boxes.shown.first();
+    QCOMPARE(box.title, QStringLiteral("DovelParser"));
+    QCOMPARE(box.text, QStringLiteral("An exception occured:"));
+    QCOMPARE(box.informative, "Could not open file: " + name);
+    const QStringList lines = box.detailed.split('\n');
+    reason.replaceInStrings("FOLDER", dir.path());
+    QCOMPARE(lines.mid(0, reason.size()), reason);
+    // Then a blank line, and the program's own account, which names places in its code.
+    QCOMPARE(lines.value(reason.size()), QString());
+    const QStringList program = lines.mid(reason.size() + 1);
+    QVERIFY2(!program.isEmpty() && program.first() == "In the program:", qPrintable(box.detailed));
+    for (const QString& line : lines.mid(0, reason.size()))
+      QVERIFY2(!line.contains(".cpp"), qPrintable(line));
+    QVERIFY2(program.last().startsWith("file error (at dovel_parser/gui/model.cpp:"),
+             qPrintable(box.detailed));
   }
 
   // ---- The panes' text ----
