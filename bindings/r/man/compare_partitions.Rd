@@ -30,9 +30,9 @@ partitions' entropies: 1 for identical partitions (and when both are one subset)
 one of them is one subset;}
 \item{variation_of_information}{the sum of both entropies less twice the mutual information, in
 bits: 0 for identical partitions.}
-}
 Every index is \code{NA} where no individual is compared, the empty cell of
 \command{dovel compare --to tsv}.
+}
 \examples{
 \dontrun{
 pairs <- compare_partitions(read_study("examples/frogs.dovel"))

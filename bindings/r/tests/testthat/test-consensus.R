@@ -26,6 +26,31 @@ test_that("consensus_partition appends the subsets that enough dovelitions share
   expect_identical(report$unplaced, c("S6", "S7", "S8"))
 })
 
+test_that("the consensus report holds what `dovel consensus --to tsv` gives, and the subsets left out", {
+  for (min in 1:2) {
+    report <- consensus_report(consensus_partition(three_methods(), min = min))
+    expected <- read_cli_tsv("consensus", test_data("agreement", "three_methods.dovel"),
+                             "--min", min, "--to", "tsv")
+    members <- strsplit(report$subsets$members, " ", fixed = TRUE)
+    subset_of <- setNames(rep(report$subsets$subset, lengths(members)), unlist(members))
+    expect_identical(unname(subset_of[expected$individual]), expected$subset)
+    placed <- !is.na(expected$subset)
+    expect_identical(report$unplaced, expected$individual[!placed])
+    rows <- match(expected$subset[placed], report$subsets$subset)
+    expect_identical(report$subsets$votes[rows], as.integer(expected$votes[placed]))
+    expect_equal(report$subsets$support[rows], as.numeric(expected$support[placed]))
+  }
+  # With one vote enough, the subsets of a single dovelition overlap those of two and each
+  # other: all of them are left out, and S6, S7 and S8 stay unplaced.
+  report <- consensus_report(consensus_partition(three_methods(), min = 1))
+  expect_identical(report$minimum, 1L)
+  expect_identical(report$subsets$members, c("S1 S2 S3", "S4 S5", "S9 S10"))
+  expect_setequal(report$left_out$members, c("S1 S2", "S3 S4 S5", "S6 S7 S8 S9 S10", "S6 S7 S8",
+                                             "S6 S7", "S8"))
+  expect_identical(report$left_out$votes, rep(1L, 6))
+  expect_identical(report$unplaced, c("S6", "S7", "S8"))
+})
+
 test_that("consensus_partition writes what `dovel consensus` writes", {
   folder <- tempfile("consensus")
   dir.create(folder)
@@ -33,6 +58,7 @@ test_that("consensus_partition writes what `dovel consensus` writes", {
   cases <- list(
     # study, the arguments of consensus_partition, those of `dovel consensus`
     list(test_data("agreement", "three_methods.dovel"), list(min = 2), c("--min", "2")),
+    list(test_data("agreement", "three_methods.dovel"), list(min = 1L), c("--min", "1")),
     list(test_data("agreement", "three_methods.dovel"), list(min_share = 0.5), c("--min-share", "0.5")),
     list(test_data("agreement", "three_methods.dovel"), list(of = c("A", "B"), label = "AB"),
          c("--of", "A,B", "--label", "AB")),
