@@ -18,7 +18,20 @@ A data frame with one row per pair of distinct dovelitions, in the order of the 
 \item{adjusted_rand_index}{Hubert and Arabie's adjusted Rand index: 1 for identical partitions,
 about 0 for agreement by chance, below 0 for less; \code{NA} when no individual is compared;}
 \item{match_ratio}{twice the identical subsets over the sum of both subset counts;}
-\item{identical_subsets}{the number of subsets that hold exactly the same individuals in both.}
+\item{identical_subsets}{the number of subsets that hold exactly the same individuals in both;}
+\item{rand_index}{the share of the pairs of compared individuals that both partitions treat
+alike (together in both, or apart in both), 1 when one individual is compared;}
+\item{ctax}{the taxonomic congruence index: (subsets of the join \eqn{-} 1) / (subsets of the
+meet \eqn{-} 1), where the meet holds every non-empty intersection of a subset of one with a
+subset of the other and the join the groups connected by \dQuote{in one subset of either}; 1
+when both are one subset;}
+\item{normalized_mutual_information}{twice the mutual information over the sum of both
+partitions' entropies: 1 for identical partitions (and when both are one subset), 0 when only
+one of them is one subset;}
+\item{variation_of_information}{the sum of both entropies less twice the mutual information, in
+bits: 0 for identical partitions.}
+Every index is \code{NA} where no individual is compared, the empty cell of
+\command{dovel compare --to tsv}.
 }
 \examples{
 \dontrun{

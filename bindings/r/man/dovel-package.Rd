@@ -9,5 +9,7 @@ dovelitions, with scores, type records and localities) in the Matricial and XML 
 the DovelParser library, and gives them as data frames: \code{\link{read_study}},
 \code{\link{write_study}}, \code{\link{check_study}}, \code{\link{study_partitions}},
 \code{\link{study_individuals}}, \code{\link{study_memberships}},
-\code{\link{compare_partitions}}.
+\code{\link{compare_partitions}}; it also brings other programs' partitions together into a
+study (\code{\link{import_delimitation}}) and finds the consensus of a study's partitions
+(\code{\link{consensus_partition}}).
 }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,14 +20,19 @@
 #include <vector>
 
 #include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/number_text.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
+#include "dovel_parser/forms/error_line.h"
 #include "dovel_parser/forms/file_entry.h"
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/import/detection.h"
+#include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
+#include "dovel_parser/tools/consensus.h"
 
 namespace {
 
@@ -94,32 +100,33 @@ Rcpp::IntegerVector makeFactor(Rcpp::IntegerVector codes, Rcpp::CharacterVector 
 
 // ---- Errors ----
 
-// The line and column of a format error, NA where the error does not carry them.
-std::pair<int, int> formatErrorPlace(const dovel::FormatError&) {
-  return {NA_INTEGER, NA_INTEGER};
+// A line or column of a file as an R integer: NA where not known (0), and where it lies beyond
+// what an R integer holds.
+int placeNumber(std::uint64_t number) {
+  if (number == 0 || number > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+    return NA_INTEGER;
+  }
+  return static_cast<int>(number);
 }
 
-// The message as `dovel` reports it: for a damaged XML file that was then read as Matricial text,
-// the XML parser's verdict first, then the Matricial reader's, the file named once.
-std::string messageOf(const dovel::Error& error) {
-  const std::string message = error.what();
+// Where a format error stands. For a damaged XML file that was then read as Matricial text, the
+// place of the XML parser's verdict, which is where the file went wrong: the Matricial reader's
+// place in an XML file says little.
+dovel::FilePlace placeOf(const dovel::FormatError& error) {
+  dovel::FilePlace place = error.place();
   try {
     std::rethrow_if_nested(error);
   } catch (const dovel::NotWellFormedXmlError& cause) {
-    const std::string file = cause.file() + ":";
-    if (!message.starts_with(file)) return message + " (" + cause.what() + ")";
-    std::string_view rest = std::string_view(message).substr(file.size());
-    const std::size_t digits = rest.find_first_not_of("0123456789");
-    const bool numbered = digits > 0 && digits != std::string_view::npos && rest[digits] == ':';
-    const std::string line = numbered ? "line " + std::string(rest.substr(0, digits)) + ": " : "";
-    rest.remove_prefix(numbered ? digits + 1 : 0);
-    if (rest.starts_with(' ')) rest.remove_prefix(1);
-    return cause.file() + ": not well-formed XML at line " + std::to_string(cause.line()) +
-           ", column " + std::to_string(cause.column()) + ": " + cause.reason() +
-           "; read as Matricial: " + line + std::string(rest);
+    place = cause.place();
   } catch (...) {
   }
-  return message;
+  return place;
+}
+
+// The line and column of a format error, NA where the error does not carry them.
+std::pair<int, int> formatErrorPlace(const dovel::FormatError& error) {
+  const dovel::FilePlace place = placeOf(error);
+  return {placeNumber(place.line), placeNumber(place.column)};
 }
 
 Rcpp::List failure(const char* condition, const std::string& message, const std::string& file,
@@ -133,20 +140,39 @@ Rcpp::List failure(const char* condition, const std::string& message, const std:
   return out;
 }
 
+// The file a failure stands in: the one its place names; else, of several inputs, the one whose
+// name its message begins with (the importers name their file first but give no place); else the
+// file the work was on.
+std::string failedFile(const std::string& file, const dovel::FilePlace& place,
+                       const std::string& message, const std::vector<std::string>* inputs) {
+  if (!place.file.empty()) return place.file;
+  std::string named;
+  for (const std::string& input : inputs ? *inputs : std::vector<std::string>()) {
+    if (input.size() > named.size() && message.size() > input.size() &&
+        message.starts_with(input) && message[input.size()] == ':') {
+      named = input;
+    }
+  }
+  return named.empty() ? file : named;
+}
+
 // Runs the work, turning the library's errors into failures that name the file.
-SEXP guarded(const std::string& file, const std::function<SEXP()>& work) {
+SEXP guarded(const std::string& file, const std::function<SEXP()>& work,
+             const std::vector<std::string>* inputs = nullptr) {
   try {
     return work();
   } catch (const dovel::FormatError& error) {
-    return failure("dovel_format_error", messageOf(error), file, formatErrorPlace(error));
+    const std::string message = dovel::errorLine(error);
+    return failure("dovel_format_error", message, failedFile(file, placeOf(error), message, inputs),
+                   formatErrorPlace(error));
   } catch (const dovel::FileError& error) {
-    return failure("dovel_file_error", messageOf(error), file);
+    return failure("dovel_file_error", dovel::errorLine(error), file);
   } catch (const dovel::ValueError& error) {
-    return failure("dovel_value_error", messageOf(error), file);
+    return failure("dovel_value_error", dovel::errorLine(error), file);
   } catch (const dovel::LookupError& error) {
-    return failure("dovel_lookup_error", messageOf(error), file);
+    return failure("dovel_lookup_error", dovel::errorLine(error), file);
   } catch (const dovel::Error& error) {
-    return failure("dovel_error", messageOf(error), file);
+    return failure("dovel_error", dovel::errorLine(error), file);
   }
 }
 
@@ -269,8 +295,8 @@ Rcpp::IntegerVector partitionFactor(const dovel::DovelitionColumn& column, std::
   return makeFactor(codes, levelVector);
 }
 
-// The columns of a pair of dovelitions in compare_partitions, after first and second: one line
-// each, as the comparison gives its indices.
+// The columns of a pair of dovelitions in compare_partitions, after first and second, in the
+// order of `dovel compare --to tsv`; NA where the comparison gives no value.
 struct AgreementColumn {
   const char* name;
   bool integer;
@@ -284,8 +310,132 @@ const std::vector<AgreementColumn>& agreementColumns() {
       {"adjusted_rand_index", false, [](const Agreement& a) { return a.adjustedRand; }},
       {"match_ratio", false, [](const Agreement& a) { return a.matchRatio; }},
       {"identical_subsets", true, [](const Agreement& a) { return double(a.identicalSubsets); }},
+      {"rand_index", false, [](const Agreement& a) { return a.rand; }},
+      {"ctax", false, [](const Agreement& a) { return a.ctax; }},
+      {"normalized_mutual_information", false,
+       [](const Agreement& a) { return a.normalizedMutualInformation; }},
+      {"variation_of_information", false,
+       [](const Agreement& a) { return a.variationOfInformation; }},
   };
   return columns;
+}
+
+// A study made here (not read from a file) as the R object that read_study returns.
+SEXP studyObject(std::unique_ptr<ReadStudy> study) {
+  StudyPointer pointer(study.release(), true);
+  pointer.attr("class") = "dovel_study";
+  return pointer;
+}
+
+std::optional<std::string> optionalString(SEXP value) {
+  if (Rf_isNull(value)) return std::nullopt;
+  return Rcpp::as<std::string>(value);
+}
+
+// What the import read, as R values: one row per partition, the loose matches, the individuals
+// added to the study imported into, those that only some partitions place, and the report as
+// `dovel import --verbose` gives it to people.
+Rcpp::List importReportList(const dovel::ImportReport& report) {
+  std::size_t rows = 0;
+  for (const auto& input : report.inputs) rows += input.partitions.size();
+  const int n = rowCount(rows);
+  Rcpp::CharacterVector file(n), format(n), label(n);
+  Rcpp::IntegerVector subsets(n), placed(n);
+  Rcpp::LogicalVector oneGroup(n), everyoneAlone(n);
+  int row = 0;
+  for (const auto& input : report.inputs) {
+    for (const auto& partition : input.partitions) {
+      SET_STRING_ELT(file, row, rString(input.name));
+      SET_STRING_ELT(format, row, rString(std::string(dovel::importFormatName(input.format))));
+      SET_STRING_ELT(label, row, rString(partition.label));
+      subsets[row] = rowCount(partition.subsets);
+      placed[row] = rowCount(partition.placed);
+      oneGroup[row] = partition.oneGroup;
+      everyoneAlone[row] = partition.everyoneAlone;
+      ++row;
+    }
+  }
+  FrameBuilder partitions;
+  partitions.add("file", file);
+  partitions.add("format", format);
+  partitions.add("dovelition", label);
+  partitions.add("subsets", subsets);
+  partitions.add("placed", placed);
+  partitions.add("one_group", oneGroup);
+  partitions.add("everyone_alone", everyoneAlone);
+
+  const int m = rowCount(report.looseMatches.size());
+  Rcpp::CharacterVector matchFile(m), id(m), matched(m);
+  Rcpp::IntegerVector matchLine(m);
+  for (int i = 0; i < m; ++i) {
+    const dovel::LooseMatch& match = report.looseMatches[i];
+    SET_STRING_ELT(matchFile, i, rString(match.file));
+    matchLine[i] = match.line ? rowCount(match.line) : NA_INTEGER;
+    SET_STRING_ELT(id, i, rString(match.id));
+    SET_STRING_ELT(matched, i, rString(match.matched));
+  }
+  FrameBuilder loose;
+  loose.add("file", matchFile);
+  loose.add("line", matchLine);
+  loose.add("id", id);
+  loose.add("matched", matched);
+
+  auto texts = [](const std::vector<std::string>& values) {
+    Rcpp::CharacterVector out(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i) SET_STRING_ELT(out, i, rString(values[i]));
+    return out;
+  };
+  return Rcpp::List::create(Rcpp::Named("partitions") = partitions.finish(n),
+                            Rcpp::Named("loose_matches") = loose.finish(m),
+                            Rcpp::Named("added") = texts(report.added),
+                            Rcpp::Named("partly_placed") = texts(report.partlyPlaced),
+                            Rcpp::Named("text") = dovel::importReportText(report, true));
+}
+
+// What the consensus took: the dovelitions that voted, the votes a subset needed, each subset of
+// the new dovelition with its votes, support and size, the subsets left out for overlapping, and
+// the individuals left unplaced.
+Rcpp::List consensusList(const dovel::Placements& placements, const dovel::Consensus& consensus) {
+  Rcpp::CharacterVector voters(consensus.dovelitions.size());
+  for (std::size_t i = 0; i < consensus.dovelitions.size(); ++i) {
+    SET_STRING_ELT(voters, i, rString(placements.dovelitions[consensus.dovelitions[i]].heading));
+  }
+  auto subsetFrame = [&](const std::vector<dovel::Consensus::Subset>& subsets, bool numbered) {
+    const int n = rowCount(subsets.size());
+    Rcpp::CharacterVector label(n), members(n);
+    Rcpp::IntegerVector votes(n), size(n);
+    Rcpp::NumericVector support(n);
+    std::string joined;
+    for (int i = 0; i < n; ++i) {
+      const dovel::Consensus::Subset& subset = subsets[i];
+      SET_STRING_ELT(label, i, numbered ? rString(std::to_string(i + 1)) : NA_STRING);
+      joined.clear();
+      for (const std::uint32_t member : subset.members) {
+        if (!joined.empty()) joined += ' ';
+        joined += placements.individuals[member].view();
+      }
+      SET_STRING_ELT(members, i, rString(joined));
+      votes[i] = rowCount(subset.votes);
+      size[i] = rowCount(subset.members.size());
+      support[i] = subset.support;
+    }
+    FrameBuilder frame;
+    if (numbered) frame.add("subset", label);
+    frame.add("votes", votes);
+    frame.add("support", support);
+    frame.add("size", size);
+    frame.add("members", members);
+    return frame.finish(n);
+  };
+  Rcpp::CharacterVector unplaced(consensus.unplaced.size());
+  for (std::size_t i = 0; i < consensus.unplaced.size(); ++i) {
+    SET_STRING_ELT(unplaced, i, rString(placements.individuals[consensus.unplaced[i]]));
+  }
+  return Rcpp::List::create(Rcpp::Named("dovelitions") = voters,
+                            Rcpp::Named("minimum") = rowCount(consensus.minimum),
+                            Rcpp::Named("subsets") = subsetFrame(consensus.subsets, true),
+                            Rcpp::Named("left_out") = subsetFrame(consensus.leftOut, false),
+                            Rcpp::Named("unplaced") = unplaced);
 }
 
 }  // namespace
@@ -299,10 +449,8 @@ SEXP dovel_read_study(SEXP pathSexp, SEXP positionsSexp) {
   return guarded(path, [&]() -> SEXP {
     dovel::ReadOptions options;
     options.positions = positions;
-    auto study = std::make_unique<ReadStudy>(dovel::read(dovel::Source::file(path), options));
-    StudyPointer pointer(study.release(), true);
-    pointer.attr("class") = "dovel_study";
-    return pointer;
+    return studyObject(
+        std::make_unique<ReadStudy>(dovel::read(dovel::Source::file(path), options)));
   });
   END_RCPP
 }
@@ -505,6 +653,101 @@ SEXP dovel_compare_partitions(SEXP studySexp) {
   END_RCPP
 }
 
+SEXP dovel_import_delimitation(SEXP filesSexp, SEXP formatsSexp, SEXP labelSexp, SEXP intoSexp,
+                               SEXP matchSexp, SEXP headerSexp, SEXP columnSexp,
+                               SEXP addIndividualsSexp) {
+  BEGIN_RCPP
+  const std::vector<std::string> files = Rcpp::as<std::vector<std::string>>(filesSexp);
+  const std::vector<std::string> formats = Rcpp::as<std::vector<std::string>>(formatsSexp);
+  const ReadStudy* into = Rf_isNull(intoSexp) ? nullptr : &studyOf(intoSexp);
+  dovel::ImportSettings settings;
+  settings.label = optionalString(labelSexp);
+  settings.match = dovel::idMatchFromName(Rcpp::as<std::string>(matchSexp)).value();
+  if (!Rf_isNull(headerSexp)) settings.read.header = Rcpp::as<bool>(headerSexp);
+  settings.read.column = optionalString(columnSexp);
+  settings.addIndividuals = Rcpp::as<bool>(addIndividualsSexp);
+  // The file being read names a failure that does not name its own; once all are read, a failure
+  // of the import as a whole names none.
+  std::string current;
+  return guarded(
+      current,
+      [&]() -> SEXP {
+        // Every input in memory first: the import reads them all before it builds anything.
+        std::vector<std::string> texts;
+        texts.reserve(files.size());
+        for (const std::string& path : files) {
+          current = path;
+          texts.push_back(dovel::readWholeFile(path));
+        }
+        std::vector<dovel::ImportInput> inputs;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+          current = files[i];
+          dovel::ImportInput input{files[i], texts[i], std::nullopt};
+          if (!formats.empty()) {
+            input.format =
+                dovel::importFormatFromName(formats[formats.size() == 1 ? 0 : i]).value();
+          } else {
+            // Told here, so that a file that fits no layout is the one the condition names.
+            input.format = dovel::detectImportFormat(texts[i], input.name, settings.read);
+          }
+          inputs.push_back(std::move(input));
+        }
+        current.clear();
+        dovel::ImportResult result = dovel::importStudy(
+            inputs, settings, into ? &into->dovel : nullptr, into ? into->name : std::string());
+        if (formats.empty()) {
+          for (dovel::ImportReport::Input& input : result.report.inputs) input.detected = true;
+        }
+        auto study = std::make_unique<ReadStudy>();
+        study->dovel = std::move(result.dovel);
+        if (into) {
+          study->name = into->name;
+          study->form = into->form;
+        } else {
+          study->name =
+              files.size() == 1 ? files[0] : "import of " + std::to_string(files.size()) + " files";
+        }
+        // The Matricial form numbers its subsets: a study with a subset named otherwise is XML.
+        if (dovel::firstNamedSubset(study->dovel)) study->form = dovel::Form::XML;
+        Rcpp::RObject out = studyObject(std::move(study));
+        out.attr("import_report") = importReportList(result.report);
+        return out;
+      },
+      &files);
+  END_RCPP
+}
+
+SEXP dovel_consensus_partition(SEXP studySexp, SEXP minSexp, SEXP minShareSexp, SEXP ofSexp,
+                               SEXP labelSexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  const std::string label = Rcpp::as<std::string>(labelSexp);
+  return guarded(study.name, [&]() -> SEXP {
+    // A new study: the one given stays as it was. Where the records stood in the file, and what
+    // its Matricial text declared, no longer describe the study with one dovelition more.
+    auto result = std::make_unique<ReadStudy>();
+    result->dovel = study.dovel;
+    result->form = study.form;
+    result->name = study.name;
+    const dovel::Placements placements = dovel::placeIndividuals(result->dovel.dovelDict());
+    dovel::ConsensusOptions options;
+    if (!Rf_isNull(minSexp)) options.minimum = static_cast<std::size_t>(Rcpp::as<double>(minSexp));
+    if (!Rf_isNull(minShareSexp)) options.minimumShare = Rcpp::as<double>(minShareSexp);
+    if (!Rf_isNull(ofSexp)) {
+      for (const std::string& name : Rcpp::as<std::vector<std::string>>(ofSexp)) {
+        options.dovelitions.push_back(dovel::findDovelition(placements, name));
+      }
+    }
+    const dovel::Consensus consensus = dovel::consensusOf(placements, options);
+    Rcpp::List details = consensusList(placements, consensus);
+    dovel::appendConsensus(result->dovel, placements, consensus, dovel::Text(label));
+    Rcpp::RObject out = studyObject(std::move(result));
+    out.attr("consensus") = details;
+    return out;
+  });
+  END_RCPP
+}
+
 static const R_CallMethodDef kCallMethods[] = {
     {"dovel_read_study", reinterpret_cast<DL_FUNC>(&dovel_read_study), 2},
     {"dovel_write_study", reinterpret_cast<DL_FUNC>(&dovel_write_study), 3},
@@ -514,6 +757,8 @@ static const R_CallMethodDef kCallMethods[] = {
     {"dovel_study_memberships", reinterpret_cast<DL_FUNC>(&dovel_study_memberships), 1},
     {"dovel_check_study", reinterpret_cast<DL_FUNC>(&dovel_check_study), 1},
     {"dovel_compare_partitions", reinterpret_cast<DL_FUNC>(&dovel_compare_partitions), 1},
+    {"dovel_import_delimitation", reinterpret_cast<DL_FUNC>(&dovel_import_delimitation), 8},
+    {"dovel_consensus_partition", reinterpret_cast<DL_FUNC>(&dovel_consensus_partition), 5},
     {nullptr, nullptr, 0},
 };
 

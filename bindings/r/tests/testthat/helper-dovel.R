@@ -38,3 +38,8 @@ study_files <- function() {
 
 # A file's bytes, for comparing written texts exactly.
 file_bytes <- function(path) readBin(path, "raw", file.size(path))
+
+example_imports <- function(...) {
+  file.path(dirname(needed_path("DOVEL_EXAMPLES")), "example-imports", ...)
+}
+

@@ -23,4 +23,9 @@ test_that("the session of the README's section on R runs", {
   })
   expect_true(any(startsWith(output, "<dovel_study> examples/frogs.dovel (Matricial)")))
   expect_true(any(grepl("cannot read tests/data/hostile/matricial_subset_zero.dovel", output, fixed = TRUE)))
+  expect_true(any(grepl("cannot read tests/data/hostile/matricial_subset_zero.dovel line 16", output, fixed = TRUE)))
+  expect_s3_class(session$newts, "dovel_study")
+  expect_identical(names(study_partitions(session$voted)),
+                   c(names(study_partitions(session$newts)), "consensus"))
+  expect_true(any(startsWith(output, "<dovel_study> import of 3 files (XML)")))
 })

@@ -76,19 +76,41 @@ test_that("study_memberships is the long form of `dovel table --scores`", {
 })
 
 test_that("compare_partitions gives every pair with the indices of `dovel compare`", {
-  for (path in study_files()) {
+  indices <- c("adjusted_rand_index", "match_ratio", "rand_index", "ctax",
+               "normalized_mutual_information", "variation_of_information")
+  for (path in c(study_files(), test_data("agreement", "three_methods.dovel"))) {
     expected <- read_cli_tsv("compare", "--to", "tsv", path)
     pairs <- compare_partitions(read_study(path))
     expect_identical(names(pairs), c("first", "second", "compared", "adjusted_rand_index",
-                                     "match_ratio", "identical_subsets"))
+                                     "match_ratio", "identical_subsets", "rand_index", "ctax",
+                                     "normalized_mutual_information", "variation_of_information"))
     expect_identical(nrow(pairs), nrow(expected))
     expect_identical(pairs$first, expected$first)
     expect_identical(pairs$second, expected$second)
     expect_identical(pairs$compared, as.integer(expected$individuals_compared))
     expect_identical(pairs$identical_subsets, as.integer(expected$identical_subsets))
-    expect_identical(pairs$adjusted_rand_index, as.numeric(expected$adjusted_rand_index))
-    expect_identical(pairs$match_ratio, as.numeric(expected$match_ratio))
+    # Every index, NA where the program leaves the cell empty (no individual compared).
+    for (index in indices) {
+      expect_type(pairs[[index]], "double")
+      expect_identical(is.na(pairs[[index]]), is.na(expected[[index]]), label = paste(path, index))
+      expect_equal(pairs[[index]], as.numeric(expected[[index]]), tolerance = 1e-15,
+                   label = paste(path, index))
+    }
   }
+})
+
+test_that("compare_partitions gives the indices of a worked example", {
+  # A = {1,2,3}{4,5}{6,7,8}{9,10}, B splits {6,7,8} into {6,7}{8}; C = {1,2}{3,4,5}{6,…,10}.
+  pairs <- compare_partitions(read_study(test_data("agreement", "three_methods.dovel")))
+  expect_identical(paste(pairs$first, pairs$second), c("A B", "A C", "B C"))
+  # A and B disagree on the 2 pairs of 8 with 6 and 7, of 45: Rand 43/45.
+  expect_equal(pairs$rand_index[[1]], 43 / 45)
+  # A ∧ B has 5 subsets, A ∨ B 4: Ctax 3/4. A ∧ C has 5, A ∨ C 2 ({1,…,5}{6,…,10}): 1/4.
+  # B ∧ C has 6, B ∨ C 2: 1/5.
+  expect_equal(pairs$ctax, c(3 / 4, 1 / 4, 1 / 5))
+  expect_identical(pairs$identical_subsets, c(3L, 0L, 0L))
+  expect_true(all(pairs$normalized_mutual_information > 0 & pairs$normalized_mutual_information < 1))
+  expect_true(all(pairs$variation_of_information > 0))
 })
 
 test_that("check_study reports the findings of `dovel check`, each with its place", {

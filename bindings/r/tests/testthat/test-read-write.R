@@ -74,10 +74,18 @@ test_that("a file that cannot be opened raises a dovel_file_error naming it", {
 
 test_that("a damaged file raises a dovel_format_error with its file, line and column", {
   cases <- list(
-    # file, the line that the message names
-    list("matricial_subset_zero.dovel", 16L),
-    list("matricial_truncated.dovel", 17L),
-    list("xml_truncated.xml", NA_integer_)
+    # file, line, column, whether the message begins with "file:line:"
+    list("matricial_subset_zero.dovel", 16L, NA_integer_, TRUE),
+    list("matricial_truncated.dovel", 17L, NA_integer_, TRUE),
+    list("matricial_invalid_utf8.dovel", 7L, NA_integer_, TRUE),
+    list("matricial_no_date.dovel", NA_integer_, NA_integer_, FALSE),
+    # The XML reader's own verdict, at a line and column.
+    list("xml_billion_laughs.xml", 3L, 14L, TRUE),
+    # Damaged XML, then read as Matricial text: the place of the XML parser's verdict, though the
+    # Matricial reader's verdict has no line (or one without a column).
+    list("xml_truncated.xml", 19L, 2L, FALSE),
+    list("xml_truncated_in_a_tag.xml", 6L, 3L, FALSE),
+    list("xml_invalid_utf8.xml", 3L, 24L, FALSE)
   )
   for (case in cases) {
     path <- test_data("hostile", case[[1]])
@@ -85,16 +93,38 @@ test_that("a damaged file raises a dovel_format_error with its file, line and co
     expect_identical(class(condition), c("dovel_format_error", "dovel_error", "error", "condition"))
     expect_identical(condition$file, path)
     expect_true(startsWith(conditionMessage(condition), path))
-    expect_type(condition$line, "integer")
-    expect_type(condition$column, "integer")
-    if (!is.na(case[[2]])) expect_match(conditionMessage(condition), paste0(path, ":", case[[2]], ":"), fixed = TRUE)
-    # Where the error carries its line, it is the one its message names.
-    if (!is.na(condition$line)) expect_identical(condition$line, case[[2]])
+    expect_identical(condition$line, case[[2]], label = paste(case[[1]], "line"))
+    expect_identical(condition$column, case[[3]], label = paste(case[[1]], "column"))
+    numbered <- startsWith(conditionMessage(condition), paste0(path, ":", case[[2]], ":"))
+    expect_identical(numbered, case[[4]], label = paste(case[[1]], "message"))
     # The message is the one `dovel` reports.
     output <- suppressWarnings(system2(dovel_cli(), c("info", shQuote(path)), stdout = TRUE, stderr = TRUE))
     expect_identical(attr(output, "status"), 1L)
     expect_identical(as.vector(output), paste0("dovel: ", conditionMessage(condition)))
   }
+})
+
+test_that("the line and column of every hostile file's condition are those its message names", {
+  checked <- 0L
+  for (path in list.files(test_data("hostile"), full.names = TRUE)) {
+    condition <- tryCatch(read_study(path), error = identity)
+    if (!inherits(condition, "dovel_format_error")) next
+    message <- conditionMessage(condition)
+    rest <- substring(message, nchar(path) + 1L)
+    xml <- regmatches(rest, regexec("^: not well-formed XML at line ([0-9]+), column ([0-9]+): ", rest))[[1]]
+    place <- regmatches(rest, regexec("^:([0-9]+)(:([0-9]+))?: ", rest))[[1]]
+    if (length(xml) > 0) {
+      expected <- as.integer(xml[2:3])
+    } else if (length(place) > 0) {
+      expected <- c(as.integer(place[[2]]), if (nzchar(place[[4]])) as.integer(place[[4]]) else NA_integer_)
+    } else {
+      expect_true(startsWith(rest, ": "), label = path)
+      expected <- c(NA_integer_, NA_integer_)
+    }
+    expect_identical(c(condition$line, condition$column), expected, label = path)
+    checked <- checked + 1L
+  }
+  expect_gt(checked, 0L)
 })
 
 test_that("every hostile file either reads or raises a condition of the package", {
