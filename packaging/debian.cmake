@@ -32,4 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libexpat1-dev, libicu-dev, pkg-config | cmake")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
+# Everything `cmake --install` puts into a prefix but the R package (component r), which is built
+# for the R of the machine it is installed on.
+set(CPACK_COMPONENTS_ALL Unspecified)
+
 include(CPack)
