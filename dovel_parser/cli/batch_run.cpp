@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "dovel_parser/base/message_text.h"
-#include "dovel_parser/cli/error_line.h"
+#include "dovel_parser/forms/error_line.h"
 
 namespace dovel::cli {
 
@@ -93,7 +93,7 @@ void ProgressLine::fail(const std::exception_ptr& error) {
   } catch (const std::bad_alloc&) {
     std::cerr << "dovel: out of memory\n";
   } catch (const std::exception& failure) {
-    std::cerr << "dovel: " << messageLine(oneLine(failure)) << '\n';
+    std::cerr << "dovel: " << messageLine(errorLine(failure)) << '\n';
   } catch (...) {
     std::cerr << "dovel: unknown failure\n";
   }

@@ -15,9 +15,9 @@
 #include "dovel_parser/cli/bash_completion.h"
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/cli/command_registry.h"
-#include "dovel_parser/cli/error_line.h"
 #include "dovel_parser/cli/help_text.h"
 #include "dovel_parser/cli/parse_options.h"
+#include "dovel_parser/forms/error_line.h"
 #include "dovel_parser/version.h"
 
 namespace {
@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
   } catch (const std::exception& error) {
     // One line whatever the message holds, and no control character for the terminal: quoted file
     // content is escaped already, while a file name may still hold anything.
-    std::cerr << "dovel: " << dovel::messageLine(dovel::cli::oneLine(error)) << '\n';
+    std::cerr << "dovel: " << dovel::messageLine(dovel::errorLine(error)) << '\n';
     return 1;
   }
 }
