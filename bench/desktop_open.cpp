@@ -8,9 +8,13 @@
 //   paint    from the window's open to the window painted once with that text
 //   settled  from the window's open to the panes' text laid out to its end (the text widgets lay
 //            out what is not shown in the background, which sizes the scroll bars)
+//   partitions  from the Partitions action to its window painted with the picture
+//            of the study the model holds; partitions-all: to the marks, the findings and the
+//            agreement shown as well
 // --window-only leaves out the first two steps, so that the peak memory of the process is the
 // window's own. Run it with QT_QPA_PLATFORM=offscreen.
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
 #include <QEventLoop>
 #include <QStyleFactory>
@@ -27,6 +31,7 @@
 #include "dovel_parser/gui/app/skin.h"
 #include "dovel_parser/gui/main.h"
 #include "dovel_parser/gui/model.h"
+#include "dovel_parser/gui/partitions.h"
 
 namespace {
 
@@ -144,6 +149,21 @@ int main(int argc, char** argv) {
     watch.print("paint");
     waitForTheLayout(window);
     watch.print("settled");
+
+    const Stopwatch partitions;
+    auto* action = window.findChild<QAction*>("partitions");
+    if (!action) throw std::runtime_error("the window has no Partitions action");
+    action->trigger();
+    gui::PartitionsWindow* shown = nullptr;
+    while (!shown || shown->svg().isEmpty()) {
+      if (partitions.wallSeconds() > 600) throw std::runtime_error("the partitions stayed empty");
+      QApplication::processEvents();
+      shown = window.findChild<gui::PartitionsWindow*>("partitionsWindow");
+    }
+    shown->grab();
+    partitions.print("partitions");
+    while (shown->findings->topLevelItemCount() == 0) QApplication::processEvents();
+    partitions.print("partitions-all");
     std::fflush(stdout);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "dovel_bench_desktop: %s\n", error.what());
