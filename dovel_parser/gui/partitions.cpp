@@ -1064,7 +1064,11 @@ QAction* addPartitionsAction(QWidget& owner, QToolBar& toolBar, AppModel& model,
 
   auto* menu = new QMenu(&owner);
   menu->setObjectName("partitionsMenu");
-  menu->addAction(action);
+  // Not the action itself: a menu that holds its own action would loop in the shortcut's lookup.
+  auto* show = menu->addAction(icon, "&Partitions\tCtrl+P");
+  show->setObjectName("partitionsShow");
+  show->setStatusTip(action->statusTip());
+  QObject::connect(show, &QAction::triggered, &owner, window);
   auto* openTree = menu->addAction("Open &Tree...");
   openTree->setObjectName("partitionsOpenTree");
   openTree->setStatusTip("Show the partitions of the study beside a tree");
@@ -1080,6 +1084,7 @@ QAction* addPartitionsAction(QWidget& owner, QToolBar& toolBar, AppModel& model,
     button->setPopupMode(QToolButton::MenuButtonPopup);
   }
   gui::bind(model.properties()["ready"], action, &QAction::setEnabled);
+  gui::bind(model.properties()["ready"], show, &QAction::setEnabled);
   gui::bind(model.properties()["ready"], openTree, &QAction::setEnabled);
   return action;
 }
