@@ -44,6 +44,8 @@ constexpr int kTile = 512;
 // Tiles kept beyond those in view; more are dropped, the farthest first.
 constexpr std::size_t kTilesKept = 48;
 constexpr double kZoomStep = 1.25;
+// Room right of the picture for the marks of unstable individuals, in pixels of the screen.
+constexpr double kMarkRoom = 14;
 constexpr double kSmallestScale = 0.02;
 constexpr double kLargestScale = 64;
 // The mark of an unstable individual: a colour that none of the subsets' colours is.
@@ -280,7 +282,8 @@ QSizeF PictureView::pictureSize() const {
 
 void PictureView::resizeToScale() {
   const QSizeF size = pictureSize() * scale_;
-  setFixedSize(static_cast<int>(std::ceil(size.width())),
+  const double room = size.isEmpty() ? 0 : kMarkRoom;
+  setFixedSize(static_cast<int>(std::ceil(size.width() + room)),
                static_cast<int>(std::ceil(size.height())));
   strips_.clear();
   update();
@@ -292,8 +295,9 @@ void PictureView::fit(QSize area) {
   if (size.width() <= 0 || size.height() <= 0 || area.isEmpty()) {
     scale_ = 1;
   } else {
-    scale_ = std::clamp(std::min(area.width() / size.width(), area.height() / size.height()),
-                        kSmallestScale, kLargestScale);
+    scale_ = std::clamp(
+        std::min((area.width() - kMarkRoom) / size.width(), area.height() / size.height()),
+        kSmallestScale, kLargestScale);
   }
   resizeToScale();
 }
@@ -346,21 +350,22 @@ void PictureView::paintEvent(QPaintEvent* event) {
       painter.drawPixmap(column * kTile, row * kTile, strip(row * columns + column));
     }
   }
-  // The unstable individuals: a mark just left of the first column, on their rows.
-  double firstColumn = 0;
+  // The unstable individuals: a mark just right of the last column, on their rows, where nothing
+  // else is drawn.
+  double lastColumn = 0;
   double rowHeight = 0;
   if (picture_ && !picture_->columns.empty()) {
-    firstColumn = picture_->columns.front().x;
+    lastColumn = picture_->columns.back().x + picture_->columnWidth;
     rowHeight = picture_->rowHeight;
   } else if (treePicture_ && !treePicture_->columns.empty()) {
-    firstColumn = treePicture_->columns.front().x;
+    lastColumn = treePicture_->columns.back().x + treePicture_->columnWidth;
     rowHeight = treePicture_->rowHeight;
   } else {
     return;
   }
   const double height = std::max(1.0, rowHeight * scale_);
   const double size = std::clamp(height, 3.0, 9.0);
-  const double right = firstColumn * scale_ - 1;
+  const double left = lastColumn * scale_ + 2;
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setPen(Qt::NoPen);
   painter.setBrush(kUnstableMark);
@@ -374,13 +379,13 @@ void PictureView::paintEvent(QPaintEvent* event) {
     if (height >= 3) {
       // A triangle pointing at the row.
       QPainterPath arrow;
-      arrow.moveTo(right, middle);
-      arrow.lineTo(right - size, middle - size / 2);
-      arrow.lineTo(right - size, middle + size / 2);
+      arrow.moveTo(left, middle);
+      arrow.lineTo(left + size, middle - size / 2);
+      arrow.lineTo(left + size, middle + size / 2);
       arrow.closeSubpath();
       painter.drawPath(arrow);
     } else {
-      painter.drawRect(QRectF(right - 6, top, 6, height));
+      painter.drawRect(QRectF(left, top, 6, height));
     }
   }
 }
@@ -765,7 +770,7 @@ QString PartitionsWindow::summary() const {
                      .arg(placements_->dovelitions.size());
   if (unstable_ > 0) {
     text += QString(
-                "; %1 unstable %2 marked \u25B6 (%3 without the same companions in every pair "
+                "; %1 unstable %2 marked \u25C0 (%3 without the same companions in every pair "
                 "of dovelitions)")
                 .arg(unstable_)
                 .arg(unstable_ == 1 ? "individual" : "individuals")
@@ -1015,6 +1020,9 @@ void PartitionsWindow::addConsensus() {
   try {
     const dovel::Consensus found = dovel::consensusOf(*placements_);
     auto edited = std::make_shared<dovel::ReadStudy>(*study_);
+    // The file's declarations (the counts of its statements) describe the study as read, not the
+    // edited one; the places of the records read stay true.
+    edited->declarations.reset();
     dovel::appendConsensus(edited->dovel, *placements_, found);
     const QString done =
         QString("Added the consensus of %1 dovelitions: %2 subsets, %3 individuals unplaced")
