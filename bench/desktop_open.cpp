@@ -14,6 +14,9 @@
 //            used under 2 % of a core (that second, about 0.02 s of processor time, included);
 //            "after-panes-cpu" is the processor time from the panes holding their text to idle:
 //            the work the window does after it shows the text
+//   partitions  from the Partitions action to its window painted with the picture
+//            of the study the model holds; partitions-all: to the marks, the findings and the
+//            agreement shown as well
 // --window-only leaves out the first two steps, so that the peak memory of the process is the
 // window's own. Run it with QT_QPA_PLATFORM=offscreen.
 //
@@ -27,6 +30,7 @@
 #include <unistd.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,6 +52,7 @@
 #include "dovel_parser/gui/app/skin.h"
 #include "dovel_parser/gui/main.h"
 #include "dovel_parser/gui/model.h"
+#include "dovel_parser/gui/partitions.h"
 
 namespace {
 
@@ -261,6 +266,21 @@ int main(int argc, char** argv) {
     waitUntilIdle();
     watch.print("idle");
     afterPanes.print("after-panes");
+
+    const Stopwatch partitions;
+    auto* action = window.findChild<QAction*>("partitions");
+    if (!action) throw std::runtime_error("the window has no Partitions action");
+    action->trigger();
+    gui::PartitionsWindow* shown = nullptr;
+    while (!shown || shown->svg().isEmpty()) {
+      if (partitions.wallSeconds() > 600) throw std::runtime_error("the partitions stayed empty");
+      QApplication::processEvents();
+      shown = window.findChild<gui::PartitionsWindow*>("partitionsWindow");
+    }
+    shown->grab();
+    partitions.print("partitions");
+    while (shown->findings->topLevelItemCount() == 0) QApplication::processEvents();
+    partitions.print("partitions-all");
     std::fflush(stdout);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "dovel_bench_desktop: %s\n", error.what());

@@ -33,7 +33,7 @@ set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libexpat1-dev, libicu-dev, pkg-config | cmake
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 # Everything `cmake --install` puts into a prefix but the R package (component r), which is built
-# for the R of the machine it is installed on.
-set(CPACK_COMPONENTS_ALL Unspecified)
+# for the R of the machine it is installed on: the package installs the other component alone.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};${PROJECT_NAME};Unspecified;/")
 
 include(CPack)

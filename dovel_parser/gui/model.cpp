@@ -119,7 +119,7 @@ void copyFile(const QString& source, const QString& destination) {
 }  // namespace
 
 struct AppModel::Converted {
-  StudyPtr study;
+  std::shared_ptr<dovel::ReadStudy> study;
   DovelPtr dataset;  // the study's dataset, sharing its life
   QString matricialPath;
   QString xmlPath;
@@ -163,22 +163,25 @@ void AppModel::open(const QString& path) {
   } catch (...) {
     dovel::throwWithCause(dovel::FileError("Could not open file: " + text(fileName)));
   }
-  publish(path, fileName, converted);
+  publish(path, fileName, converted, "Successfully opened file: " + shorten(fileName));
 }
 
 AppModel::Converted AppModel::convert(const QString& path, const QString& fileName) {
-  Converted converted;
-  converted.matricialPath = temp_path() + "/" + fileName + ".parsed.dovel";
-  converted.xmlPath = temp_path() + "/" + fileName + ".parsed.xml";
-
   // One read serves everything shown of the file: the dataset, and the places that the check of
   // the study (the partitions window) gives its findings.
   dovel::ReadOptions options;
   options.positions = true;
-  auto study = std::make_shared<dovel::ReadStudy>(
+  Converted converted;
+  converted.study = std::make_shared<dovel::ReadStudy>(
       dovel::read(dovel::Source::file(localPath(path)), options));
-  converted.dataset = DovelPtr(study, &study->dovel);
-  converted.study = std::move(study);
+  writeConverted(converted, fileName);
+  return converted;
+}
+
+void AppModel::writeConverted(Converted& converted, const QString& fileName) {
+  converted.matricialPath = temp_path() + "/" + fileName + ".parsed.dovel";
+  converted.xmlPath = temp_path() + "/" + fileName + ".parsed.xml";
+  converted.dataset = DovelPtr(converted.study, &converted.study->dovel);
   converted.individuals = static_cast<qlonglong>(converted.dataset->getIndividuals().size());
   converted.dovelitions = static_cast<qlonglong>(converted.dataset->getDovelitions().size());
 
@@ -194,10 +197,34 @@ AppModel::Converted AppModel::convert(const QString& path, const QString& fileNa
   replacement.move(fresh.matricial(), matricialTarget);
   replacement.move(fresh.xml(), xmlTarget);
   replacement.commit();
-  return converted;
 }
 
-void AppModel::publish(const QString& path, const QString& fileName, const Converted& converted) {
+void AppModel::edit(std::shared_ptr<dovel::ReadStudy> study, const QString& what,
+                    const QString& done) {
+  if (!study || !study_ || study == study_) {
+    throw dovel::FileError("Could not apply the change: " + text(what) +
+                           ": there is no edited study to show");
+  }
+  const QString fileName = _property_input_name_getter();
+  Converted converted;
+  converted.study = std::move(study);
+  try {
+    writeConverted(converted, fileName);
+  } catch (...) {
+    dovel::throwWithCause(dovel::FileError("Could not apply the change: " + text(what)));
+  }
+  // The input file is as it was, so its pane keeps its text; the converted panes reload.
+  announcePath("path_matricial", converted.matricialPath);
+  announcePath("path_xml", converted.xmlPath);
+  _property_individuals_setter(QVariant(converted.individuals));
+  _property_dovelitions_setter(QVariant(converted.dovelitions));
+  study_ = converted.study;
+  _property_dovel_setter(converted.dataset);
+  _property_status_setter(done);
+}
+
+void AppModel::publish(const QString& path, const QString& fileName, const Converted& converted,
+                       const QString& status) {
   _property_work_dir_setter(QFileInfo(path).path());
   announcePath("path_input", path);
   announcePath("path_matricial", converted.matricialPath);
@@ -208,7 +235,7 @@ void AppModel::publish(const QString& path, const QString& fileName, const Conve
   study_ = converted.study;
   _property_dovel_setter(converted.dataset);
   _property_ready_setter(true);
-  _property_status_setter("Successfully opened file: " + shorten(fileName));
+  _property_status_setter(status);
 }
 
 // The panes reload on every successful open, so a file path notifies also when it is unchanged.

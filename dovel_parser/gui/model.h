@@ -88,6 +88,15 @@ class AppModel : public PropertyObject {
   // changes just before `dovel` notifies.
   const StudyPtr& study() const noexcept { return study_; }
 
+  // Puts an edited study in the place of the open one (the partitions window's consensus column):
+  // writes both converted forms anew from its dataset, then announces them as `open` does
+  // (`path_matricial`, `path_xml`, the counts, `dovel`) and sets `status` to `done`; the input's
+  // path, folder and name stay, and the file on disk is not touched (a Save writes the edit). The
+  // study must be a changed copy of the open one, never the same object. On a failure raises
+  // dovel::FileError "Could not apply the change: " and what it was, with the failure nested as its
+  // cause, and changes nothing.
+  void edit(std::shared_ptr<dovel::ReadStudy> study, const QString& what, const QString& done);
+
   // A name of 30 characters (code points) or more as its first 15, "..." and its last 15.
   static QString shorten(const QString& name);
 
@@ -97,7 +106,9 @@ class AppModel : public PropertyObject {
  private:
   struct Converted;
   Converted convert(const QString& path, const QString& fileName);
-  void publish(const QString& path, const QString& fileName, const Converted& converted);
+  void writeConverted(Converted& converted, const QString& fileName);
+  void publish(const QString& path, const QString& fileName, const Converted& converted,
+               const QString& status);
   void announcePath(const char* property, const QString& path);
 
   QTemporaryDir temp_dir;

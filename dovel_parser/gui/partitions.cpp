@@ -1,41 +1,55 @@
 #include "dovel_parser/gui/partitions.h"
 
-#include <QBuffer>
+#include <QApplication>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
-#include <QImage>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QSvgRenderer>
+#include <QToolButton>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <set>
 
 #include "common/resources.h"
 #include "common/svg_picture.h"
 #include "common/widgets/graphics.h"
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
-#include "dovel_parser/base/number_text.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/gui/app/globals.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
 #include "dovel_parser/gui/paths.h"
 #include "dovel_parser/tools/check.h"
-#include "dovel_parser/tools/compare.h"
+#include "dovel_parser/tools/consensus.h"
 
 namespace gui {
 
 namespace {
+
+// The picture is drawn in square tiles of this many pixels, each once per scale.
+constexpr int kTile = 512;
+// Tiles kept beyond those in view; more are dropped, the farthest first.
+constexpr std::size_t kTilesKept = 48;
+constexpr double kZoomStep = 1.25;
+// Room right of the picture for the marks of unstable individuals, in pixels of the screen.
+constexpr double kMarkRoom = 14;
+constexpr double kSmallestScale = 0.02;
+constexpr double kLargestScale = 64;
+// The mark of an unstable individual: a colour that none of the subsets' colours is.
+const QColor kUnstableMark(0x11, 0x11, 0x11);
 
 QString fromText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -51,14 +65,16 @@ QLabel* sectionTitle(const QString& text) {
 }
 
 // A titled section: the title above the content.
-QWidget* section(const QString& title, QWidget* content, QWidget* above = nullptr) {
+QWidget* section(QLabel* title, QWidget* content, QWidget* above = nullptr,
+                 QWidget* below = nullptr) {
   auto* holder = new QWidget;
   auto* layout = new QVBoxLayout(holder);
   layout->setSpacing(0);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(sectionTitle(title));
+  layout->addWidget(title);
   if (above) layout->addWidget(above);
   layout->addWidget(content, 1);
+  if (below) layout->addWidget(below);
   return holder;
 }
 
@@ -72,17 +88,117 @@ QString scoreText(const dovel::Map* membership) {
   return {};
 }
 
-QString indexText(const std::optional<double>& value) {
-  return value ? QString::number(*value, 'f', 2) : QStringLiteral("-");
-}
-
 QVariant titleFor(const QVariant& inputName) {
   const QString name = inputName.toString();
   const QString title = app::title + " - Partitions";
   return name.isEmpty() ? title : title + " - " + name;
 }
 
+// The indices of the agreement table, by their names for people.
+struct IndexChoice {
+  dovel::AgreementIndex index;
+  const char* name;
+  std::optional<double> dovel::Agreement::*member;
+};
+
+const std::vector<IndexChoice>& indexChoices() {
+  static const std::vector<IndexChoice> choices = {
+      {dovel::AgreementIndex::AdjustedRand, "Adjusted Rand index", &dovel::Agreement::adjustedRand},
+      {dovel::AgreementIndex::MatchRatio, "Match ratio", &dovel::Agreement::matchRatio},
+      {dovel::AgreementIndex::Rand, "Rand index", &dovel::Agreement::rand},
+      {dovel::AgreementIndex::Ctax, "Ctax", &dovel::Agreement::ctax},
+      {dovel::AgreementIndex::NormalizedMutualInformation, "Normalized mutual information",
+       &dovel::Agreement::normalizedMutualInformation},
+      {dovel::AgreementIndex::VariationOfInformation, "Variation of information (bits)",
+       &dovel::Agreement::variationOfInformation},
+  };
+  return choices;
+}
+
+// A run of rows of one column that shows one subset, for telling which subsets are neighbours.
+struct Segment {
+  std::size_t group;  // the subset's place among those the column colours
+  std::size_t firstRow;
+  std::size_t rows;
+};
+
+// Recolours the groups that share a colour with a neighbour (a segment ending where another
+// begins), each with the first colour that none of its neighbours has, where one is left.
+void separate(std::vector<Segment> segments, std::vector<std::size_t>& colourOf) {
+  const std::size_t palette = dovel::pictureColours().size();
+  std::sort(segments.begin(), segments.end(),
+            [](const Segment& a, const Segment& b) { return a.firstRow < b.firstRow; });
+  std::vector<std::set<std::size_t>> neighbours(colourOf.size());
+  for (std::size_t i = 1; i < segments.size(); ++i) {
+    const Segment& above = segments[i - 1];
+    const Segment& below = segments[i];
+    if (above.firstRow + above.rows != below.firstRow || above.group == below.group) continue;
+    neighbours[above.group].insert(below.group);
+    neighbours[below.group].insert(above.group);
+  }
+  for (std::size_t group = 0; group < colourOf.size(); ++group) {
+    std::vector<bool> taken(palette, false);
+    for (const std::size_t other : neighbours[group]) taken[colourOf[other] % palette] = true;
+    if (!taken[colourOf[group] % palette]) continue;
+    for (std::size_t colour = 0; colour < palette; ++colour) {
+      if (!taken[colour]) {
+        colourOf[group] = colour;
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
+
+QString indexText(const std::optional<double>& value) {
+  if (!value) return QStringLiteral("-");
+  QString text = QString::number(*value, 'f', 3);
+  if (text == QLatin1String("-0.000")) text = QStringLiteral("0.000");
+  return text;
+}
+
+std::vector<std::size_t> separateNeighbourColours(dovel::Picture& picture) {
+  std::vector<std::size_t> counts;
+  for (dovel::Picture::Column& column : picture.columns) {
+    // The subsets drawn, in the order of their first bar.
+    std::vector<std::uint32_t> subsets;
+    std::vector<std::size_t> groupOf(column.colourOfSubset.size(), SIZE_MAX);
+    std::vector<Segment> segments;
+    for (const dovel::Picture::Bar& bar : column.bars) {
+      if (groupOf[bar.subset] == SIZE_MAX) {
+        groupOf[bar.subset] = subsets.size();
+        subsets.push_back(bar.subset);
+      }
+      segments.push_back({groupOf[bar.subset], bar.firstRow, bar.rows});
+    }
+    std::vector<std::size_t> colours;
+    for (const std::uint32_t subset : subsets) colours.push_back(column.colourOfSubset[subset]);
+    separate(std::move(segments), colours);
+    for (std::size_t g = 0; g < subsets.size(); ++g) column.colourOfSubset[subsets[g]] = colours[g];
+    for (dovel::Picture::Bar& bar : column.bars) bar.colour = column.colourOfSubset[bar.subset];
+    counts.push_back(subsets.size());
+  }
+  return counts;
+}
+
+std::vector<std::size_t> separateNeighbourColours(dovel::TreePicture& picture) {
+  std::vector<std::size_t> counts;
+  for (dovel::TreePicture::Column& column : picture.columns) {
+    std::vector<Segment> segments;
+    std::vector<std::size_t> colours;
+    for (std::size_t b = 0; b < column.blocks.size(); ++b) {
+      colours.push_back(column.blocks[b].colour);
+      for (const dovel::TreePicture::Run& run : column.blocks[b].runs) {
+        segments.push_back({b, run.firstRow, run.rows});
+      }
+    }
+    separate(std::move(segments), colours);
+    for (std::size_t b = 0; b < column.blocks.size(); ++b) column.blocks[b].colour = colours[b];
+    counts.push_back(column.blocks.size());
+  }
+  return counts;
+}
 
 QByteArray renderPng(const QByteArray& svg) {
   return common::svgToPng(svg).png;
@@ -98,56 +214,199 @@ PictureView::PictureView(QWidget* parent) : QWidget(parent) {
   setPalette(white);
 }
 
+PictureView::~PictureView() = default;
+
+void PictureView::setSvg(const QByteArray& svg) {
+  renderer_.reset();
+  if (!svg.isEmpty()) renderer_ = std::make_unique<QSvgRenderer>(svg);
+  strips_.clear();
+  markRows();
+  resizeToScale();
+}
+
 void PictureView::setPicture(const dovel::Picture* picture, const dovel::Placements* placements,
                              const QByteArray& svg) {
   picture_ = picture;
+  treePicture_ = nullptr;
+  tree_ = nullptr;
   placements_ = placements;
-  svg_ = svg;
-  rendered_ = QPixmap();
+  setSvg(picture ? svg : QByteArray());
+}
+
+void PictureView::setTreePicture(const dovel::TreePicture* picture, const dovel::PhyloTree* tree,
+                                 const dovel::Placements* placements, const QByteArray& svg) {
+  picture_ = nullptr;
+  treePicture_ = picture;
+  tree_ = tree;
+  placements_ = placements;
+  setSvg(picture ? svg : QByteArray());
+}
+
+void PictureView::setStability(std::vector<std::optional<double>> shares) {
+  shares_ = std::move(shares);
+  markRows();
   update();
 }
 
-double PictureView::scale() const {
-  return scale_;
+void PictureView::markRows() {
+  rowMarked_.clear();
+  auto unstable = [this](std::uint32_t individual) {
+    return individual < shares_.size() && shares_[individual] && *shares_[individual] < 1;
+  };
+  if (picture_) {
+    rowMarked_.assign(picture_->rows(), false);
+    for (std::size_t r = 0; r < picture_->rows(); ++r) {
+      for (std::size_t i = picture_->rowStart[r]; i < picture_->rowStart[r + 1]; ++i) {
+        if (unstable(picture_->order[i])) rowMarked_[r] = true;
+      }
+    }
+  } else if (treePicture_) {
+    rowMarked_.assign(treePicture_->rows(), false);
+    for (std::size_t r = 0; r < treePicture_->rows(); ++r) {
+      for (std::size_t i = treePicture_->rowStart[r]; i < treePicture_->rowStart[r + 1]; ++i) {
+        if (unstable(treePicture_->itemIndividual[i])) rowMarked_[r] = true;
+      }
+    }
+  }
+}
+
+std::size_t PictureView::markedRows() const {
+  return static_cast<std::size_t>(std::count(rowMarked_.begin(), rowMarked_.end(), true));
+}
+
+QSizeF PictureView::pictureSize() const {
+  if (picture_) return {picture_->width, picture_->height};
+  if (treePicture_) return {treePicture_->width, treePicture_->height};
+  return {0, 0};
+}
+
+void PictureView::resizeToScale() {
+  const QSizeF size = pictureSize() * scale_;
+  const double room = size.isEmpty() ? 0 : kMarkRoom;
+  setFixedSize(static_cast<int>(std::ceil(size.width() + room)),
+               static_cast<int>(std::ceil(size.height())));
+  strips_.clear();
+  update();
 }
 
 void PictureView::fit(QSize area) {
-  if (!picture_ || picture_->width <= 0 || picture_->height <= 0) {
+  const QSizeF size = pictureSize();
+  fitted_ = true;
+  if (size.width() <= 0 || size.height() <= 0 || area.isEmpty()) {
     scale_ = 1;
-    setFixedSize(area.width(), 0);
-    return;
+  } else {
+    scale_ = std::clamp(
+        std::min((area.width() - kMarkRoom) / size.width(), area.height() / size.height()),
+        kSmallestScale, kLargestScale);
   }
-  // As wide as the area, but larger than its own size only as far as the whole picture still
-  // shows without scrolling: a small study does not become giant bars.
-  scale_ =
-      std::min(area.width() / picture_->width, std::max(1.0, area.height() / picture_->height));
-  setFixedSize(area.width(), static_cast<int>(std::ceil(picture_->height * scale_)));
-  rendered_ = QPixmap();
-  update();
+  resizeToScale();
 }
 
-void PictureView::paintEvent(QPaintEvent*) {
-  if (!picture_ || svg_.isEmpty()) return;
-  const double factor = scale();
-  const QSize size(static_cast<int>(std::ceil(picture_->width * factor)),
-                   static_cast<int>(std::ceil(picture_->height * factor)));
-  // Drawn once per size: repainting a large picture on every scroll would be slow.
-  if (rendered_.size() != size * devicePixelRatioF()) {
-    rendered_ = QPixmap(size * devicePixelRatioF());
-    rendered_.setDevicePixelRatio(devicePixelRatioF());
-    rendered_.fill(Qt::white);
-    QPainter painter(&rendered_);
+void PictureView::zoomBy(double factor) {
+  scale_ = std::clamp(scale_ * factor, kSmallestScale, kLargestScale);
+  fitted_ = false;
+  resizeToScale();
+}
+
+const QPixmap& PictureView::strip(int key) {
+  auto found = strips_.find(key);
+  if (found != strips_.end()) return found->second;
+  const int columns = (width() + kTile - 1) / kTile;
+  const int row = key / std::max(1, columns);
+  const int column = key % std::max(1, columns);
+  const QRect area(column * kTile, row * kTile, std::min(kTile, width() - column * kTile),
+                   std::min(kTile, height() - row * kTile));
+  const double ratio = devicePixelRatioF();
+  QPixmap tile(area.size() * ratio);
+  tile.setDevicePixelRatio(ratio);
+  tile.fill(Qt::white);
+  {
+    QPainter painter(&tile);
     painter.setRenderHint(QPainter::Antialiasing);
-    QSvgRenderer(svg_).render(&painter, QRectF(QPointF(0, 0), QSizeF(size)));
+    painter.translate(-area.topLeft());
+    painter.setClipRect(area);
+    renderer_->render(&painter, QRectF(QPointF(0, 0), pictureSize() * scale_));
   }
+  if (strips_.size() >= kTilesKept) {
+    // Drops the tiles farthest from this one.
+    std::vector<std::pair<int, int>> distances;
+    for (const auto& [other, pixmap] : strips_) {
+      distances.emplace_back(std::abs(other / columns - row) + std::abs(other % columns - column),
+                             other);
+    }
+    std::sort(distances.rbegin(), distances.rend());
+    for (std::size_t i = 0; i < distances.size() / 2; ++i) strips_.erase(distances[i].second);
+  }
+  return strips_.emplace(key, std::move(tile)).first->second;
+}
+
+void PictureView::paintEvent(QPaintEvent* event) {
+  if (!renderer_ || width() == 0 || height() == 0) return;
   QPainter painter(this);
-  painter.drawPixmap(0, 0, rendered_);
+  const QRect exposed = event->rect() & rect();
+  const int columns = (width() + kTile - 1) / kTile;
+  for (int row = exposed.top() / kTile; row <= exposed.bottom() / kTile; ++row) {
+    for (int column = exposed.left() / kTile; column <= exposed.right() / kTile; ++column) {
+      painter.drawPixmap(column * kTile, row * kTile, strip(row * columns + column));
+    }
+  }
+  // The unstable individuals: a mark just right of the last column, on their rows, where nothing
+  // else is drawn.
+  double lastColumn = 0;
+  double rowHeight = 0;
+  if (picture_ && !picture_->columns.empty()) {
+    lastColumn = picture_->columns.back().x + picture_->columnWidth;
+    rowHeight = picture_->rowHeight;
+  } else if (treePicture_ && !treePicture_->columns.empty()) {
+    lastColumn = treePicture_->columns.back().x + treePicture_->columnWidth;
+    rowHeight = treePicture_->rowHeight;
+  } else {
+    return;
+  }
+  const double height = std::max(1.0, rowHeight * scale_);
+  const double size = std::clamp(height, 3.0, 9.0);
+  const double left = lastColumn * scale_ + 2;
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(kUnstableMark);
+  for (std::size_t r = 0; r < rowMarked_.size(); ++r) {
+    if (!rowMarked_[r]) continue;
+    const double top = (picture_ ? picture_->headerHeight + static_cast<double>(r) * rowHeight
+                                 : treePicture_->rowTop(r)) *
+                       scale_;
+    if (top > exposed.bottom() || top + height < exposed.top()) continue;
+    const double middle = top + rowHeight * scale_ / 2;
+    if (height >= 3) {
+      // A triangle pointing at the row.
+      QPainterPath arrow;
+      arrow.moveTo(left, middle);
+      arrow.lineTo(left + size, middle - size / 2);
+      arrow.lineTo(left + size, middle + size / 2);
+      arrow.closeSubpath();
+      painter.drawPath(arrow);
+    } else {
+      painter.drawRect(QRectF(left, top, 6, height));
+    }
+  }
+}
+
+QString PictureView::stabilityOf(std::uint32_t individual) const {
+  if (individual >= shares_.size() || !shares_[individual] || *shares_[individual] >= 1) return {};
+  return "unstable: the same companions in " + indexText(shares_[individual]) +
+         " of the pairs of dovelitions";
 }
 
 QString PictureView::describeAt(QPointF point) const {
-  if (!picture_ || !placements_) return {};
-  const double factor = scale();
-  const auto spot = picture_->spotAt(point.x() / factor, point.y() / factor);
+  if (!placements_) return {};
+  const double x = point.x() / scale_;
+  const double y = point.y() / scale_;
+  if (picture_) return describePicture(x, y);
+  if (treePicture_) return describeTree(x, y);
+  return {};
+}
+
+QString PictureView::describePicture(double x, double y) const {
+  const auto spot = picture_->spotAt(x, y);
   if (!spot) return {};
   const dovel::DovelitionColumn& column = placements_->dovelitions[spot->column];
   const std::size_t first = picture_->rowStart[spot->row];
@@ -165,6 +424,7 @@ QString PictureView::describeAt(QPointF point) const {
       const QString score = scoreText(column.membershipOf[individual]);
       if (!score.isEmpty()) lines << "score " + score;
     }
+    if (const QString unstable = stabilityOf(individual); !unstable.isEmpty()) lines << unstable;
   } else {
     lines << QString("%1 individuals, %2 to %3")
                  .arg(end - first)
@@ -184,6 +444,64 @@ QString PictureView::describeAt(QPointF point) const {
   return lines.join('\n');
 }
 
+QString PictureView::describeTree(double x, double y) const {
+  const dovel::TreePicture& picture = *treePicture_;
+  if (picture.rows() == 0) return {};
+  // The last row whose top is at or above the point.
+  std::size_t low = 0;
+  std::size_t high = picture.rows();
+  while (high - low > 1) {
+    const std::size_t middle = (low + high) / 2;
+    (picture.rowTop(middle) <= y ? low : high) = middle;
+  }
+  const std::size_t row = low;
+  if (y < picture.rowTop(row) || y >= picture.rowTop(row) + picture.rowHeight) return {};
+  const std::size_t first = picture.rowStart[row];
+  const std::size_t end = picture.rowStart[row + 1];
+  auto itemName = [&](std::size_t item) {
+    const std::uint32_t individual = picture.itemIndividual[item];
+    if (individual != dovel::kUnplaced)
+      return fromText(placements_->individuals[individual].view());
+    return fromText(tree_->nodes[picture.itemTip[item]].label) + " (not in the study)";
+  };
+  QStringList lines;
+  lines << (end - first == 1 ? itemName(first)
+                             : QString("%1 tips, %2 to %3")
+                                   .arg(end - first)
+                                   .arg(itemName(first))
+                                   .arg(itemName(end - 1)));
+  if (row >= picture.treeRows) lines << "not in the tree";
+  for (const dovel::TreePicture::Column& column : picture.columns) {
+    if (x < column.x || x >= column.x + picture.columnWidth) continue;
+    const dovel::DovelitionColumn& dovelition = placements_->dovelitions[column.dovelition];
+    for (const dovel::TreePicture::Block& block : column.blocks) {
+      const bool here = std::any_of(block.runs.begin(), block.runs.end(), [&](const auto& run) {
+        return row >= run.firstRow && row < run.firstRow + run.rows;
+      });
+      if (!here) continue;
+      lines << fromText(column.heading) + ": subset " +
+                   fromText(dovelition.subsetLabels[block.subset].view());
+      lines << QString(block.members == 1 ? "%1 member" : "%1 members").arg(block.members);
+      if (block.clades == 1) {
+        lines << "one clade of the tree";
+      } else if (block.contradicted()) {
+        lines
+            << QString("the tree contradicts it: its members fall in %1 clades").arg(block.clades);
+      } else {
+        lines << "none of its members is in the tree";
+      }
+      break;
+    }
+    break;
+  }
+  if (end - first == 1 && picture.itemIndividual[first] != dovel::kUnplaced) {
+    if (const QString unstable = stabilityOf(picture.itemIndividual[first]); !unstable.isEmpty()) {
+      lines << unstable;
+    }
+  }
+  return lines.join('\n');
+}
+
 bool PictureView::event(QEvent* event) {
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
@@ -199,13 +517,27 @@ bool PictureView::event(QEvent* event) {
   return QWidget::event(event);
 }
 
+void PictureView::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    event->ignore();  // the scroll area scrolls
+    return;
+  }
+  const int steps = event->angleDelta().y() / 120;
+  if (steps != 0) emit zoomAsked(steps, event->position());
+  event->accept();
+}
+
 // ---- PartitionsWindow ----
 
-PartitionsWindow::PartitionsWindow(AppModel& model, QWidget* parent)
-    : QWidget(parent, Qt::Window), model_(model) {
+PartitionsWindow::PartitionsWindow(AppModel& model, QWidget* parent, bool later)
+    : QWidget(parent, Qt::Window), model_(model), waiting_(later) {
   saveFileName = [](QWidget* parent, const QString& caption, const QString& suggested,
                     const QString& filters) {
     return QFileDialog::getSaveFileName(parent, caption, suggested, filters);
+  };
+  openFileName = [](QWidget* parent, const QString& caption, const QString& folder,
+                    const QString& filters) {
+    return QFileDialog::getOpenFileName(parent, caption, folder, filters);
   };
   onFailure = [this](const std::exception& failure) {
     QMessageBox::critical(this, app::title, QString::fromUtf8(failure.what()));
@@ -213,17 +545,33 @@ PartitionsWindow::PartitionsWindow(AppModel& model, QWidget* parent)
   setWindowIcon(app::resources::icons["app"].value());
   resize(900, 720);
   draw();
+  act();
   gui::bind(model_.properties()["input_name"], this, &QWidget::setWindowTitle, titleFor);
   gui::bind(model_.properties()["dovel"], this, &PartitionsWindow::followModel);
 }
 
-PartitionsWindow::~PartitionsWindow() = default;
+PartitionsWindow::~PartitionsWindow() {
+  if (busy_) QApplication::restoreOverrideCursor();
+}
 
 void PartitionsWindow::draw() {
   reference = new QComboBox;
   reference->setObjectName("reference");
   reference->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   connect(reference, &QComboBox::currentIndexChanged, this, &PartitionsWindow::setReference);
+  openTreeButton = new QPushButton("Open &Tree...");
+  openTreeButton->setObjectName("openTree");
+  openTreeButton->setToolTip("Draw the study beside a tree read from a Newick or NEXUS file");
+  connect(openTreeButton, &QPushButton::clicked, this, &PartitionsWindow::handleOpenTree);
+  closeTreeButton = new QPushButton("Close T&ree");
+  closeTreeButton->setObjectName("closeTree");
+  connect(closeTreeButton, &QPushButton::clicked, this, &PartitionsWindow::closeTree);
+  consensus = new QPushButton("Add &consensus");
+  consensus->setObjectName("consensus");
+  consensus->setToolTip(
+      "Append the consensus of the dovelitions to the study: the subsets that more than half of "
+      "them hold. Save the study from the main window to keep it.");
+  connect(consensus, &QPushButton::clicked, this, &PartitionsWindow::addConsensus);
   save = new QPushButton("&Save picture...");
   save->setObjectName("save");
   connect(save, &QPushButton::clicked, this, &PartitionsWindow::handleSave);
@@ -235,17 +583,28 @@ void PartitionsWindow::draw() {
   orderBy->setBuddy(reference);
   controlsLayout->addWidget(orderBy);
   controlsLayout->addWidget(reference);
+  controlsLayout->addWidget(openTreeButton);
+  controlsLayout->addWidget(closeTreeButton);
+  controlsLayout->addWidget(consensus);
   controlsLayout->addStretch(1);
   controlsLayout->addWidget(save);
 
   view = new PictureView;
+  view->setObjectName("picture");
+  connect(view, &PictureView::zoomAsked, this,
+          [this](int steps, QPointF at) { zoomAt(std::pow(kZoomStep, steps), at); });
   scroll = new QScrollArea;
   scroll->setWidget(view);
   scroll->setWidgetResizable(false);
-  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   scroll->setBackgroundRole(QPalette::Base);
   scroll->viewport()->installEventFilter(this);
+
+  legend = new QLabel;
+  legend->setObjectName("legend");
+  legend->setWordWrap(true);
+  legend->setContentsMargins(4, 2, 4, 2);
+  legend->hide();
 
   findings = new QTreeWidget;
   findings->setObjectName("findings");
@@ -253,42 +612,111 @@ void PartitionsWindow::draw() {
   findings->setRootIsDecorated(false);
   findings->setAlternatingRowColors(true);
   findings->setWordWrap(false);
+  // Each column as wide as its text; the list scrolls sideways where they do not fit.
+  findings->header()->setStretchLastSection(false);
+  findings->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
+  index = new QComboBox;
+  index->setObjectName("index");
+  for (const IndexChoice& choice : indexChoices()) index->addItem(choice.name);
+  connect(index, &QComboBox::currentIndexChanged, this, &PartitionsWindow::setIndex);
   agreement = new QTableWidget;
   agreement->setObjectName("agreement");
   agreement->setEditTriggers(QAbstractItemView::NoEditTriggers);
   agreement->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
   auto* lower = new QSplitter(Qt::Horizontal);
-  lower->addWidget(section("Findings", findings));
-  lower->addWidget(section("Adjusted Rand", agreement));
+  lower->addWidget(section(sectionTitle("Findings"), findings));
+  lower->addWidget(section(sectionTitle("Agreement"), agreement, index));
   lower->setStretchFactor(0, 1);
   lower->setStretchFactor(1, 1);
   lower->setSizes({470, 400});
   lower->setHandleWidth(12);
 
   auto* splitter = new QSplitter(Qt::Vertical);
-  splitter->addWidget(section("Partitions", scroll, controls));
+  splitter->addWidget(section(sectionTitle("Partitions"), scroll, controls, legend));
   splitter->addWidget(lower);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({460, 180});
   splitter->setHandleWidth(12);
 
+  status = new QLabel;
+  status->setObjectName("status");
+  status->setContentsMargins(4, 4, 4, 0);
+
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(16, 12, 16, 12);
-  layout->addWidget(splitter);
+  layout->setContentsMargins(16, 12, 16, 8);
+  layout->addWidget(splitter, 1);
+  layout->addWidget(status);
+}
+
+void PartitionsWindow::act() {
+  const struct {
+    QKeySequence keys;
+    const char* name;
+    void (PartitionsWindow::*slot)();
+  } zooms[] = {
+      {QKeySequence::ZoomIn, "zoomIn", &PartitionsWindow::zoomIn},
+      {QKeySequence(Qt::CTRL | Qt::Key_Equal), "zoomInEqual", &PartitionsWindow::zoomIn},
+      {QKeySequence::ZoomOut, "zoomOut", &PartitionsWindow::zoomOut},
+      {QKeySequence(Qt::CTRL | Qt::Key_0), "zoomToFit", &PartitionsWindow::zoomToFit},
+  };
+  for (const auto& zoom : zooms) {
+    auto* action = new QAction(this);
+    action->setObjectName(zoom.name);
+    action->setShortcut(zoom.keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, zoom.slot);
+    addAction(action);
+  }
 }
 
 void PartitionsWindow::followModel(const DovelPtr& dataset) {
   const StudyPtr& study = model_.study();
+  // Another file drops the tree; the window's own edit of the study keeps it.
+  if (!editing_) closeTree();
   showStudy(dataset && study && &study->dovel == dataset.get() ? study : nullptr);
 }
 
 void PartitionsWindow::showStudy(const StudyPtr& study) {
   study_ = study;
+  if (waiting_) {
+    status->setText(study_ ? QStringLiteral("Building partitions\u2026") : QString());
+    return;
+  }
+  build();
+}
+
+void PartitionsWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!waiting_) return;
+  status->setText(QStringLiteral("Building partitions\u2026"));
+  // Queued: the window reaches the screen with its status before the work below keeps the event
+  // loop waiting.
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        if (!waiting_) return;
+        waiting_ = false;
+        build();
+      },
+      Qt::QueuedConnection);
+}
+
+void PartitionsWindow::build() {
+  const std::uint64_t generation = ++generation_;
   placements_.reset();
+  comparison_.reset();
+  unstable_ = 0;
+  view->setStability({});
+  findings->clear();
+  showAgreement();
   if (study_) {
+    if (!busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
+    busy_ = true;
+    status->setText(QStringLiteral("Building partitions\u2026"));
+    if (isVisible()) status->repaint();
     try {
       placements_ =
           std::make_unique<dovel::Placements>(dovel::placeIndividuals(study_->dovel.dovelDict()));
@@ -296,42 +724,135 @@ void PartitionsWindow::showStudy(const StudyPtr& study) {
       onFailure(failure);
     }
   }
-  const QSignalBlocker quiet(reference);
-  reference->clear();
-  if (placements_) {
-    for (const dovel::DovelitionColumn& column : placements_->dovelitions) {
-      reference->addItem(fromText(column.heading));
+  {
+    const QSignalBlocker quiet(reference);
+    reference->clear();
+    if (placements_) {
+      for (const dovel::DovelitionColumn& column : placements_->dovelitions) {
+        reference->addItem(fromText(column.heading));
+      }
     }
   }
-  reference->setEnabled(reference->count() > 1);
   redraw();
-  showFindings();
-  showAgreement();
+  if (!isVisible()) {
+    finishBuild(generation);
+    return;
+  }
+  // The picture reaches the screen first; the marks, the agreement and the findings follow once
+  // the event loop has painted it. A newer study meanwhile makes this build stale.
+  QMetaObject::invokeMethod(
+      this, [this, generation] { finishBuild(generation); }, Qt::QueuedConnection);
 }
 
-void PartitionsWindow::setReference(int index) {
-  if (index < 0) return;
+void PartitionsWindow::finishBuild(std::uint64_t generation) {
+  if (generation != generation_) return;
+  if (placements_) {
+    std::vector<std::optional<double>> shares(placements_->individuals.size());
+    for (const dovel::IndividualStability& individual : dovel::individualStability(*placements_)) {
+      shares[individual.individual] = individual.share;
+      if (individual.share && *individual.share < 1) ++unstable_;
+    }
+    view->setStability(std::move(shares));
+    comparison_ = dovel::comparePartitions(*placements_);
+  }
+  showAgreement();
+  showFindings();
+  status->setText(summary());
+  if (busy_) QApplication::restoreOverrideCursor();
+  busy_ = false;
+  emit built();
+}
+
+QString PartitionsWindow::summary() const {
+  if (!placements_) return {};
+  QString text = QString("%1 individuals, %2 dovelitions")
+                     .arg(placements_->individuals.size())
+                     .arg(placements_->dovelitions.size());
+  if (unstable_ > 0) {
+    text += QString(
+                "; %1 unstable %2 marked \u25C0 (%3 without the same companions in every pair "
+                "of dovelitions)")
+                .arg(unstable_)
+                .arg(unstable_ == 1 ? "individual" : "individuals")
+                .arg(unstable_ == 1 ? "one" : "those");
+  }
+  if (treePicture_) {
+    text += QString("; tree %1: %2 of its tips name individuals of the study")
+                .arg(treeName_)
+                .arg(treePicture_->matching.matched);
+  }
+  return text;
+}
+
+void PartitionsWindow::setReference(int position) {
+  if (position < 0) return;
   redraw();
 }
 
 void PartitionsWindow::redraw() {
   view->setPicture(nullptr, nullptr, {});
   picture_.reset();
+  treePicture_.reset();
   svg_.clear();
+  std::vector<std::size_t> subsetCounts;
   if (placements_) {
-    dovel::PictureOptions options;
-    options.reference = static_cast<std::size_t>(std::max(0, reference->currentIndex()));
     std::string title;
     if (const dovel::Value* name = study_->dovel.dovelDict().find(dovel::keys::projectName);
         name && name->isText()) {
       title = name->textView();
     }
-    picture_ = std::make_unique<dovel::Picture>(dovel::drawPicture(*placements_, options, title));
-    const std::string text = dovel::pictureSvg(*picture_, *placements_);
-    svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-    view->setPicture(picture_.get(), placements_.get(), svg_);
+    try {
+      if (tree_) {
+        treePicture_ = std::make_unique<dovel::TreePicture>(
+            dovel::drawTreePicture(*placements_, *tree_, {}, title));
+        subsetCounts = separateNeighbourColours(*treePicture_);
+        const std::string text = dovel::treePictureSvg(*treePicture_, *placements_, *tree_);
+        svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        view->setTreePicture(treePicture_.get(), tree_.get(), placements_.get(), svg_);
+      } else {
+        dovel::PictureOptions options;
+        options.reference = static_cast<std::size_t>(std::max(0, reference->currentIndex()));
+        picture_ =
+            std::make_unique<dovel::Picture>(dovel::drawPicture(*placements_, options, title));
+        subsetCounts = separateNeighbourColours(*picture_);
+        const std::string text = dovel::pictureSvg(*picture_, *placements_);
+        svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+        view->setPicture(picture_.get(), placements_.get(), svg_);
+      }
+    } catch (const std::exception& failure) {
+      onFailure(failure);
+    }
   }
-  save->setEnabled(picture_ != nullptr);
+  // The legend's note: where a column has more subsets than there are colours.
+  QStringList crowded;
+  const std::size_t palette = dovel::pictureColours().size();
+  for (std::size_t c = 0; c < subsetCounts.size(); ++c) {
+    if (subsetCounts[c] <= palette) continue;
+    const std::string& heading =
+        picture_ ? picture_->columns[c].heading : treePicture_->columns[c].heading;
+    crowded << QString("%1 (%2 subsets)").arg(fromText(heading)).arg(subsetCounts[c]);
+  }
+  legend->setText(crowded.isEmpty()
+                      ? QString()
+                      : QString("Colours repeat in %1: the picture has %2 colours, and subsets "
+                                "next to each other never share one. Hover over a bar for its "
+                                "subset.")
+                            .arg(crowded.join(", "))
+                            .arg(palette));
+  legend->setVisible(!crowded.isEmpty());
+
+  const bool withTree = tree_ != nullptr;
+  reference->setEnabled(!withTree && reference->count() > 1);
+  closeTreeButton->setVisible(withTree);
+  openTreeButton->setEnabled(placements_ != nullptr);
+  bool hasConsensus = false;
+  if (placements_) {
+    for (const dovel::DovelitionColumn& column : placements_->dovelitions) {
+      if (!column.label.isNull() && column.label.view() == "consensus") hasConsensus = true;
+    }
+  }
+  consensus->setEnabled(placements_ && placements_->dovelitions.size() >= 2 && !hasConsensus);
+  save->setEnabled(!svg_.isEmpty());
   fit();
 }
 
@@ -339,8 +860,32 @@ void PartitionsWindow::fit() {
   view->fit(scroll->viewport()->size());
 }
 
+void PartitionsWindow::zoomAt(double factor, QPointF at) {
+  // The point of the picture under `at` stays where it is on the screen.
+  const QPointF onScreen = view->mapTo(scroll->viewport(), at.toPoint());
+  const QPointF inPicture = at / view->scale();
+  view->zoomBy(factor);
+  const QPointF now = inPicture * view->scale();
+  scroll->horizontalScrollBar()->setValue(static_cast<int>(now.x() - onScreen.x()));
+  scroll->verticalScrollBar()->setValue(static_cast<int>(now.y() - onScreen.y()));
+}
+
+void PartitionsWindow::zoomIn() {
+  const QRect shown = scroll->viewport()->rect();
+  zoomAt(kZoomStep, view->mapFrom(scroll->viewport(), shown.center()));
+}
+
+void PartitionsWindow::zoomOut() {
+  const QRect shown = scroll->viewport()->rect();
+  zoomAt(1 / kZoomStep, view->mapFrom(scroll->viewport(), shown.center()));
+}
+
+void PartitionsWindow::zoomToFit() {
+  fit();
+}
+
 bool PartitionsWindow::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == scroll->viewport() && event->type() == QEvent::Resize) fit();
+  if (watched == scroll->viewport() && event->type() == QEvent::Resize && view->fitted()) fit();
   return QWidget::eventFilter(watched, event);
 }
 
@@ -350,7 +895,9 @@ void PartitionsWindow::showFindings() {
   QList<QTreeWidgetItem*> items;
   try {
     // The very document the picture shows, as it was read, with the places of its records.
-    const dovel::CheckReport report = dovel::checkStudy(*study_);
+    const dovel::CheckReport report =
+        tree_ ? dovel::checkStudy(*study_, *tree_, dovel::TipMatch::Exact)
+              : dovel::checkStudy(*study_);
     for (const dovel::Finding& finding : report.findings) {
       QString where;
       if (finding.place.known()) {
@@ -368,29 +915,35 @@ void PartitionsWindow::showFindings() {
     items << new QTreeWidgetItem(QStringList{"error", "", "", QString::fromUtf8(failure.what())});
   }
   findings->addTopLevelItems(items);
-  for (int c = 0; c < 3; ++c) findings->resizeColumnToContents(c);
+}
+
+void PartitionsWindow::setIndex(int position) {
+  if (position < 0) return;
+  showAgreement();
 }
 
 void PartitionsWindow::showAgreement() {
   agreement->clear();
   agreement->setRowCount(0);
   agreement->setColumnCount(0);
-  if (!placements_) return;
-  const dovel::Comparison comparison = dovel::comparePartitions(*placements_);
-  const int count = static_cast<int>(comparison.dovelitions.size());
+  if (!comparison_) return;
+  const IndexChoice& choice =
+      indexChoices()[static_cast<std::size_t>(std::max(0, index->currentIndex()))];
+  const int count = static_cast<int>(comparison_->dovelitions.size());
   agreement->setRowCount(count);
   agreement->setColumnCount(count);
   QStringList headings;
-  for (const auto& dovelition : comparison.dovelitions) headings << fromText(dovelition.heading);
+  for (const auto& dovelition : comparison_->dovelitions) headings << fromText(dovelition.heading);
   agreement->setHorizontalHeaderLabels(headings);
   agreement->setVerticalHeaderLabels(headings);
   for (int i = 0; i < count; ++i) {
     for (int j = 0; j < count; ++j) {
-      auto* cell = new QTableWidgetItem(indexText(comparison.agreements[i][j].adjustedRand));
+      const dovel::Agreement& pair = comparison_->agreements[i][j];
+      auto* cell = new QTableWidgetItem(indexText(pair.*choice.member));
       cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       cell->setToolTip(QString("%1 individuals compared, %2 identical subsets")
-                           .arg(comparison.agreements[i][j].compared)
-                           .arg(comparison.agreements[i][j].identicalSubsets));
+                           .arg(pair.compared)
+                           .arg(pair.identicalSubsets));
       agreement->setItem(i, j, cell);
     }
   }
@@ -421,6 +974,77 @@ void PartitionsWindow::savePicture(const QString& path) const {
   dovel::writeFileAtomically(localPath(path), std::string_view(bytes.constData(), bytes.size()));
 }
 
+void PartitionsWindow::handleOpenTree() {
+  if (!placements_) return;
+  const QString path =
+      openFileName(this, app::title + " - Open Tree", model_._property_work_dir_getter(),
+                   "Trees (*.nwk *.newick *.tre *.tree *.treefile *.nex *.nexus);;All files (*)");
+  if (path.isEmpty()) return;
+  try {
+    openTree(path);
+  } catch (const std::exception& failure) {
+    onFailure(failure);
+  }
+}
+
+void PartitionsWindow::openTree(const QString& path) {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::unique_ptr<dovel::PhyloTree> tree;
+  try {
+    tree = std::make_unique<dovel::PhyloTree>(dovel::readFirstTree(localPath(path)));
+  } catch (...) {
+    QApplication::restoreOverrideCursor();
+    throw;
+  }
+  tree_ = std::move(tree);
+  treeName_ = QFileInfo(path).fileName();
+  redraw();
+  showFindings();
+  status->setText(summary());
+  QApplication::restoreOverrideCursor();
+}
+
+void PartitionsWindow::closeTree() {
+  if (!tree_) return;
+  tree_.reset();
+  treeName_.clear();
+  if (!placements_) return;
+  redraw();
+  showFindings();
+  status->setText(summary());
+}
+
+void PartitionsWindow::addConsensus() {
+  if (!placements_ || !study_) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    const dovel::Consensus found = dovel::consensusOf(*placements_);
+    auto edited = std::make_shared<dovel::ReadStudy>(*study_);
+    // The file's declarations (the counts of its statements) describe the study as read, not the
+    // edited one; the places of the records read stay true.
+    edited->declarations.reset();
+    dovel::appendConsensus(edited->dovel, *placements_, found);
+    const QString done =
+        QString("Added the consensus of %1 dovelitions: %2 subsets, %3 individuals unplaced")
+            .arg(found.dovelitions.size())
+            .arg(found.subsets.size())
+            .arg(found.unplaced.size());
+    editing_ = true;
+    try {
+      model_.edit(std::move(edited), "add the consensus column", done);
+    } catch (...) {
+      editing_ = false;
+      throw;
+    }
+    editing_ = false;
+  } catch (const std::exception& failure) {
+    QApplication::restoreOverrideCursor();
+    onFailure(failure);
+    return;
+  }
+  QApplication::restoreOverrideCursor();
+}
+
 QAction* addPartitionsAction(QWidget& owner, QToolBar& toolBar, AppModel& model,
                              PartitionsWindow::FailureHandler onFailure) {
   const QIcon icon =
@@ -428,20 +1052,48 @@ QAction* addPartitionsAction(QWidget& owner, QToolBar& toolBar, AppModel& model,
                  app::skin::colormap);
   auto* action = new QAction(icon, "&Partitions", &owner);
   action->setObjectName("partitions");
+  action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
   action->setStatusTip("Show the partitions of the study");
-  QObject::connect(action, &QAction::triggered, &owner, [&owner, &model, onFailure] {
-    auto* window = owner.findChild<PartitionsWindow*>("partitionsWindow");
-    if (!window) {
-      window = new PartitionsWindow(model, &owner);
-      window->setObjectName("partitionsWindow");
-      if (onFailure) window->onFailure = onFailure;
+  action->setToolTip("Show the partitions of the study (Ctrl+P)");
+  // The window, made on first use; it shows itself before it builds the picture.
+  auto window = [&owner, &model, onFailure] {
+    auto* found = owner.findChild<PartitionsWindow*>("partitionsWindow");
+    if (!found) {
+      found = new PartitionsWindow(model, &owner, true);
+      found->setObjectName("partitionsWindow");
+      if (onFailure) found->onFailure = onFailure;
     }
-    window->show();
-    window->raise();
-    window->activateWindow();
+    found->show();
+    found->raise();
+    found->activateWindow();
+    return found;
+  };
+  QObject::connect(action, &QAction::triggered, &owner, window);
+
+  auto* menu = new QMenu(&owner);
+  menu->setObjectName("partitionsMenu");
+  // Not the action itself: a menu that holds its own action would loop in the shortcut's lookup.
+  auto* show = menu->addAction(icon, "&Partitions\tCtrl+P");
+  show->setObjectName("partitionsShow");
+  show->setStatusTip(action->statusTip());
+  QObject::connect(show, &QAction::triggered, &owner, window);
+  auto* openTree = menu->addAction("Open &Tree...");
+  openTree->setObjectName("partitionsOpenTree");
+  openTree->setStatusTip("Show the partitions of the study beside a tree");
+  QObject::connect(openTree, &QAction::triggered, &owner, [window] {
+    PartitionsWindow* shown = window();
+    // Once the picture is built, so that the tree is drawn over the study shown.
+    QMetaObject::invokeMethod(
+        shown, [shown] { shown->handleOpenTree(); }, Qt::QueuedConnection);
   });
+  action->setMenu(menu);
   toolBar.addAction(action);
+  if (auto* button = qobject_cast<QToolButton*>(toolBar.widgetForAction(action))) {
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+  }
   gui::bind(model.properties()["ready"], action, &QAction::setEnabled);
+  gui::bind(model.properties()["ready"], show, &QAction::setEnabled);
+  gui::bind(model.properties()["ready"], openTree, &QAction::setEnabled);
   return action;
 }
 

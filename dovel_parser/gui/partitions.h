@@ -1,7 +1,13 @@
 // The partitions window: the picture of the open study's partitions, its check findings and how far
 // its partitions agree, beside the main window. It follows the model's study, so it shows the
-// study of whichever file was opened last, and both the picture and the findings come from that
-// one read of the file; closing it leaves the main window as it was.
+// study of whichever file was opened last, and the picture, the findings and the agreement all come
+// from the model's one read of the file: nothing here reads the study again.
+//
+// The picture fits the window when it is drawn and can be zoomed (Ctrl++, Ctrl+-, Ctrl+0 to fit
+// again, or Ctrl and the wheel); the individuals whose companions change from one dovelition to
+// another are marked beside the rows. "Open Tree..." draws the study beside a phylogenetic tree
+// instead, and "Add consensus" appends the consensus column to the study in the model, an edit that
+// the main window's Save actions then write.
 #pragma once
 
 #include <QAction>
@@ -16,44 +22,84 @@
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/gui/model.h"
+#include "dovel_parser/tools/compare.h"
 #include "dovel_parser/tools/picture.h"
+#include "dovel_parser/tree/newick.h"
+
+class QSvgRenderer;
 
 namespace gui {
 
-// The picture drawn at the width of the area that shows it, with the individual, subset and score
-// under the mouse as a tooltip.
+// The picture drawn at a scale, with what lies under the mouse as a tooltip: the individual (or
+// the subset, beside a tree), its subset and score. It is drawn in strips as they come into view,
+// each kept until the scale changes, so that scrolling a large picture stays smooth.
 class PictureView : public QWidget {
   Q_OBJECT
 
  public:
   explicit PictureView(QWidget* parent = nullptr);
+  ~PictureView() override;
 
-  // The picture, its SVG text and the placements it was drawn from (kept alive by the caller).
+  // The partitions' picture, its SVG text and the placements it was drawn from (kept alive by the
+  // caller); null clears the view.
   void setPicture(const dovel::Picture* picture, const dovel::Placements* placements,
                   const QByteArray& svg);
-  // Lays the view out for an area of that size: the area's width, and the height that the
-  // picture's proportions give.
+  // The figure beside a tree, with the tree it was drawn from.
+  void setTreePicture(const dovel::TreePicture* picture, const dovel::PhyloTree* tree,
+                      const dovel::Placements* placements, const QByteArray& svg);
+  // Per individual of the placements, the share of pairs of dovelitions that give it the same
+  // companions (none where fewer than two place it); those below 1 are marked.
+  void setStability(std::vector<std::optional<double>> shares);
+
+  // The whole picture within an area of that size.
   void fit(QSize area);
+  // The scale times the factor, within bounds; the view takes the size the new scale gives.
+  void zoomBy(double factor);
+  bool fitted() const noexcept { return fitted_; }
+  double scale() const noexcept { return scale_; }
+  // The picture's own size, in pixels at scale 1.
+  QSizeF pictureSize() const;
+  // The rows marked as holding an unstable individual.
+  std::size_t markedRows() const;
+
   // What the tooltip says at a point of the view; empty where nothing is drawn.
   QString describeAt(QPointF point) const;
+
+ signals:
+  // Ctrl and the wheel: steps in (positive) or out, at a point of the view.
+  void zoomAsked(int steps, QPointF at);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   bool event(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
-  double scale() const;
+  void setSvg(const QByteArray& svg);
+  void resizeToScale();
+  void markRows();
+  QString describePicture(double x, double y) const;
+  QString describeTree(double x, double y) const;
+  QString stabilityOf(std::uint32_t individual) const;
+  const QPixmap& strip(int index);
 
   const dovel::Picture* picture_ = nullptr;
+  const dovel::TreePicture* treePicture_ = nullptr;
+  const dovel::PhyloTree* tree_ = nullptr;
   const dovel::Placements* placements_ = nullptr;
-  QByteArray svg_;
-  QPixmap rendered_;
+  std::unique_ptr<QSvgRenderer> renderer_;
+  std::vector<std::optional<double>> shares_;
+  std::vector<bool> rowMarked_;
+  std::map<int, QPixmap> strips_;
   double scale_ = 1;
+  bool fitted_ = true;
 };
 
 class PartitionsWindow : public QWidget {
@@ -62,9 +108,13 @@ class PartitionsWindow : public QWidget {
  public:
   using SaveFileName = std::function<QString(QWidget* parent, const QString& caption,
                                              const QString& suggested, const QString& filters)>;
+  using OpenFileName = std::function<QString(QWidget* parent, const QString& caption,
+                                             const QString& folder, const QString& filters)>;
   using FailureHandler = std::function<void(const std::exception&)>;
 
-  explicit PartitionsWindow(AppModel& model, QWidget* parent = nullptr);
+  // `later`: the window draws the model's study only once it is shown and painted, with its status
+  // saying so meanwhile; otherwise at once.
+  explicit PartitionsWindow(AppModel& model, QWidget* parent = nullptr, bool later = false);
   ~PartitionsWindow() override;
 
   // Shows the study: the picture of its dataset and the check of that same read; null clears
@@ -72,51 +122,106 @@ class PartitionsWindow : public QWidget {
   void showStudy(const StudyPtr& study);
   // Redraws the picture with the dovelition at that position of the list as the reference.
   void setReference(int index);
+  // Shows the agreement by the index at that position of the list.
+  void setIndex(int index);
   // Asks where to save the picture and writes it there, as PNG when the name ends in .png and as
   // SVG otherwise.
   void handleSave();
   // Writes the picture, replacing the file only once it is whole; raises dovel::Error.
   void savePicture(const QString& path) const;
+  // Asks for a tree file and draws the study beside its first tree.
+  void handleOpenTree();
+  // Reads the first tree of the file and draws the study beside it; raises dovel::Error and then
+  // keeps what was shown.
+  void openTree(const QString& path);
+  // Back to the picture without a tree.
+  void closeTree();
+  // Appends the consensus of the dovelitions to the model's study (see AppModel::edit).
+  void addConsensus();
+  // The zoom of the picture: in, out, and the whole picture in the window again.
+  void zoomIn();
+  void zoomOut();
+  void zoomToFit();
 
-  // The platform's save dialog, or a test's answers.
+  // The platform's file dialogs, or a test's answers.
   SaveFileName saveFileName;
-  // Who shows a failure to save; by default a message box.
+  OpenFileName openFileName;
+  // Who shows a failure; by default a message box.
   FailureHandler onFailure;
 
   QComboBox* reference = nullptr;
+  QPushButton* openTreeButton = nullptr;
+  QPushButton* closeTreeButton = nullptr;
+  QPushButton* consensus = nullptr;
   QPushButton* save = nullptr;
   QScrollArea* scroll = nullptr;
   PictureView* view = nullptr;
+  QLabel* legend = nullptr;
   QTreeWidget* findings = nullptr;
+  QComboBox* index = nullptr;
   QTableWidget* agreement = nullptr;
+  QLabel* status = nullptr;
 
   const QByteArray& svg() const noexcept { return svg_; }
+  // The tree drawn beside the study, or null.
+  const dovel::PhyloTree* tree() const noexcept { return tree_.get(); }
+
+ signals:
+  // The picture, the marks, the findings and the agreement of the current study are all shown.
+  void built();
 
  protected:
-  // Follows the width of the picture's area.
+  // Follows the size of the picture's area.
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void draw();
+  void act();
   // The model's `dovel` changed: shows the model's study, whose dataset it is.
   void followModel(const DovelPtr& dataset);
+  void build();
+  void finishBuild(std::uint64_t generation);
   void redraw();
   void showFindings();
   void showAgreement();
+  void showLegend();
   void fit();
+  void zoomAt(double factor, QPointF at);
+  QString summary() const;
 
   AppModel& model_;
   StudyPtr study_;
+  bool waiting_ = false;  // a study to build once the window is shown
+  bool editing_ = false;  // the model's change is this window's own edit
   std::unique_ptr<dovel::Placements> placements_;
   std::unique_ptr<dovel::Picture> picture_;
+  std::unique_ptr<dovel::TreePicture> treePicture_;
+  std::unique_ptr<dovel::PhyloTree> tree_;
+  QString treeName_;
+  std::optional<dovel::Comparison> comparison_;
+  std::size_t unstable_ = 0;
+  std::uint64_t generation_ = 0;  // counts the builds, so that a stale one stops
+  bool busy_ = false;             // the wait cursor shows
   QByteArray svg_;
 };
 
 // The PNG image of an SVG picture at its own size, on white; empty when it cannot be drawn.
 QByteArray renderPng(const QByteArray& svg);
 
-// Adds the "&Partitions" action to the tool bar, enabled while the model holds a study, opening the
-// window (one, made on first use as a window of its own parented to `owner`).
+// The text of an agreement index as the command line shows it: three decimals, never "-0.000",
+// and "-" where there is none.
+QString indexText(const std::optional<double>& value);
+
+// Gives the subsets of a picture's columns colours that differ from those of the subsets next to
+// them (in the rows just above and below), keeping every colour that does not clash; returns, per
+// column, how many subsets it colours.
+std::vector<std::size_t> separateNeighbourColours(dovel::Picture& picture);
+std::vector<std::size_t> separateNeighbourColours(dovel::TreePicture& picture);
+
+// Adds the "&Partitions" action to the tool bar (shortcut Ctrl+P), enabled while the model holds a
+// study, opening the window (one, made on first use as a window of its own parented to `owner`);
+// the tool button's menu holds it and "Open &Tree...", which opens the window and asks for a tree.
 QAction* addPartitionsAction(QWidget& owner, QToolBar& toolBar, AppModel& model,
                              PartitionsWindow::FailureHandler onFailure);
 

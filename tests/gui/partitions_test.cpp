@@ -10,17 +10,26 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSvgRenderer>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QWheelEvent>
 #include <QtTest>
 #include <memory>
+#include <set>
 
+#include "dovel_parser/document/layout.h"
 #include "dovel_parser/gui/app/skin.h"
 #include "dovel_parser/gui/main.h"
+#include "dovel_parser/tools/compare.h"
+#include "dovel_parser/tools/picture.h"
 #include "tests/gui/model_support.h"
 
 using gui::AppModel;
@@ -40,6 +49,37 @@ QStringList column(const QTreeWidget* tree, int index) {
   QStringList texts;
   for (int i = 0; i < tree->topLevelItemCount(); ++i) texts << tree->topLevelItem(i)->text(index);
   return texts;
+}
+
+// A study of 48 individuals in three dovelitions: "many" and "again" in 24 pairs (more subsets
+// than the picture has colours), "lumped" keeps the first 8 pairs and lumps the other 32
+// individuals in one subset, so that those 32 change companions and the first 16 do not.
+QString writeCrowdedStudy(const QTemporaryDir& folder) {
+  QString text =
+      "begin dovel;\n\nproject_name = Crowded;\n\ndate = 2024-05-01;\n\n"
+      "n_dovelitions = 3 : many / lumped / again;\n\nn_individuals = 48 / 48 / 48;\n\n"
+      "n_subsets = 24 / 9 / 24;\n\nindividual_assignment = \n";
+  for (int i = 0; i < 48; ++i) {
+    const int pair = i / 2 + 1;
+    text += QString("I%1 : %2 / %3 / %2")
+                .arg(i + 1, 3, 10, QChar('0'))
+                .arg(pair)
+                .arg(i < 16 ? pair : 9);
+    text += i == 47 ? " ;\n\nend;\n" : "\n";
+  }
+  const QString path = folder.filePath("crowded.dovel");
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  file.write(text.toUtf8());
+  return path;
+}
+
+// The point of the view at the middle of a picture's row in a column, at the view's scale.
+QPointF middleOf(const PartitionsWindow& window, const dovel::Picture& picture, std::size_t column,
+                 std::size_t row) {
+  const double x = picture.columns[column].x + picture.columnWidth / 2;
+  const double y = picture.headerHeight + (static_cast<double>(row) + 0.5) * picture.rowHeight;
+  return QPointF(x, y) * window.view->scale();
 }
 
 }  // namespace
@@ -109,21 +149,22 @@ class PartitionsTest : public QObject {
     QVERIFY(window.save->isEnabled());
     QCOMPARE(window.reference->count(), 3);
     QCOMPARE(window.reference->itemText(1), QStringLiteral("mtDNA COI"));
-    QCOMPARE(window.agreement->rowCount(), 3);
+    // The rest follows once the picture is on the screen.
+    QTRY_VERIFY(window.agreement->rowCount() == 3);
     QCOMPARE(window.agreement->horizontalHeaderItem(2)->text(), QStringLiteral("nuclear SNPs"));
-    QCOMPARE(window.agreement->item(0, 0)->text(), QStringLiteral("1.00"));
-    // The same figure under the picture's column and in the table.
-    QVERIFY(window.svg().contains(">" + window.agreement->item(0, 1)->text().toUtf8() + "<"));
+    QCOMPARE(window.agreement->item(0, 0)->text(), QStringLiteral("1.000"));
     QVERIFY(window.findings->topLevelItemCount() > 0);
-    QCOMPARE(window.view->width(), window.scroll->viewport()->width());
-    // Drawn at its own size at least, and taller than the area: it scrolls.
-    QVERIFY(window.view->height() >= 600);
-    QVERIFY(window.scroll->verticalScrollBar()->maximum() > 0);
+    // The whole picture within the area, as wide or as high as it.
+    const QSize area = window.scroll->viewport()->size();
+    QVERIFY(window.view->width() <= area.width() && window.view->height() <= area.height());
+    QVERIFY(window.view->width() >= area.width() - 1 || window.view->height() >= area.height() - 1);
+    QCOMPARE(window.scroll->verticalScrollBar()->maximum(), 0);
 
     // The tooltip names the individual, its subset and its score under the mouse.
-    const QString tip = window.view->describeAt(QPointF(270, window.view->height() * 0.2));
-    QVERIFY2(tip.startsWith("RT0"), qPrintable(tip));
-    QVERIFY2(tip.contains("mtDNA COI: subset 1"), qPrintable(tip));
+    const double scale = window.view->scale();
+    const QString tip = window.view->describeAt(QPointF(270, 200) * scale);
+    QVERIFY2(tip.startsWith("RT"), qPrintable(tip));
+    QVERIFY2(tip.contains("mtDNA COI: subset "), qPrintable(tip));
     QVERIFY2(tip.contains("\nscore 0."), qPrintable(tip));
     QVERIFY(window.view->describeAt(QPointF(1, 1)).isEmpty());
 
@@ -135,6 +176,7 @@ class PartitionsTest : public QObject {
     // A study with a contradiction: its finding, with the record concerned.
     model.open(QDir(kData).filePath("check/xml_placed_twice.xml"));
     QVERIFY(!window.svg().contains("Common frogs"));
+    QTRY_COMPARE(window.agreement->rowCount(), 1);
     QCOMPARE(column(window.findings, 0).first(), QStringLiteral("error"));
     QCOMPARE(column(window.findings, 2).first(),
              QStringLiteral("member \"x\" of subset \"2\" of dovelition 1 (\"a\")"));
@@ -162,6 +204,7 @@ class PartitionsTest : public QObject {
     toolBar->actions().at(3)->trigger();
     auto* window = main.findChild<PartitionsWindow*>("partitionsWindow");
     QVERIFY(window);
+    QTRY_VERIFY(window->findings->topLevelItemCount() > 0);
     QVERIFY(!window->svg().isEmpty());
     QVERIFY(!window->svg().contains("Common frogs"));
     QCOMPARE(window->reference->count(), 1);
@@ -173,9 +216,431 @@ class PartitionsTest : public QObject {
     // Opening it again reads the file as it is now, for the picture and the findings alike.
     model.open(path);
     QVERIFY(window->svg().contains("Common frogs"));
+    QTRY_VERIFY(window->findings->topLevelItemCount() > 0);
     QVERIFY(!column(window->findings, 2)
                  .contains(QStringLiteral("member \"x\" of subset \"2\" of dovelition 1 (\"a\")")));
     QCOMPARE(window->reference->count(), 3);
+  }
+
+  // The tool button's menu holds the window and Open Tree; Ctrl+P opens the window.
+  void shortcutAndMenuOpenIt() {
+    AppModel model;
+    Main window(model);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* toolBar = window.findChild<QToolBar*>("toolBar");
+    QAction* action = toolBar->actions().at(3);
+    QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_P));
+    QVERIFY(action->menu());
+    QCOMPARE(action->menu()->actions().size(), 2);
+    QCOMPARE(action->menu()->actions().at(0)->text(), QStringLiteral("&Partitions\tCtrl+P"));
+    QCOMPARE(action->menu()->actions().at(1)->text(), QStringLiteral("Open &Tree..."));
+    QVERIFY(!action->menu()->actions().at(0)->isEnabled());
+    QVERIFY(!action->menu()->actions().at(1)->isEnabled());
+    auto* button = qobject_cast<QToolButton*>(toolBar->widgetForAction(action));
+    QVERIFY(button);
+    QCOMPARE(button->popupMode(), QToolButton::MenuButtonPopup);
+
+    model.open(example("newts.dovel"));
+    QVERIFY(action->menu()->actions().at(1)->isEnabled());
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+    auto* partitions = window.findChild<PartitionsWindow*>("partitionsWindow");
+    QVERIFY(partitions);
+    QVERIFY(partitions->isVisible());
+    QTRY_VERIFY(!partitions->svg().isEmpty());
+    partitions->close();
+    // The menu's entry opens the same window.
+    action->menu()->actions().at(0)->trigger();
+    QVERIFY(partitions->isVisible());
+    QCOMPARE(window.findChildren<PartitionsWindow*>().size(), 1);
+  }
+
+  // The window takes the study the model holds, whose file is gone by then; it shows itself with
+  // "Building partitions…" and the wait cursor, then the picture, and then the rest.
+  void buildsTheModelsStudyWithFeedback() {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("frogs.dovel");
+    QVERIFY(QFile::copy(example("frogs.dovel"), path));
+    AppModel model;
+    Main main(model);
+    main.show();
+    model.open(path);
+    QVERIFY(QFile::remove(path));
+
+    QVERIFY(!QApplication::overrideCursor());
+    main.findChild<QToolBar*>("toolBar")->actions().at(3)->trigger();
+    auto* window = main.findChild<PartitionsWindow*>("partitionsWindow");
+    QVERIFY(window);
+    QSignalSpy built(window, &PartitionsWindow::built);
+    QCOMPARE(window->status->text(), QStringLiteral("Building partitions\u2026"));
+    QVERIFY(window->svg().isEmpty());
+    // Once the window is up: the picture, under the wait cursor.
+    QTRY_VERIFY(!window->svg().isEmpty());
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QVERIFY(built.wait());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(window->svg().contains("Common frogs of the Aare and Emme valleys"));
+    QVERIFY2(window->status->text().startsWith("36 individuals, 3 dovelitions"),
+             qPrintable(window->status->text()));
+    QCOMPARE(window->agreement->rowCount(), 3);
+  }
+
+  // The table shows the chosen index as the command line does; "-0.000" never shows.
+  void agreementByTheChosenIndex() {
+    QCOMPARE(gui::indexText(std::nullopt), QStringLiteral("-"));
+    QCOMPARE(gui::indexText(-0.0001), QStringLiteral("0.000"));
+    QCOMPARE(gui::indexText(-0.0006), QStringLiteral("-0.001"));
+    QCOMPARE(gui::indexText(74.0 / 89), QStringLiteral("0.831"));
+    QCOMPARE(gui::indexText(1), QStringLiteral("1.000"));
+
+    AppModel model;
+    PartitionsWindow window(model);
+    model.open(example("frogs.dovel"));
+    const dovel::Comparison expected =
+        dovel::comparePartitions(dovel::placeIndividuals(model.study()->dovel.dovelDict()));
+    QCOMPARE(window.index->count(), 6);
+    const struct {
+      QString name;
+      std::optional<double> dovel::Agreement::*member;
+    } indices[] = {
+        {"Adjusted Rand index", &dovel::Agreement::adjustedRand},
+        {"Match ratio", &dovel::Agreement::matchRatio},
+        {"Rand index", &dovel::Agreement::rand},
+        {"Ctax", &dovel::Agreement::ctax},
+        {"Normalized mutual information", &dovel::Agreement::normalizedMutualInformation},
+        {"Variation of information (bits)", &dovel::Agreement::variationOfInformation},
+    };
+    for (int i = 0; i < 6; ++i) {
+      window.index->setCurrentIndex(i);
+      QCOMPARE(window.index->currentText(), indices[i].name);
+      for (int a = 0; a < 3; ++a) {
+        for (int b = 0; b < 3; ++b) {
+          QCOMPARE(window.agreement->item(a, b)->text(),
+                   gui::indexText(expected.agreements[a][b].*indices[i].member));
+        }
+      }
+    }
+    // The indices differ, so the choice shows in the table.
+    window.index->setCurrentIndex(5);
+    QCOMPARE(window.agreement->item(1, 1)->text(), QStringLiteral("0.000"));
+    window.index->setCurrentIndex(0);
+    QCOMPARE(window.agreement->item(1, 1)->text(), QStringLiteral("1.000"));
+    // The findings' columns are as wide as their widest text.
+    for (int c = 0; c < 4; ++c) {
+      QVERIFY(window.findings->header()->sectionSize(c) >=
+              window.findings->fontMetrics().horizontalAdvance(
+                  window.findings->topLevelItem(0)->text(c)));
+    }
+  }
+
+  // The individuals whose companions change are marked on their rows and named in the tooltip.
+  void unstableIndividualsMarked() {
+    QTemporaryDir folder;
+    AppModel model;
+    PartitionsWindow window(model);
+    model.open(writeCrowdedStudy(folder));
+    const dovel::Placements placements = dovel::placeIndividuals(model.study()->dovel.dovelDict());
+    std::set<std::uint32_t> unstable;
+    for (const dovel::IndividualStability& individual : dovel::individualStability(placements)) {
+      if (individual.share && *individual.share < 1) unstable.insert(individual.individual);
+    }
+    QVERIFY(!unstable.empty() && unstable.size() < placements.individuals.size());
+    QVERIFY(!unstable.count(0) && unstable.count(16));
+    QCOMPARE(window.view->markedRows(), unstable.size());
+    QVERIFY2(window.status->text().contains(
+                 QString("; %1 unstable individuals marked").arg(unstable.size())),
+             qPrintable(window.status->text()));
+
+    const dovel::Picture picture = dovel::drawPicture(placements, {}, "Crowded");
+    int named = 0;
+    for (std::size_t row = 0; row < picture.rows(); ++row) {
+      const std::uint32_t individual = picture.order[picture.rowStart[row]];
+      const QString tip = window.view->describeAt(middleOf(window, picture, 0, row));
+      QVERIFY2(tip.startsWith(
+                   QString::fromStdString(std::string(placements.individuals[individual].view()))),
+               qPrintable(tip));
+      QCOMPARE(tip.contains("unstable: the same companions in "), unstable.count(individual) > 0);
+      named += unstable.count(individual) > 0;
+    }
+    QCOMPARE(static_cast<std::size_t>(named), unstable.size());
+  }
+
+  // Fit, zoom in and out by keyboard and wheel; a fitted picture follows the window's size.
+  void zoomsAndFits() {
+    AppModel model;
+    PartitionsWindow window(model);
+    window.resize(900, 720);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    model.open(example("salamanders.xml"));
+    QTRY_VERIFY(!window.svg().isEmpty());
+    QVERIFY(window.view->fitted());
+    const double fitted = window.view->scale();
+    const QSizeF size = window.view->pictureSize();
+    QVERIFY(size.width() * fitted <= window.scroll->viewport()->width() + 1);
+    QVERIFY(size.height() * fitted <= window.scroll->viewport()->height() + 1);
+
+    QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(!window.view->fitted());
+    QVERIFY(qFuzzyCompare(window.view->scale(), fitted * 1.25));
+    QTest::keyClick(&window, Qt::Key_Equal, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Plus, Qt::ControlModifier);
+    QVERIFY(window.scroll->verticalScrollBar()->maximum() > 0 ||
+            window.scroll->horizontalScrollBar()->maximum() > 0);
+    QTest::keyClick(&window, Qt::Key_Minus, Qt::ControlModifier);
+    QVERIFY(qFuzzyCompare(window.view->scale(), fitted * 1.25 * 1.25));
+
+    // Ctrl and the wheel zoom; the wheel alone scrolls.
+    const QPointF at(window.view->width() / 2.0, 10);
+    QWheelEvent in(at, window.view->mapToGlobal(at), QPoint(), QPoint(0, 240), Qt::NoButton,
+                   Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.view, &in);
+    QVERIFY(qFuzzyCompare(window.view->scale(), fitted * std::pow(1.25, 4)));
+    QWheelEvent plain(at, window.view->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window.view, &plain);
+    QVERIFY(qFuzzyCompare(window.view->scale(), fitted * std::pow(1.25, 4)));
+
+    QTest::keyClick(&window, Qt::Key_0, Qt::ControlModifier);
+    QVERIFY(window.view->fitted());
+    QVERIFY(qFuzzyCompare(window.view->scale(), fitted));
+    QCOMPARE(window.scroll->verticalScrollBar()->maximum(), 0);
+    // Fitted, it follows the window.
+    window.resize(500, 400);
+    QTRY_VERIFY(window.view->scale() < fitted);
+    QVERIFY(window.view->width() <= window.scroll->viewport()->width());
+  }
+
+  // Neighbouring subsets never share a colour; a column with more subsets than colours is named.
+  void coloursOfCrowdedColumns() {
+    QTemporaryDir folder;
+    const QString path = writeCrowdedStudy(folder);
+    QVERIFY(!path.isEmpty());
+    AppModel model;
+    PartitionsWindow window(model);
+    QVERIFY(window.legend->isHidden());
+    model.open(path);
+    QCOMPARE(window.legend->isHidden(), false);
+    QVERIFY2(window.legend->text().contains("many (24 subsets)"),
+             qPrintable(window.legend->text()));
+    QVERIFY(window.legend->text().contains("again (24 subsets)"));
+    QVERIFY(!window.legend->text().contains("lumped"));
+    QVERIFY(
+        window.legend->text().contains(QString("%1 colours").arg(dovel::pictureColours().size())));
+
+    // The picture's colours as the window draws them: no two bars next to each other alike.
+    const dovel::Placements placements = dovel::placeIndividuals(model.study()->dovel.dovelDict());
+    for (std::size_t reference = 0; reference < 3; ++reference) {
+      dovel::PictureOptions options;
+      options.reference = reference;
+      dovel::Picture picture = dovel::drawPicture(placements, options);
+      const std::vector<std::size_t> counts = gui::separateNeighbourColours(picture);
+      QCOMPARE(counts, std::vector<std::size_t>({24, 9, 24}));
+      for (const dovel::Picture::Column& column : picture.columns) {
+        for (std::size_t b = 1; b < column.bars.size(); ++b) {
+          const auto& above = column.bars[b - 1];
+          const auto& below = column.bars[b];
+          if (above.firstRow + above.rows == below.firstRow && above.subset != below.subset) {
+            QVERIFY(above.colour != below.colour);
+          }
+        }
+      }
+      // A subset with the reference's members keeps its colour where no neighbour has it.
+      const dovel::Picture::Column& first = picture.columns[0];
+      const dovel::Picture::Column& third = picture.columns[2];
+      for (std::size_t b = 0; b < first.bars.size() && reference != 1; ++b) {
+        QCOMPARE(third.bars[b].colour, first.bars[b].colour);
+      }
+    }
+    window.reference->setCurrentIndex(1);
+    QVERIFY(window.legend->text().contains("many (24 subsets)"));
+    // A study with few subsets has no note.
+    model.open(example("newts.dovel"));
+    QVERIFY(window.legend->isHidden());
+  }
+
+  // Add consensus: the model's study gains the column, both converted texts hold it and can be
+  // saved, the file opened stays as it was, and the picture shows the new column.
+  void consensusIsAnEditOfTheModelsStudy() {
+    QTemporaryDir folder;
+    AppModel model;
+    Main main(model);
+    PartitionsWindow window(model);
+    QStringList failures;
+    window.onFailure = [&](const std::exception& failure) { failures << failure.what(); };
+
+    // No subset is held by two of the frogs' three dovelitions: said, and nothing changes.
+    model.open(example("frogs.dovel"));
+    const gui::StudyPtr frogs = model.study();
+    QVERIFY(window.consensus->isEnabled());
+    window.consensus->click();
+    QCOMPARE(failures, QStringList({"no subset is held by at least 2 of the 3 dovelitions: there "
+                                    "is no consensus to append"}));
+    QCOMPARE(model.study(), frogs);
+    QCOMPARE(window.reference->count(), 3);
+    failures.clear();
+
+    const QString path = writeCrowdedStudy(folder);
+    const QByteArray original = model_support::readBytes(path);
+    model.open(path);
+    const gui::StudyPtr before = model.study();
+    QVERIFY(window.consensus->isEnabled());
+
+    window.consensus->click();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+    QVERIFY(model.study() != before);
+    QCOMPARE(model.study()->dovel.getDovelitions().size(), std::size_t{4});
+    QCOMPARE(model._property_dovelitions_getter(), QVariant(qlonglong{4}));
+    // "many" and "again" agree: their 24 pairs are the consensus, and no individual is left out.
+    QCOMPARE(model._property_status_getter(),
+             QStringLiteral("Added the consensus of 3 dovelitions: 24 subsets, 0 individuals "
+                            "unplaced"));
+    QCOMPARE(model._property_path_input_getter(), path);
+    QCOMPARE(model_support::readBytes(path), original);
+    QCOMPARE(window.reference->count(), 4);
+    QCOMPARE(window.reference->itemText(3), QStringLiteral("consensus"));
+    QVERIFY(window.svg().contains(">consensus<"));
+    QVERIFY(!window.consensus->isEnabled());  // one consensus column is enough
+    if (const QByteArray shot = qgetenv("DOVEL_SCREENSHOT_CONSENSUS"); !shot.isEmpty()) {
+      window.resize(1000, 760);
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      QTRY_VERIFY(window.findings->topLevelItemCount() > 0);
+      QVERIFY(window.grab().save(QString::fromLocal8Bit(shot)));
+      window.hide();
+    }
+
+    // Both converted texts are the edited study's, and Save writes them.
+    const dovel::Dovel& edited = model.study()->dovel;
+    QTemporaryDir out;
+    edited.toMatricial(out.filePath("expected.dovel").toStdString());
+    edited.toXML(out.filePath("expected.xml").toStdString());
+    QCOMPARE(model_support::readBytes(model._property_path_matricial_getter()),
+             model_support::readBytes(out.filePath("expected.dovel")));
+    QCOMPARE(model_support::readBytes(model._property_path_xml_getter()),
+             model_support::readBytes(out.filePath("expected.xml")));
+    QVERIFY(model_support::readBytes(model._property_path_xml_getter()).contains("consensus"));
+    model.save(out.filePath("saved.dovel"), gui::DovelType::Matricial);
+    const dovel::Dovel saved = dovel::Dovel::fromPath(out.filePath("saved.dovel").toStdString());
+    QCOMPARE(saved.getDovelitions().size(), std::size_t{4});
+    // The main window's Matricial pane shows the edit.
+    auto* pane = main.findChild<QWidget*>("view_matricial")->findChild<QTextEdit*>();
+    QVERIFY(pane->toPlainText().contains("consensus"));
+
+    // An edit the model cannot take changes nothing.
+    const gui::StudyPtr now = model.study();
+    QVERIFY_THROWS_EXCEPTION(
+        dovel::FileError,
+        model.edit(std::const_pointer_cast<dovel::ReadStudy>(now), "again", "done"));
+    QCOMPARE(model.study(), now);
+  }
+
+  // A tree beside the study: the figure of `dovel plot --tree`, its blocks named under the mouse,
+  // a bad tree file reported; another file drops the tree, the window's own edit keeps it.
+  void treeBesideTheStudy() {
+    const QString trees = QStringLiteral(DOVEL_EXAMPLE_TREES);
+    AppModel model;
+    PartitionsWindow window(model);
+    window.resize(1000, 760);
+    QVERIFY(!window.openTreeButton->isEnabled());
+    model.open(QDir(trees).filePath("skinks.dovel"));
+    QVERIFY(window.openTreeButton->isEnabled());
+    QVERIFY(window.closeTreeButton->isHidden());
+    QStringList asked;
+    QString answer = QDir(trees).filePath("skinks.nwk");
+    window.openFileName = [&](QWidget*, const QString& caption, const QString& folder,
+                              const QString&) {
+      asked << caption << folder;
+      return answer;
+    };
+    QStringList failures;
+    window.onFailure = [&](const std::exception& failure) { failures << failure.what(); };
+
+    window.openTreeButton->click();
+    QCOMPARE(asked, QStringList({"DovelParser - Open Tree", trees}));
+    QVERIFY(failures.isEmpty());
+    QVERIFY(window.tree());
+    QVERIFY(!window.closeTreeButton->isHidden());
+    QVERIFY(!window.reference->isEnabled());
+    // The figure of the command line, with the window's colours.
+    const dovel::Placements placements = dovel::placeIndividuals(model.study()->dovel.dovelDict());
+    const dovel::Value* project = model.study()->dovel.dovelDict().find(dovel::keys::projectName);
+    QVERIFY(project && project->isText());
+    dovel::TreePicture expected =
+        dovel::drawTreePicture(placements, *window.tree(), {}, std::string(project->textView()));
+    gui::separateNeighbourColours(expected);
+    QCOMPARE(window.svg(), QByteArray::fromStdString(
+                               dovel::treePictureSvg(expected, placements, *window.tree())));
+    QVERIFY(window.status->text().contains("tree skinks.nwk"));
+
+    // Hovering a block: the subset, its members and the clade check.
+    bool contradicted = false;
+    bool clade = false;
+    for (const dovel::TreePicture::Column& column : expected.columns) {
+      for (const dovel::TreePicture::Block& block : column.blocks) {
+        const std::size_t row = block.runs.front().firstRow;
+        const QPointF at = QPointF(column.x + expected.columnWidth / 2,
+                                   expected.rowTop(row) + expected.rowHeight / 2) *
+                           window.view->scale();
+        const QString tip = window.view->describeAt(at);
+        const QString label = QString::fromStdString(std::string(
+            placements.dovelitions[column.dovelition].subsetLabels[block.subset].view()));
+        QVERIFY2(tip.contains(QString::fromStdString(column.heading) + ": subset " + label),
+                 qPrintable(tip));
+        QVERIFY2(tip.contains(QString(block.members == 1 ? "\n%1 member\n" : "\n%1 members\n")
+                                  .arg(block.members)),
+                 qPrintable(tip));
+        if (block.contradicted()) {
+          QVERIFY2(tip.contains(QString("its members fall in %1 clades").arg(block.clades)),
+                   qPrintable(tip));
+          contradicted = true;
+        } else if (block.clades == 1) {
+          QVERIFY(tip.contains("one clade of the tree"));
+          clade = true;
+        }
+      }
+    }
+    QVERIFY(contradicted && clade);
+
+    if (const QByteArray shot = qgetenv("DOVEL_SCREENSHOT_TREE"); !shot.isEmpty()) {
+      window.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&window));
+      QTRY_VERIFY(window.findings->topLevelItemCount() > 0);
+      QVERIFY(window.grab().save(QString::fromLocal8Bit(shot)));
+      window.hide();
+    }
+
+    // A file that holds no tree: reported, and the tree shown stays.
+    QTemporaryDir folder;
+    answer = folder.filePath("broken.nwk");
+    QFile broken(answer);
+    QVERIFY(broken.open(QIODevice::WriteOnly));
+    broken.write("((a,b);\n");
+    broken.close();
+    const QByteArray shown = window.svg();
+    window.openTreeButton->click();
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains("broken.nwk:"), qPrintable(failures.first()));
+    QCOMPARE(window.svg(), shown);
+
+    // Close Tree: the plain picture again.
+    window.closeTreeButton->click();
+    QVERIFY(!window.tree());
+    QVERIFY(window.reference->isEnabled());
+    QVERIFY(window.closeTreeButton->isHidden());
+
+    // The consensus edit keeps the tree; another open drops it.
+    model.open(writeCrowdedStudy(folder));
+    answer = QDir(trees).filePath("frogs.nwk");
+    window.openTreeButton->click();
+    QVERIFY(window.tree());
+    window.consensus->click();
+    QVERIFY2(failures.size() == 1, qPrintable(failures.join('\n')));
+    QVERIFY(window.tree());
+    QVERIFY(window.svg().contains(">consensus<"));
+    model.open(example("newts.dovel"));
+    QVERIFY(!window.tree());
   }
 
   void referenceFromTheList() {
