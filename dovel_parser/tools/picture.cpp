@@ -167,15 +167,14 @@ std::vector<std::size_t> rowStarts(std::size_t individuals) {
   return starts;
 }
 
-// The subset a row shows in a column: the one most of its individuals belong to (the first met
-// on a tie); kUnplaced where most belong to none.
-std::uint32_t rowSubset(const std::vector<std::uint32_t>& subsetOf,
-                        const std::vector<std::uint32_t>& order, std::size_t first,
-                        std::size_t end) {
-  if (end - first == 1) return subsetOf[order[first]];
+// The subset most of the places from `first` to `end` show (`subsetAt` gives each its subset),
+// the first met on a tie: what one row of the picture shows where it stands for several.
+template <typename SubsetAt>
+std::uint32_t mostCommonSubset(std::size_t first, std::size_t end, const SubsetAt& subsetAt) {
+  if (end - first == 1) return subsetAt(first);
   std::vector<std::pair<std::uint32_t, std::size_t>> counts;
   for (std::size_t i = first; i < end; ++i) {
-    const std::uint32_t subset = subsetOf[order[i]];
+    const std::uint32_t subset = subsetAt(i);
     auto found = std::find_if(counts.begin(), counts.end(),
                               [&](const auto& count) { return count.first == subset; });
     if (found == counts.end()) {
@@ -187,6 +186,14 @@ std::uint32_t rowSubset(const std::vector<std::uint32_t>& subsetOf,
   return std::max_element(counts.begin(), counts.end(),
                           [](const auto& a, const auto& b) { return a.second < b.second; })
       ->first;
+}
+
+// The subset a row shows in a column: the one most of its individuals belong to (the first met
+// on a tie); kUnplaced where most belong to none.
+std::uint32_t rowSubset(const std::vector<std::uint32_t>& subsetOf,
+                        const std::vector<std::uint32_t>& order, std::size_t first,
+                        std::size_t end) {
+  return mostCommonSubset(first, end, [&](std::size_t at) { return subsetOf[order[at]]; });
 }
 
 std::vector<Picture::Bar> barsOf(const std::vector<std::uint32_t>& subsetOf,
@@ -664,21 +671,7 @@ std::uint32_t itemsSubset(const std::vector<std::uint32_t>& subsetOf,
   const auto subsetOfItem = [&](std::size_t at) {
     return items[at] == kUnplaced ? kUnplaced : subsetOf[items[at]];
   };
-  if (end - first == 1) return subsetOfItem(first);
-  std::vector<std::pair<std::uint32_t, std::size_t>> counts;
-  for (std::size_t i = first; i < end; ++i) {
-    const std::uint32_t subset = subsetOfItem(i);
-    auto found = std::find_if(counts.begin(), counts.end(),
-                              [&](const auto& count) { return count.first == subset; });
-    if (found == counts.end()) {
-      counts.emplace_back(subset, 1);
-    } else {
-      ++found->second;
-    }
-  }
-  return std::max_element(counts.begin(), counts.end(),
-                          [](const auto& a, const auto& b) { return a.second < b.second; })
-      ->first;
+  return mostCommonSubset(first, end, subsetOfItem);
 }
 
 std::vector<TreePicture::Block> blocksOf(const TreePicture& picture,
