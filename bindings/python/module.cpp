@@ -25,6 +25,7 @@
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
+#include "dovel_parser/forms/error_line.h"
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/read_study.h"
@@ -59,20 +60,6 @@ dovel::Form formOfPath(const fs::path& path, const std::optional<std::string>& f
   if (extension == ".xml") return dovel::Form::XML;
   throw py::value_error("cannot tell the form from '" + path.string() +
                         "': name it .dovel or .xml, or give form='matricial' or 'xml'");
-}
-
-// Where a malformed file went wrong, for the exception's fields: the error's own place, and for a
-// damaged XML file read as Matricial text (which fails without a line of its own, or at a line
-// that means nothing to its writer) the place where the XML went wrong.
-dovel::FilePlace placeOf(const dovel::FormatError& error) {
-  dovel::FilePlace place = error.place();
-  try {
-    std::rethrow_if_nested(error);
-  } catch (const dovel::NotWellFormedXmlError& cause) {
-    place = cause.place();
-  } catch (...) {
-  }
-  return place;
 }
 
 py::object textOrNone(const dovel::Text& text) {
@@ -520,7 +507,7 @@ PYBIND11_MODULE(_dovel, module) {
       if (failure) std::rethrow_exception(failure);
     } catch (const dovel::FormatError& error) {
       py::dict fields;
-      const dovel::FilePlace place = placeOf(error);
+      const dovel::FilePlace place = dovel::failurePlace(error);
       fields["file"] =
           place.file.empty() ? py::object(py::none()) : py::object(py::str(place.file));
       fields["line"] = place.line ? py::object(py::int_(place.line)) : py::none();

@@ -5,8 +5,8 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/message_text.h"
+#include "dovel_parser/cli/tip_match_option.h"
 #include "dovel_parser/tree/newick.h"
-#include "dovel_parser/tree/tip_match.h"
 
 namespace dovel::cli {
 
@@ -16,8 +16,7 @@ const std::vector<Option>& plotTreeOptions() {
       {"ladderize", 0, nullptr, "with --tree: each node's smaller clades above its larger ones"},
       {"no-lengths", 0, nullptr, "with --tree: a cladogram, without branch lengths"},
       {"support", 0, "MIN", "with --tree: write support values of at least MIN on the branches"},
-      {"match", 0, "exact|loose",
-       "with --tree: match tips to ids exactly (the default) or ignoring case and _ | space"},
+      tipMatchOption(),
   };
   return options;
 }
@@ -47,13 +46,7 @@ TreePictureOptions treePictureOptions(const Arguments& arguments) {
   options.ladderize = arguments.has("ladderize");
   options.lengths = !arguments.has("no-lengths");
   if (const auto support = arguments.value("support")) options.support = supportFrom(*support);
-  if (const auto match = arguments.value("match")) {
-    try {
-      options.match = tipMatchNamed(*match);
-    } catch (const ValueError& error) {
-      throw UsageError{std::string("--match: ") + error.what()};
-    }
-  }
+  options.match = tipMatchOf(arguments);
   return options;
 }
 

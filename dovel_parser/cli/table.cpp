@@ -17,6 +17,15 @@ namespace dovel::cli {
 
 namespace {
 
+// The table into the file -o names, replaced only once it is whole, or to standard output.
+void writeTable(const Arguments& arguments, const std::string& table) {
+  if (const std::optional<std::string> out = arguments.value("output")) {
+    writeFileAtomically(*out, table);
+  } else {
+    std::cout << table;
+  }
+}
+
 int runTable(const Arguments& arguments) {
   if (wantsItol(arguments)) {
     const ReadStudy& study = readStudy(arguments.operands()[0]);
@@ -28,12 +37,7 @@ int runTable(const Arguments& arguments) {
   }
   const std::string formName = chosenForm(arguments, "tsv");
   if (formName == "dwc") {
-    const std::string table = darwinCoreTable(arguments, readStudy(arguments.operands()[0]));
-    if (const std::optional<std::string> out = arguments.value("output")) {
-      writeFileAtomically(*out, table);
-    } else {
-      std::cout << table;
-    }
+    writeTable(arguments, darwinCoreTable(arguments, readStudy(arguments.operands()[0])));
     return 0;
   }
   const TableForm form = formName == "csv"    ? TableForm::Csv
@@ -45,11 +49,7 @@ int runTable(const Arguments& arguments) {
   const ReadStudy& study = readStudy(arguments.operands()[0]);
   std::string table = renderTable(study.dovel.dovelDict(), options, form);
   if (form == TableForm::Json) table += '\n';
-  if (const std::optional<std::string> out = arguments.value("output")) {
-    writeFileAtomically(*out, table);
-  } else {
-    std::cout << table;
-  }
+  writeTable(arguments, table);
   return 0;
 }
 

@@ -6,17 +6,16 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/cli/tip_match_option.h"
 #include "dovel_parser/tools/annotations.h"
 #include "dovel_parser/tree/newick.h"
-#include "dovel_parser/tree/tip_match.h"
 
 namespace dovel::cli {
 
 const std::vector<Option>& tableItolOptions() {
   static const std::vector<Option> options = {
       {"tree", 0, "TREE", "with --to itol: the tips' labels of TREE and the figure's colours"},
-      {"match", 0, "exact|loose",
-       "with --tree: match tips to ids exactly (the default) or ignoring case and _ | space"},
+      tipMatchOption(),
   };
   return options;
 }
@@ -38,14 +37,7 @@ std::vector<std::filesystem::path> writeItolDatasets(const Arguments& arguments,
   if (arguments.has("match") && !arguments.has("tree")) {
     throw UsageError{"--match needs --tree TREE"};
   }
-  TipMatch match = TipMatch::Exact;
-  if (const auto named = arguments.value("match")) {
-    try {
-      match = tipMatchNamed(*named);
-    } catch (const ValueError& error) {
-      throw UsageError{std::string("--match: ") + error.what()};
-    }
-  }
+  const TipMatch match = tipMatchOf(arguments);
   std::optional<PhyloTree> tree;
   if (const auto path = arguments.value("tree")) tree = readFirstTree(*path);
 

@@ -32,4 +32,15 @@ std::string errorLine(const std::exception& error) {
   return error.what();
 }
 
+FilePlace failurePlace(const FormatError& error) {
+  FilePlace place = error.place();
+  try {
+    std::rethrow_if_nested(error);
+  } catch (const NotWellFormedXmlError& cause) {
+    place = cause.place();
+  } catch (...) {
+  }
+  return place;
+}
+
 }  // namespace dovel

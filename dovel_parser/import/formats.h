@@ -46,6 +46,11 @@ std::optional<char> delimitedSeparator(std::string_view text, std::size_t minimu
 // "FILE: the file is empty" when the text holds nothing but white space and a byte-order mark.
 void refuseEmpty(std::string_view text, const std::string& fileName);
 
+// The separator of a table of two columns or more, after refusing an empty text; where no
+// separator gives two non-empty fields in the first row, "FILE:1: " and `needs`, what such a table
+// is made of.
+char tableSeparator(std::string_view text, const std::string& fileName, const std::string& needs);
+
 // The lines `Label[ K ] n: N ;id: ID ID …` of ASAP's and ABGD's listings: the label K, the count
 // N and the ids. Raises for a line cut short (fewer ids than N) or too long.
 struct CountedListing {

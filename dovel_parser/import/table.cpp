@@ -34,6 +34,16 @@ const char* separatorName(char separator) {
   return separator == '\t' ? "tab" : separator == ';' ? "semicolon" : "comma";
 }
 
+// A row of another width than the table's (fewer cells than it always; more only where the group
+// column is not named).
+[[noreturn]] void failWidth(const DelimitedRow& row, std::size_t width, char separator,
+                            const std::string& fileName) {
+  failAt(fileName, row.line,
+         "the row has " + std::to_string(row.fields.size()) + " column" +
+             (row.fields.size() == 1 ? "" : "s") + " where the table has " + std::to_string(width) +
+             " (" + separatorName(separator) + "-separated)");
+}
+
 }  // namespace
 
 std::optional<char> delimitedSeparator(std::string_view text, std::size_t minimumFields) {
@@ -63,16 +73,20 @@ void refuseEmpty(std::string_view text, const std::string& fileName) {
   }
 }
 
-ImportedFile readTableImport(std::string_view text, const std::string& fileName,
-                             const ImportReadOptions& options) {
+char tableSeparator(std::string_view text, const std::string& fileName, const std::string& needs) {
   refuseEmpty(text, fileName);
   const std::optional<char> separator = delimitedSeparator(text, 2);
-  if (!separator) {
-    failAt(fileName, 1,
-           "a table needs two columns (individual and group) separated by a tab, a semicolon or "
-           "a comma");
-  }
-  const std::vector<DelimitedRow> rows = readRows(text, *separator, fileName);
+  if (!separator) failAt(fileName, 1, needs);
+  return *separator;
+}
+
+ImportedFile readTableImport(std::string_view text, const std::string& fileName,
+                             const ImportReadOptions& options) {
+  const char separator = tableSeparator(
+      text, fileName,
+      "a table needs two columns (individual and group) separated by a tab, a semicolon or a "
+      "comma");
+  const std::vector<DelimitedRow> rows = readRows(text, separator, fileName);
   const bool header = options.column ? true : options.header ? *options.header : guessHeader(rows);
 
   std::size_t groupColumn = 1;
@@ -104,16 +118,9 @@ ImportedFile readTableImport(std::string_view text, const std::string& fileName,
   PartitionCollector collector(fileName, "group", ids);
   for (std::size_t r = header ? 1 : 0; r < rows.size(); ++r) {
     const DelimitedRow& row = rows[r];
-    if (row.fields.size() < 2 || row.fields.size() < width) {
-      failAt(fileName, row.line,
-             "the row has " + std::to_string(row.fields.size()) + " column" +
-                 (row.fields.size() == 1 ? "" : "s") + " where the table has " +
-                 std::to_string(width) + " (" + separatorName(*separator) + "-separated)");
-    }
-    if (!options.column && row.fields.size() > width) {
-      failAt(fileName, row.line,
-             "the row has " + std::to_string(row.fields.size()) + " columns where the table has " +
-                 std::to_string(width) + " (" + separatorName(*separator) + "-separated)");
+    if (row.fields.size() < 2 || row.fields.size() < width ||
+        (!options.column && row.fields.size() > width)) {
+      failWidth(row, width, separator, fileName);
     }
     const std::string_view id = trimId(row.fields[0]);
     const std::string_view group = trimId(row.fields[groupColumn]);

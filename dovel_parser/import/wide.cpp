@@ -6,14 +6,10 @@
 namespace dovel {
 
 ImportedFile readWideImport(std::string_view text, const std::string& fileName) {
-  refuseEmpty(text, fileName);
-  const std::optional<char> separator = delimitedSeparator(text, 2);
-  if (!separator) {
-    failAt(fileName, 1,
-           "a wide table needs a header of at least two columns separated by a tab, a semicolon "
-           "or a comma");
-  }
-  DelimitedReader reader(text, *separator, fileName);
+  const char separator = tableSeparator(text, fileName,
+                                        "a wide table needs a header of at least two columns "
+                                        "separated by a tab, a semicolon or a comma");
+  DelimitedReader reader(text, separator, fileName);
   DelimitedRow header;
   reader.next(header);
   const std::size_t width = header.fields.size();

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numeric>
+#include <optional>
+#include <string>
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/message_text.h"
@@ -223,6 +225,24 @@ void writeCount(JsonWriter& json, std::size_t count) {
   json.value(Value(static_cast<std::int64_t>(count)));
 }
 
+// One subset of the report: its number where it is one of the consensus's subsets (the left out
+// have none), its support, its votes and its members.
+void writeSubset(JsonWriter& json, const Placements& placements, const Consensus::Subset& subset,
+                 const std::optional<std::string>& number) {
+  json.beginObject();
+  if (number) {
+    json.key("subset");
+    json.value(Value(Text(*number)));
+  }
+  json.key("support");
+  json.value(Value(subset.support));
+  json.key("votes");
+  writeCount(json, subset.votes);
+  json.key("members");
+  writeMembers(json, placements, subset.members);
+  json.endObject();
+}
+
 }  // namespace
 
 std::string consensusText(const Placements& placements, const Consensus& consensus) {
@@ -288,30 +308,13 @@ std::string consensusJson(const Placements& placements, const Consensus& consens
   json.key("subsets");
   json.beginArray();
   for (std::size_t s = 0; s < consensus.subsets.size(); ++s) {
-    const Consensus::Subset& subset = consensus.subsets[s];
-    json.beginObject();
-    json.key("subset");
-    json.value(Value(Text(std::to_string(s + 1))));
-    json.key("support");
-    json.value(Value(subset.support));
-    json.key("votes");
-    writeCount(json, subset.votes);
-    json.key("members");
-    writeMembers(json, placements, subset.members);
-    json.endObject();
+    writeSubset(json, placements, consensus.subsets[s], std::to_string(s + 1));
   }
   json.endArray();
   json.key("left_out");
   json.beginArray();
   for (const Consensus::Subset& subset : consensus.leftOut) {
-    json.beginObject();
-    json.key("support");
-    json.value(Value(subset.support));
-    json.key("votes");
-    writeCount(json, subset.votes);
-    json.key("members");
-    writeMembers(json, placements, subset.members);
-    json.endObject();
+    writeSubset(json, placements, subset, std::nullopt);
   }
   json.endArray();
   json.key("unplaced");

@@ -167,15 +167,14 @@ std::vector<std::size_t> rowStarts(std::size_t individuals) {
   return starts;
 }
 
-// The subset a row shows in a column: the one most of its individuals belong to (the first met
-// on a tie); kUnplaced where most belong to none.
-std::uint32_t rowSubset(const std::vector<std::uint32_t>& subsetOf,
-                        const std::vector<std::uint32_t>& order, std::size_t first,
-                        std::size_t end) {
-  if (end - first == 1) return subsetOf[order[first]];
+// The subset most of the places from `first` to `end` show (`subsetAt` gives each its subset),
+// the first met on a tie: what one row of the picture shows where it stands for several.
+template <typename SubsetAt>
+std::uint32_t mostCommonSubset(std::size_t first, std::size_t end, const SubsetAt& subsetAt) {
+  if (end - first == 1) return subsetAt(first);
   std::vector<std::pair<std::uint32_t, std::size_t>> counts;
   for (std::size_t i = first; i < end; ++i) {
-    const std::uint32_t subset = subsetOf[order[i]];
+    const std::uint32_t subset = subsetAt(i);
     auto found = std::find_if(counts.begin(), counts.end(),
                               [&](const auto& count) { return count.first == subset; });
     if (found == counts.end()) {
@@ -187,6 +186,14 @@ std::uint32_t rowSubset(const std::vector<std::uint32_t>& subsetOf,
   return std::max_element(counts.begin(), counts.end(),
                           [](const auto& a, const auto& b) { return a.second < b.second; })
       ->first;
+}
+
+// The subset a row shows in a column: the one most of its individuals belong to (the first met
+// on a tie); kUnplaced where most belong to none.
+std::uint32_t rowSubset(const std::vector<std::uint32_t>& subsetOf,
+                        const std::vector<std::uint32_t>& order, std::size_t first,
+                        std::size_t end) {
+  return mostCommonSubset(first, end, [&](std::size_t at) { return subsetOf[order[at]]; });
 }
 
 std::vector<Picture::Bar> barsOf(const std::vector<std::uint32_t>& subsetOf,
@@ -380,12 +387,37 @@ void appendText(std::string& out, double x, double y, std::string_view text,
   out += "</text>\n";
 }
 
-void appendHeadings(std::string& out, const Picture& picture) {
+// The SVG's opening, its white ground, the title (where there is one) and the note below it: the
+// same top for the plain picture and the tree figure.
+void appendPreamble(std::string& out, double width, double height, std::string_view title,
+                    std::string_view note) {
+  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(width) + "\" height=\"" +
+         number(height) + "\" viewBox=\"0 0 " + number(width) + " " + number(height) +
+         "\" font-family=\"sans-serif\">\n";
+  out += "<rect x=\"0\" y=\"0\" width=\"" + number(width) + "\" height=\"" + number(height) +
+         "\" fill=\"#ffffff\"/>\n";
+  double line = kMargin;
+  if (!title.empty()) {
+    line += kTitleLine;
+    appendText(out, kMargin, line - 5, fitted(title, width - 2 * kMargin, kTitleFont, true),
+               "font-size=\"" + number(kTitleFont) + "\" font-weight=\"bold\" fill=\"" +
+                   std::string(kInk) + "\"");
+  }
+  line += kNoteLine;
+  appendText(out, kMargin, line - 5, fitted(note, width - 2 * kMargin, kNoteFont),
+             "font-size=\"" + number(kNoteFont) + "\" fill=\"" + std::string(kQuietInk) + "\"");
+}
+
+// The columns' headings above them, upright or turned where they are too long to stand upright: the
+// same for the plain picture and the tree figure, whose columns both carry x and heading.
+template <typename AnyPicture>
+void appendHeadings(std::string& out, const AnyPicture& picture) {
   out += "<g font-size=\"" + number(kHeadingFont) + "\" font-weight=\"bold\" fill=\"";
   out += kInk;
   out += picture.headingsRotated ? "\">\n" : "\" text-anchor=\"middle\">\n";
   const double baseline = picture.headerHeight - 6;
-  for (const Picture::Column& column : picture.columns) {
+  for (const auto& column : picture.columns) {
     const double centre = column.x + picture.columnWidth / 2;
     if (picture.headingsRotated) {
       const std::string text = fitted(column.heading, kLongestRotatedHeading, kHeadingFont, true);
@@ -400,13 +432,36 @@ void appendHeadings(std::string& out, const Picture& picture) {
   out += "</g>\n";
 }
 
+// A column's empty ground, under its bars or blocks.
+void appendColumnGround(std::string& out, double x, double top, double width, double height) {
+  out += "<rect x=\"" + number(x) + "\" y=\"" + number(top) + "\" width=\"" + number(width) +
+         "\" height=\"" + number(height) + "\" fill=\"";
+  out += kEmptyCell;
+  out += "\"/>\n";
+}
+
+// A subset's label on a bar from `top`, `height` high, where the bar is tall and wide enough to
+// hold it; in the ink that reads on the bar's colour.
+void appendSubsetLabel(std::string& labels, double x, double width, std::string_view label,
+                       std::string_view colour, double top, double height) {
+  if (height < kLabelFont + 2) return;
+  const std::string text = fitted(label, width - 8, kLabelFont);
+  if (text.empty()) return;
+  const double y = top + (height - 1) / 2 + kLabelFont * 0.35;
+  appendText(labels, x + 4, y, text, "fill=\"" + std::string(inkOn(colour)) + "\"");
+}
+
+// The labels of a column in one group of their font size, where there are any.
+void appendLabelGroup(std::string& out, const std::string& labels) {
+  if (!labels.empty()) {
+    out += "<g font-size=\"" + number(kLabelFont) + "\">\n" + labels + "</g>\n";
+  }
+}
+
 void appendColumn(std::string& out, const Picture& picture, const Picture::Column& column,
                   const DovelitionColumn& placed) {
   const double body = picture.rowHeight * static_cast<double>(picture.rows());
-  out += "<rect x=\"" + number(column.x) + "\" y=\"" + number(picture.headerHeight) +
-         "\" width=\"" + number(picture.columnWidth) + "\" height=\"" + number(body) + "\" fill=\"";
-  out += kEmptyCell;
-  out += "\"/>\n";
+  appendColumnGround(out, column.x, picture.headerHeight, picture.columnWidth, body);
   const auto& colours = pictureColours();
   // Bars of some height keep a thin gap below, so that two subsets of one colour stay apart.
   for (const Picture::Bar& bar : column.bars) {
@@ -420,19 +475,12 @@ void appendColumn(std::string& out, const Picture& picture, const Picture::Colum
   // The subset's label on its bar, where the bar is tall and wide enough to hold it.
   std::string labels;
   for (const Picture::Bar& bar : column.bars) {
-    const double height = picture.rowHeight * static_cast<double>(bar.rows);
-    if (height < kLabelFont + 2) continue;
-    const std::string text =
-        fitted(placed.subsetLabels[bar.subset].view(), picture.columnWidth - 8, kLabelFont);
-    if (text.empty()) continue;
-    const double y = picture.headerHeight + picture.rowHeight * static_cast<double>(bar.firstRow) +
-                     (height - 1) / 2 + kLabelFont * 0.35;
-    appendText(labels, column.x + 4, y, text,
-               "fill=\"" + std::string(inkOn(colours[bar.colour])) + "\"");
+    appendSubsetLabel(labels, column.x, picture.columnWidth, placed.subsetLabels[bar.subset].view(),
+                      colours[bar.colour],
+                      picture.headerHeight + picture.rowHeight * static_cast<double>(bar.firstRow),
+                      picture.rowHeight * static_cast<double>(bar.rows));
   }
-  if (!labels.empty()) {
-    out += "<g font-size=\"" + number(kLabelFont) + "\">\n" + labels + "</g>\n";
-  }
+  appendLabelGroup(out, labels);
 }
 
 void appendIds(std::string& out, const Picture& picture, const Placements& placements,
@@ -543,24 +591,7 @@ Picture drawPicture(const Placements& placements, const PictureOptions& options,
 
 std::string pictureSvg(const Picture& picture, const Placements& placements) {
   std::string out;
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(picture.width) +
-         "\" height=\"" + number(picture.height) + "\" viewBox=\"0 0 " + number(picture.width) +
-         " " + number(picture.height) + "\" font-family=\"sans-serif\">\n";
-  out += "<rect x=\"0\" y=\"0\" width=\"" + number(picture.width) + "\" height=\"" +
-         number(picture.height) + "\" fill=\"#ffffff\"/>\n";
-
-  double line = kMargin;
-  if (!picture.title.empty()) {
-    line += kTitleLine;
-    appendText(out, kMargin, line - 5,
-               fitted(picture.title, picture.width - 2 * kMargin, kTitleFont, true),
-               "font-size=\"" + number(kTitleFont) + "\" font-weight=\"bold\" fill=\"" +
-                   std::string(kInk) + "\"");
-  }
-  line += kNoteLine;
-  appendText(out, kMargin, line - 5, fitted(picture.note, picture.width - 2 * kMargin, kNoteFont),
-             "font-size=\"" + number(kNoteFont) + "\" fill=\"" + std::string(kQuietInk) + "\"");
+  appendPreamble(out, picture.width, picture.height, picture.title, picture.note);
 
   if (picture.columns.empty()) {
     out += "</svg>\n";
@@ -640,21 +671,7 @@ std::uint32_t itemsSubset(const std::vector<std::uint32_t>& subsetOf,
   const auto subsetOfItem = [&](std::size_t at) {
     return items[at] == kUnplaced ? kUnplaced : subsetOf[items[at]];
   };
-  if (end - first == 1) return subsetOfItem(first);
-  std::vector<std::pair<std::uint32_t, std::size_t>> counts;
-  for (std::size_t i = first; i < end; ++i) {
-    const std::uint32_t subset = subsetOfItem(i);
-    auto found = std::find_if(counts.begin(), counts.end(),
-                              [&](const auto& count) { return count.first == subset; });
-    if (found == counts.end()) {
-      counts.emplace_back(subset, 1);
-    } else {
-      ++found->second;
-    }
-  }
-  return std::max_element(counts.begin(), counts.end(),
-                          [](const auto& a, const auto& b) { return a.second < b.second; })
-      ->first;
+  return mostCommonSubset(first, end, subsetOfItem);
 }
 
 std::vector<TreePicture::Block> blocksOf(const TreePicture& picture,
@@ -925,10 +942,7 @@ void appendBlockPath(std::string& out, const TreePicture& picture,
 void appendTreeColumn(std::string& out, const TreePicture& picture,
                       const TreePicture::Column& column, const DovelitionColumn& placed) {
   const double body = picture.rowHeight * static_cast<double>(picture.rows()) + picture.absentGap;
-  out += "<rect x=\"" + number(column.x) + "\" y=\"" + number(picture.headerHeight) +
-         "\" width=\"" + number(picture.columnWidth) + "\" height=\"" + number(body) + "\" fill=\"";
-  out += kEmptyCell;
-  out += "\"/>\n";
+  appendColumnGround(out, column.x, picture.headerHeight, picture.columnWidth, body);
   const auto& colours = pictureColours();
   // A contradicted subset carries its dashed outline on its own path.
   for (const TreePicture::Block& block : column.blocks) {
@@ -946,37 +960,12 @@ void appendTreeColumn(std::string& out, const TreePicture& picture,
     const auto tallest =
         std::max_element(block.runs.begin(), block.runs.end(),
                          [](const auto& a, const auto& b) { return a.rows < b.rows; });
-    const double height = picture.rowHeight * static_cast<double>(tallest->rows);
-    if (height < kLabelFont + 2) continue;
-    const std::string text =
-        fitted(placed.subsetLabels[block.subset].view(), picture.columnWidth - 8, kLabelFont);
-    if (text.empty()) continue;
-    const double y = picture.rowTop(tallest->firstRow) + (height - 1) / 2 + kLabelFont * 0.35;
-    appendText(labels, column.x + 4, y, text,
-               "fill=\"" + std::string(inkOn(colours[block.colour])) + "\"");
+    appendSubsetLabel(labels, column.x, picture.columnWidth,
+                      placed.subsetLabels[block.subset].view(), colours[block.colour],
+                      picture.rowTop(tallest->firstRow),
+                      picture.rowHeight * static_cast<double>(tallest->rows));
   }
-  if (!labels.empty()) {
-    out += "<g font-size=\"" + number(kLabelFont) + "\">\n" + labels + "</g>\n";
-  }
-}
-
-void appendTreeHeadings(std::string& out, const TreePicture& picture) {
-  out += "<g font-size=\"" + number(kHeadingFont) + "\" font-weight=\"bold\" fill=\"";
-  out += kInk;
-  out += picture.headingsRotated ? "\">\n" : "\" text-anchor=\"middle\">\n";
-  const double baseline = picture.headerHeight - 6;
-  for (const TreePicture::Column& column : picture.columns) {
-    const double centre = column.x + picture.columnWidth / 2;
-    if (picture.headingsRotated) {
-      out += "<text transform=\"translate(" + number(centre + kHeadingFont / 3) + " " +
-             number(baseline) + ") rotate(-90)\">";
-      appendEscaped(out, fitted(column.heading, kLongestRotatedHeading, kHeadingFont, true));
-      out += "</text>\n";
-    } else {
-      appendText(out, centre, baseline, column.heading);
-    }
-  }
-  out += "</g>\n";
+  appendLabelGroup(out, labels);
 }
 
 // A path's straight stroke from (x, y), across ('H') or down ('V') to `to`.
@@ -1218,25 +1207,9 @@ std::string treePictureSvg(const TreePicture& picture, const Placements& placeme
                            const PhyloTree& tree, const TreePictureOptions& options) {
   const TipMatching& matching = picture.matching;
   std::string out;
-  out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(picture.width) +
-         "\" height=\"" + number(picture.height) + "\" viewBox=\"0 0 " + number(picture.width) +
-         " " + number(picture.height) + "\" font-family=\"sans-serif\">\n";
-  out += "<rect x=\"0\" y=\"0\" width=\"" + number(picture.width) + "\" height=\"" +
-         number(picture.height) + "\" fill=\"#ffffff\"/>\n";
-  double line = kMargin;
-  if (!picture.title.empty()) {
-    line += kTitleLine;
-    appendText(out, kMargin, line - 5,
-               fitted(picture.title, picture.width - 2 * kMargin, kTitleFont, true),
-               "font-size=\"" + number(kTitleFont) + "\" font-weight=\"bold\" fill=\"" +
-                   std::string(kInk) + "\"");
-  }
-  line += kNoteLine;
-  appendText(out, kMargin, line - 5, fitted(picture.note, picture.width - 2 * kMargin, kNoteFont),
-             "font-size=\"" + number(kNoteFont) + "\" fill=\"" + std::string(kQuietInk) + "\"");
+  appendPreamble(out, picture.width, picture.height, picture.title, picture.note);
 
-  appendTreeHeadings(out, picture);
+  appendHeadings(out, picture);
   for (const TreePicture::Column& column : picture.columns) {
     appendTreeColumn(out, picture, column, placements.dovelitions[column.dovelition]);
   }

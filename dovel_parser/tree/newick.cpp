@@ -38,25 +38,9 @@ bool isBlank(char c) noexcept {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// Characters that end an unquoted Newick label.
-bool endsNewickLabel(char c) noexcept {
-  switch (c) {
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '\'':
-    case ':':
-    case ';':
-    case ',':
-      return true;
-    default:
-      return isBlank(c);
-  }
-}
-
-// Characters that end a NEXUS word and stand as tokens of their own.
-bool isNexusPunctuation(char c) noexcept {
+// The punctuation of a tree's text in both Newick and NEXUS: clades, comments, quotes, the end of a
+// tree and the comma between siblings.
+bool isTreePunctuation(char c) noexcept {
   switch (c) {
     case '(':
     case ')':
@@ -65,11 +49,20 @@ bool isNexusPunctuation(char c) noexcept {
     case '\'':
     case ';':
     case ',':
-    case '=':
       return true;
     default:
       return false;
   }
+}
+
+// Characters that end an unquoted Newick label.
+bool endsNewickLabel(char c) noexcept {
+  return isTreePunctuation(c) || c == ':' || isBlank(c);
+}
+
+// Characters that end a NEXUS word and stand as tokens of their own.
+bool isNexusPunctuation(char c) noexcept {
+  return isTreePunctuation(c) || c == '=';
 }
 
 std::optional<double> numberOf(std::string_view text) {

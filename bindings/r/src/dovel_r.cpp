@@ -109,23 +109,9 @@ int placeNumber(std::uint64_t number) {
   return static_cast<int>(number);
 }
 
-// Where a format error stands. For a damaged XML file that was then read as Matricial text, the
-// place of the XML parser's verdict, which is where the file went wrong: the Matricial reader's
-// place in an XML file says little.
-dovel::FilePlace placeOf(const dovel::FormatError& error) {
-  dovel::FilePlace place = error.place();
-  try {
-    std::rethrow_if_nested(error);
-  } catch (const dovel::NotWellFormedXmlError& cause) {
-    place = cause.place();
-  } catch (...) {
-  }
-  return place;
-}
-
 // The line and column of a format error, NA where the error does not carry them.
 std::pair<int, int> formatErrorPlace(const dovel::FormatError& error) {
-  const dovel::FilePlace place = placeOf(error);
+  const dovel::FilePlace place = dovel::failurePlace(error);
   return {placeNumber(place.line), placeNumber(place.column)};
 }
 
@@ -163,7 +149,8 @@ SEXP guarded(const std::string& file, const std::function<SEXP()>& work,
     return work();
   } catch (const dovel::FormatError& error) {
     const std::string message = dovel::errorLine(error);
-    return failure("dovel_format_error", message, failedFile(file, placeOf(error), message, inputs),
+    return failure("dovel_format_error", message,
+                   failedFile(file, dovel::failurePlace(error), message, inputs),
                    formatErrorPlace(error));
   } catch (const dovel::FileError& error) {
     return failure("dovel_file_error", dovel::errorLine(error), file);
