@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <type_traits>
@@ -155,23 +156,51 @@ bool isXmlNameWithoutColon(std::string_view name) {
 
 // ---- PrettyXMLGenerator ----
 
+namespace {
+
+// The bytes an attribute value holds as they are in every case: printable ASCII but the double
+// quote (which decides the quotes), "&", "<" and ">".
+constexpr auto kPlainAttributeBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[c] = c != '"' && c != '&' && c != '<' && c != '>';
+  return plain;
+}();
+
+}  // namespace
+
 PrettyXMLGenerator::PrettyXMLGenerator(TextSink& sink, std::string indentUnit)
     : sink_(sink), indentUnit_(std::move(indentUnit)) {}
 
+// Text that does not belong to a tag (the declaration, white space) goes before the call in
+// progress, if any: the indentation that an `indent` call left waiting for its tag.
 void PrettyXMLGenerator::startDocument() {
-  sink_.write("<?xml version=\"1.0\" ?>");
+  text_.insert(committed_, "<?xml version=\"1.0\" ?>");
+  committed_ += 22;
+  if (committed_ >= piece_) handOver();
+}
+
+void PrettyXMLGenerator::appendIndent() {
+  if (level_ <= 0) {
+    text_ += '\n';
+    return;
+  }
+  const std::size_t size = 1 + static_cast<std::size_t>(level_) * indentUnit_.size();
+  if (indents_.size() < size) {
+    indents_.assign(1, '\n');
+    for (int i = 0; i < level_; ++i) indents_.append(indentUnit_);
+  }
+  text_.append(indents_.data(), size);
 }
 
 void PrettyXMLGenerator::indent(int diff) {
   if (diff < 0) level_ += diff;
-  tag_ += '\n';
-  for (int i = 0; i < level_; ++i) tag_ += indentUnit_;
+  appendIndent();
   if (diff > 0) level_ += diff;
 }
 
 void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
-  tag_ += '<';
-  tag_ += name;
+  text_ += '<';
+  text_ += name;
   for (const Entry& attribute : attributes) {
     const std::string_view attributeName = attribute.key.view();
     if (!attribute.value.isText()) {
@@ -179,11 +208,11 @@ void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
                        std::string(name) + "> has a " + kindName(attribute.value.kind()) +
                        " value; only text can be written");
     }
-    tag_ += ' ';
-    tag_ += attributeName;
-    tag_ += '=';
+    text_ += ' ';
+    text_ += attributeName;
+    text_ += '=';
     try {
-      appendQuotedAttribute(tag_, attribute.value.textView());
+      appendQuotedAttribute(text_, attribute.value.textView());
     } catch (const ValueError& error) {
       throwWithCause(ValueError("the attribute " + quoteForMessage(attributeName) + " of <" +
                                 std::string(name) + ">: " + error.what()));
@@ -191,16 +220,26 @@ void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
   }
 }
 
-void PrettyXMLGenerator::flushTag() {
-  struct Clear {
-    std::string& text;
-    ~Clear() { text.clear(); }
-  } clear{tag_};  // also when the sink fails
-  sink_.write(tag_);
+void PrettyXMLGenerator::commit() {
+  committed_ = text_.size();
+  if (committed_ >= piece_) handOver();
 }
 
-// Each call composes its text first and hands it to the sink only when it is whole, so a refused
-// value leaves nothing of its element behind; the level changes only with the text it belongs to.
+void PrettyXMLGenerator::handOver() {
+  if (committed_ == 0) return;
+  struct Drop {
+    std::string& text;
+    std::size_t& committed;
+    ~Drop() {
+      text.erase(0, committed);
+      committed = 0;
+    }
+  } drop{text_, committed_};  // also when the sink fails
+  sink_.write(std::string_view(text_.data(), committed_));
+}
+
+// Each call composes its text first and commits it only when it is whole, so a refused value
+// leaves nothing of its element behind; the level changes only with the text it belongs to.
 void PrettyXMLGenerator::startElement(std::string_view name, const Map& attributes) {
   const int levelBefore = level_;
   try {
@@ -208,19 +247,19 @@ void PrettyXMLGenerator::startElement(std::string_view name, const Map& attribut
     openTag(name, attributes);
   } catch (...) {
     level_ = levelBefore;
-    tag_.clear();
+    discard();
     throw;
   }
-  tag_ += '>';
-  flushTag();
+  text_ += '>';
+  commit();
 }
 
 void PrettyXMLGenerator::endElement(std::string_view name) {
   indent(-1);
-  tag_ += "</";
-  tag_ += name;
-  tag_ += '>';
-  flushTag();
+  text_ += "</";
+  text_ += name;
+  text_ += '>';
+  commit();
 }
 
 void PrettyXMLGenerator::startEndElement(std::string_view name, const Map& attributes,
@@ -229,41 +268,68 @@ void PrettyXMLGenerator::startEndElement(std::string_view name, const Map& attri
     indent(0);
     openTag(name, attributes);
     if (characters.empty()) {
-      tag_ += "/>";
+      text_ += "/>";
     } else {
-      tag_ += '>';
+      text_ += '>';
       try {
-        appendEscapedText(tag_, characters);
+        appendEscapedText(text_, characters);
       } catch (const ValueError& error) {
         throwWithCause(ValueError("the text of <" + std::string(name) + ">: " + error.what()));
       }
-      tag_ += "</";
-      tag_ += name;
-      tag_ += '>';
+      text_ += "</";
+      text_ += name;
+      text_ += '>';
     }
   } catch (...) {
-    tag_.clear();
+    discard();
     throw;
   }
-  flushTag();
+  commit();
 }
 
 void PrettyXMLGenerator::characters(std::string_view text) {
   if (text.empty()) return;
   try {
-    appendEscapedText(tag_, text);
+    appendEscapedText(text_, text);
   } catch (...) {
-    tag_.clear();
+    discard();
     throw;
   }
-  flushTag();
+  commit();
 }
 
 void PrettyXMLGenerator::ignorableWhitespace(std::string_view text) {
-  if (!text.empty()) sink_.write(text);
+  if (text.empty()) return;
+  text_.insert(committed_, text);
+  committed_ += text.size();
+  if (committed_ >= piece_) handOver();
+}
+
+void PrettyXMLGenerator::beginTag(int diff, std::string_view name) {
+  levelBefore_ = level_;
+  indent(diff);
+  text_ += '<';
+  text_ += name;
+}
+
+bool PrettyXMLGenerator::appendPlainAttribute(std::string_view spacedName, std::string_view value) {
+  for (const char c : value) {
+    if (!kPlainAttributeBytes[static_cast<unsigned char>(c)]) return false;
+  }
+  text_ += spacedName;
+  text_ += '"';
+  text_ += value;
+  text_ += '"';
+  return true;
+}
+
+void PrettyXMLGenerator::dropTag() noexcept {
+  level_ = levelBefore_;
+  discard();
 }
 
 void PrettyXMLGenerator::endDocument() {
+  handOver();
   sink_.flush();
 }
 

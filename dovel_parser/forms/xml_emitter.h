@@ -33,19 +33,60 @@ class PrettyXMLGenerator {
   // Lowers the level first when `diff` is negative, writes a line feed and the indentation of the
   // level, and raises the level afterwards when `diff` is positive.
   void indent(int diff = 0);
-  // Flushes the sink; no line feed follows the last tag.
+  // Hands over what is held and flushes the sink; no line feed follows the last tag.
   void endDocument();
 
   int level() const noexcept { return level_; }
 
+  // ---- Streaming ----
+  //
+  // A writer of a whole document holds the text of its calls in one growing buffer and hands it
+  // to the sink in pieces of at least `piece` bytes, instead of one small write per tag. Only
+  // whole calls are held: what a refused call began never reaches the sink. endDocument and
+  // handOver pass on the rest.
+  void holdOutput(std::size_t piece) noexcept { piece_ = piece; }
+  void handOver();
+
+  // A start tag or a self-closing tag composed in place, attribute by attribute, for a writer
+  // that renders its records' values itself. beginTag writes the line feed, the indentation and
+  // "<name" (the level as startElement, with `diff` 1, or startEndElement, with 0, leave it);
+  // appendAttribute writes one attribute whose " name=" the caller gives ready; finishStartTag
+  // (">") or finishEmptyTag ("/>") completes the call; dropTag takes back all of it, the level
+  // too. The names are written as given; the caller checks them.
+  void beginTag(int diff, std::string_view name);
+  // False, with nothing written, for a value that needs the checks of the attribute rules to
+  // decide (anything but printable ASCII without quotes, "&", "<" and ">"): the caller then
+  // takes the call back and makes it through startElement or startEndElement.
+  bool appendPlainAttribute(std::string_view spacedName, std::string_view value);
+  // The text of the tag in progress, for a caller that appends a value of its own: a number,
+  // which needs no escaping, with its quotes.
+  std::string& tagText() noexcept { return text_; }
+  void finishStartTag() {
+    text_ += '>';
+    commit();
+  }
+  void finishEmptyTag() {
+    text_ += "/>";
+    commit();
+  }
+  void dropTag() noexcept;
+
  private:
   void openTag(std::string_view name, const Map& attributes);
-  void flushTag();
+  void appendIndent();
+  // The call in progress is whole: it is held, or handed to the sink.
+  void commit();
+  // Takes back what the call in progress wrote.
+  void discard() noexcept { text_.resize(committed_); }
 
   TextSink& sink_;
   std::string indentUnit_;
+  std::string indents_;  // a line feed and the indentation of the deepest level met so far
   int level_ = 0;
-  std::string tag_;  // the text of the call in progress, written only once it is whole
+  int levelBefore_ = 0;  // the level before the tag being composed in place
+  std::size_t piece_ = 0;
+  std::string text_;           // whole calls held, then the call in progress
+  std::size_t committed_ = 0;  // the end of the whole calls in text_
 };
 
 // ---- What XML can carry ----
