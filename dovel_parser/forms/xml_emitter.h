@@ -4,6 +4,9 @@
 // quotes.
 #pragma once
 
+#include <cstddef>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -50,34 +53,55 @@ class PrettyXMLGenerator {
   // A start tag or a self-closing tag composed in place, attribute by attribute, for a writer
   // that renders its records' values itself. beginTag writes the line feed, the indentation and
   // "<name" (the level as startElement, with `diff` 1, or startEndElement, with 0, leave it);
-  // appendAttribute writes one attribute whose " name=" the caller gives ready; finishStartTag
-  // (">") or finishEmptyTag ("/>") completes the call; dropTag takes back all of it, the level
-  // too. The names are written as given; the caller checks them.
+  // each attribute comes with its " name=" ready; finishStartTag (">") or finishEmptyTag ("/>")
+  // completes the call; dropTag takes back all of it, the level too. The names are written as
+  // given; the caller checks them.
   void beginTag(int diff, std::string_view name);
   // False, with nothing written, for a value that needs the checks of the attribute rules to
   // decide (anything but printable ASCII without quotes, "&", "<" and ">"): the caller then
   // takes the call back and makes it through startElement or startEndElement.
   bool appendPlainAttribute(std::string_view spacedName, std::string_view value);
-  // The text of the tag in progress, for a caller that appends a value of its own: a number,
-  // which needs no escaping, with its quotes.
-  std::string& tagText() noexcept { return text_; }
+  // A value that the caller knows needs no escaping and no other quotes (number text), in
+  // double quotes.
+  void appendSafeAttribute(std::string_view spacedName, std::string_view value);
   void finishStartTag() {
-    text_ += '>';
+    put(">");
     commit();
   }
   void finishEmptyTag() {
-    text_ += "/>";
+    put("/>");
     commit();
   }
   void dropTag() noexcept;
 
  private:
   void openTag(std::string_view name, const Map& attributes);
-  void appendIndent();
+  // The line feed and indentation of the level.
+  std::string_view indentation();
+  // The held text grows by its own rule: a tag is a dozen appends of a few bytes each, and each
+  // is a copy after one test of the room left.
+  char* room(std::size_t size) {
+    if (capacity_ - size_ < size) grow(size);
+    return held_.get() + size_;
+  }
+  void grow(std::size_t size);
+  void put(std::string_view text) {
+    char* at = room(text.size());
+    std::memcpy(at, text.data(), text.size());
+    size_ += text.size();
+  }
   // The call in progress is whole: it is held, or handed to the sink.
   void commit();
+  // The text composed in `scratch_` by a call through an attribute map is whole.
+  void commitScratch();
   // Takes back what the call in progress wrote.
-  void discard() noexcept { text_.resize(committed_); }
+  void discard() noexcept {
+    size_ = committed_;
+    scratch_.clear();
+  }
+  // Text outside any tag (the declaration, white space), before what an `indent` call left
+  // waiting for its tag.
+  void putBeforePending(std::string_view text);
 
   TextSink& sink_;
   std::string indentUnit_;
@@ -85,8 +109,14 @@ class PrettyXMLGenerator {
   int level_ = 0;
   int levelBefore_ = 0;  // the level before the tag being composed in place
   std::size_t piece_ = 0;
-  std::string text_;           // whole calls held, then the call in progress
-  std::size_t committed_ = 0;  // the end of the whole calls in text_
+  // Whole calls held, then the call in progress.
+  std::unique_ptr<char[]> held_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+  std::size_t committed_ = 0;  // the end of the whole calls
+  // A call through an attribute map composes its text here first, with the checks of every
+  // value, and moves it to the held text once it is whole.
+  std::string scratch_;
 };
 
 // ---- What XML can carry ----

@@ -144,6 +144,10 @@ const Text& DovelWriterXML::identityName(NameCache& cache, std::string_view key)
 
 const DovelWriterXML::WrittenName& DovelWriterXML::writtenName(NameCache& cache,
                                                                const Text& entry) {
+  // The records of a study share their key texts: the very same text is found first.
+  for (const WrittenName& known : cache.recent) {
+    if (known.entry.sameAs(entry) && !entry.isNull()) return known;
+  }
   for (const WrittenName& known : cache.recent) {
     if (!known.entry.isNull() && known.entry == entry) return known;
   }
@@ -162,31 +166,28 @@ const DovelWriterXML::WrittenName& DovelWriterXML::writtenName(NameCache& cache,
 namespace {
 
 // A record's value written in place as an attribute, when it needs no checks: numbers, which
-// number text writes without a character to escape, and plain text.
-bool appendStreamedValue(PrettyXMLGenerator& out, std::string_view spacedName, const Value& value) {
+// number text writes without a character to escape, and plain text. `number` is room for the
+// number text.
+bool appendStreamedValue(PrettyXMLGenerator& out, std::string_view spacedName, const Value& value,
+                         std::string& number) {
   switch (value.kind()) {
     case Kind::Text:
       return out.appendPlainAttribute(spacedName, value.textView());
-    case Kind::Real: {
-      std::string& text = out.tagText();
-      text += spacedName;
-      text += '"';
-      appendReal(text, value.asReal());
-      text += '"';
+    case Kind::Real:
+      number.clear();
+      appendReal(number, value.asReal());
+      out.appendSafeAttribute(spacedName, number);
       return true;
-    }
     case Kind::Integer: {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, value.asInteger()).ptr;
-      std::string& text = out.tagText();
-      text += spacedName;
-      text += '"';
-      text.append(digits, end);
-      text += '"';
+      out.appendSafeAttribute(spacedName,
+                              std::string_view(digits, static_cast<std::size_t>(end - digits)));
       return true;
     }
     case Kind::Boolean:
-      return out.appendPlainAttribute(spacedName, value.asBool() ? "true" : "false");
+      out.appendSafeAttribute(spacedName, value.asBool() ? "true" : "false");
+      return true;
     case Kind::Null:
     case Kind::Map:
       break;
@@ -206,9 +207,8 @@ bool DovelWriterXML::streamTag(int diff, std::string_view element, std::string_v
     return false;
   }
   // The names written so far, to find two entries that would give one attribute.
-  std::array<std::string_view, 12> written;
-  written[0] = key;
-  std::size_t count = 1;
+  const Text* written[12];  // the names after `key`
+  std::size_t count = 0;
   for (const Entry& entry : data) {
     if (entry.value.isNull()) continue;
     const WrittenName* known = nullptr;
@@ -217,13 +217,14 @@ bool DovelWriterXML::streamTag(int diff, std::string_view element, std::string_v
     } catch (const ValueError&) {
       // A name XML cannot carry: the full rules raise the error that names the record.
     }
-    bool plain = known && known->namespaceUri.empty() && count < written.size();
-    for (std::size_t i = 0; plain && i < count; ++i) plain = written[i] != known->written.view();
-    if (!plain || !appendStreamedValue(out, known->spaced, entry.value)) {
+    bool plain =
+        known && known->namespaceUri.empty() && count < std::size(written) && known->written != key;
+    for (std::size_t i = 0; plain && i < count; ++i) plain = *written[i] != known->written;
+    if (!plain || !appendStreamedValue(out, known->spaced, entry.value, number_)) {
       out.dropTag();
       return false;
     }
-    written[count++] = known->written.view();
+    written[count++] = &known->written;
   }
   return true;
 }

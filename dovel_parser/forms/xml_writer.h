@@ -105,6 +105,7 @@ class DovelWriterXML {
   const Dovel* dovel_ = nullptr;
   PrettyXMLGenerator* handler_ = nullptr;
   NameCache names_;
+  std::string number_;  // the number text of the value being written
 };
 
 }  // namespace dovel
