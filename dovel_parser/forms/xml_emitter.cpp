@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <type_traits>
@@ -155,23 +157,62 @@ bool isXmlNameWithoutColon(std::string_view name) {
 
 // ---- PrettyXMLGenerator ----
 
+namespace {
+
+// The bytes an attribute value holds as they are in every case: printable ASCII but the double
+// quote (which decides the quotes), "&", "<" and ">".
+constexpr auto kPlainAttributeBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x7f; ++c) plain[c] = c != '"' && c != '&' && c != '<' && c != '>';
+  return plain;
+}();
+
+}  // namespace
+
 PrettyXMLGenerator::PrettyXMLGenerator(TextSink& sink, std::string indentUnit)
     : sink_(sink), indentUnit_(std::move(indentUnit)) {}
 
+void PrettyXMLGenerator::grow(std::size_t size) {
+  const std::size_t capacity = std::max({capacity_ * 2, size_ + size, std::size_t{4096}});
+  std::unique_ptr<char[]> grown(new char[capacity]);
+  if (size_ > 0) std::memcpy(grown.get(), held_.get(), size_);
+  held_ = std::move(grown);
+  capacity_ = capacity;
+}
+
+void PrettyXMLGenerator::putBeforePending(std::string_view text) {
+  const std::size_t pending = size_ - committed_;
+  char* at = room(text.size());
+  std::memmove(at - pending + text.size(), at - pending, pending);
+  std::memcpy(at - pending, text.data(), text.size());
+  size_ += text.size();
+  committed_ += text.size();
+  if (committed_ >= piece_) handOver();
+}
+
 void PrettyXMLGenerator::startDocument() {
-  sink_.write("<?xml version=\"1.0\" ?>");
+  putBeforePending("<?xml version=\"1.0\" ?>");
+}
+
+std::string_view PrettyXMLGenerator::indentation() {
+  if (level_ <= 0) return "\n";
+  const std::size_t size = 1 + static_cast<std::size_t>(level_) * indentUnit_.size();
+  if (indents_.size() < size) {
+    indents_.assign(1, '\n');
+    for (int i = 0; i < level_; ++i) indents_.append(indentUnit_);
+  }
+  return std::string_view(indents_.data(), size);
 }
 
 void PrettyXMLGenerator::indent(int diff) {
   if (diff < 0) level_ += diff;
-  tag_ += '\n';
-  for (int i = 0; i < level_; ++i) tag_ += indentUnit_;
+  put(indentation());
   if (diff > 0) level_ += diff;
 }
 
 void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
-  tag_ += '<';
-  tag_ += name;
+  scratch_ += '<';
+  scratch_ += name;
   for (const Entry& attribute : attributes) {
     const std::string_view attributeName = attribute.key.view();
     if (!attribute.value.isText()) {
@@ -179,11 +220,11 @@ void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
                        std::string(name) + "> has a " + kindName(attribute.value.kind()) +
                        " value; only text can be written");
     }
-    tag_ += ' ';
-    tag_ += attributeName;
-    tag_ += '=';
+    scratch_ += ' ';
+    scratch_ += attributeName;
+    scratch_ += '=';
     try {
-      appendQuotedAttribute(tag_, attribute.value.textView());
+      appendQuotedAttribute(scratch_, attribute.value.textView());
     } catch (const ValueError& error) {
       throwWithCause(ValueError("the attribute " + quoteForMessage(attributeName) + " of <" +
                                 std::string(name) + ">: " + error.what()));
@@ -191,79 +232,143 @@ void PrettyXMLGenerator::openTag(std::string_view name, const Map& attributes) {
   }
 }
 
-void PrettyXMLGenerator::flushTag() {
-  struct Clear {
-    std::string& text;
-    ~Clear() { text.clear(); }
-  } clear{tag_};  // also when the sink fails
-  sink_.write(tag_);
+void PrettyXMLGenerator::commit() {
+  committed_ = size_;
+  if (committed_ >= piece_) handOver();
 }
 
-// Each call composes its text first and hands it to the sink only when it is whole, so a refused
-// value leaves nothing of its element behind; the level changes only with the text it belongs to.
+void PrettyXMLGenerator::commitScratch() {
+  put(scratch_);
+  scratch_.clear();
+  commit();
+}
+
+void PrettyXMLGenerator::handOver() {
+  if (committed_ == 0) return;
+  struct Drop {
+    PrettyXMLGenerator& emitter;
+    ~Drop() {
+      // What follows the whole calls (an indentation waiting for its tag) stays.
+      const std::size_t pending = emitter.size_ - emitter.committed_;
+      if (pending > 0) {
+        std::memmove(emitter.held_.get(), emitter.held_.get() + emitter.committed_, pending);
+      }
+      emitter.size_ = pending;
+      emitter.committed_ = 0;
+    }
+  } drop{*this};  // also when the sink fails
+  sink_.write(std::string_view(held_.get(), committed_));
+}
+
+// Each call composes its text first and commits it only when it is whole, so a refused value
+// leaves nothing of its element behind; the level changes only with the text it belongs to.
 void PrettyXMLGenerator::startElement(std::string_view name, const Map& attributes) {
   const int levelBefore = level_;
   try {
-    indent(1);
+    scratch_ += indentation();
+    ++level_;
     openTag(name, attributes);
   } catch (...) {
     level_ = levelBefore;
-    tag_.clear();
+    discard();
     throw;
   }
-  tag_ += '>';
-  flushTag();
+  scratch_ += '>';
+  commitScratch();
 }
 
 void PrettyXMLGenerator::endElement(std::string_view name) {
   indent(-1);
-  tag_ += "</";
-  tag_ += name;
-  tag_ += '>';
-  flushTag();
+  put("</");
+  put(name);
+  put(">");
+  commit();
 }
 
 void PrettyXMLGenerator::startEndElement(std::string_view name, const Map& attributes,
                                          std::string_view characters) {
   try {
-    indent(0);
+    scratch_ += indentation();
     openTag(name, attributes);
     if (characters.empty()) {
-      tag_ += "/>";
+      scratch_ += "/>";
     } else {
-      tag_ += '>';
+      scratch_ += '>';
       try {
-        appendEscapedText(tag_, characters);
+        appendEscapedText(scratch_, characters);
       } catch (const ValueError& error) {
         throwWithCause(ValueError("the text of <" + std::string(name) + ">: " + error.what()));
       }
-      tag_ += "</";
-      tag_ += name;
-      tag_ += '>';
+      scratch_ += "</";
+      scratch_ += name;
+      scratch_ += '>';
     }
   } catch (...) {
-    tag_.clear();
+    discard();
     throw;
   }
-  flushTag();
+  commitScratch();
 }
 
 void PrettyXMLGenerator::characters(std::string_view text) {
   if (text.empty()) return;
   try {
-    appendEscapedText(tag_, text);
+    appendEscapedText(scratch_, text);
   } catch (...) {
-    tag_.clear();
+    discard();
     throw;
   }
-  flushTag();
+  commitScratch();
 }
 
 void PrettyXMLGenerator::ignorableWhitespace(std::string_view text) {
-  if (!text.empty()) sink_.write(text);
+  if (!text.empty()) putBeforePending(text);
+}
+
+void PrettyXMLGenerator::beginTag(int diff, std::string_view name) {
+  levelBefore_ = level_;
+  const std::string_view indentText = indentation();
+  level_ += diff;
+  char* at = room(indentText.size() + 1 + name.size());
+  std::memcpy(at, indentText.data(), indentText.size());
+  at += indentText.size();
+  *at++ = '<';
+  std::memcpy(at, name.data(), name.size());
+  size_ += indentText.size() + 1 + name.size();
+}
+
+bool PrettyXMLGenerator::appendPlainAttribute(std::string_view spacedName, std::string_view value) {
+  char* const start = room(spacedName.size() + value.size() + 2);
+  char* at = start;
+  std::memcpy(at, spacedName.data(), spacedName.size());
+  at += spacedName.size();
+  *at++ = '"';
+  for (const char c : value) {
+    if (!kPlainAttributeBytes[static_cast<unsigned char>(c)]) return false;
+    *at++ = c;
+  }
+  *at++ = '"';
+  size_ += static_cast<std::size_t>(at - start);
+  return true;
+}
+
+void PrettyXMLGenerator::appendSafeAttribute(std::string_view spacedName, std::string_view value) {
+  char* at = room(spacedName.size() + value.size() + 2);
+  std::memcpy(at, spacedName.data(), spacedName.size());
+  at += spacedName.size();
+  *at++ = '"';
+  std::memcpy(at, value.data(), value.size());
+  at[value.size()] = '"';
+  size_ += spacedName.size() + value.size() + 2;
+}
+
+void PrettyXMLGenerator::dropTag() noexcept {
+  level_ = levelBefore_;
+  size_ = committed_;
 }
 
 void PrettyXMLGenerator::endDocument() {
+  handOver();
   sink_.flush();
 }
 

@@ -1,6 +1,7 @@
 #include "dovel_parser/forms/xml_writer.h"
 
 #include <array>
+#include <charconv>
 #include <exception>
 #include <string>
 #include <utility>
@@ -20,6 +21,10 @@ namespace {
 
 constexpr std::string_view kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 constexpr std::string_view kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
+
+// The size of the pieces handed to the sink: as large as the file writer's buffer, so that each
+// piece goes to the file system without another copy.
+constexpr std::size_t kHeldPiece = std::size_t{1} << 20;
 
 // Runs `write` and names the record in a ValueError it raises.
 template <typename Describe, typename Write>
@@ -139,14 +144,89 @@ const Text& DovelWriterXML::identityName(NameCache& cache, std::string_view key)
 
 const DovelWriterXML::WrittenName& DovelWriterXML::writtenName(NameCache& cache,
                                                                const Text& entry) {
+  // The records of a study share their key texts: the very same text is found first.
+  for (const WrittenName& known : cache.recent) {
+    if (known.entry.sameAs(entry) && !entry.isNull()) return known;
+  }
   for (const WrittenName& known : cache.recent) {
     if (!known.entry.isNull() && known.entry == entry) return known;
   }
   Text name = documentName(entry);
   const AttributeName parts = attributeName(name);  // refuses a name XML cannot carry
   WrittenName& slot = cache.recent[cache.next++ % cache.recent.size()];
-  slot = WrittenName{entry, std::move(name), parts.namespaceUri, parts.local};
+  std::string spaced;
+  spaced.reserve(name.view().size() + 2);
+  spaced.push_back(' ');
+  spaced.append(name.view().data(), name.view().size());
+  spaced.push_back('=');
+  slot = WrittenName{entry, std::move(name), parts.namespaceUri, parts.local, std::move(spaced)};
   return slot;
+}
+
+namespace {
+
+// A record's value written in place as an attribute, when it needs no checks: numbers, which
+// number text writes without a character to escape, and plain text. `number` is room for the
+// number text.
+bool appendStreamedValue(PrettyXMLGenerator& out, std::string_view spacedName, const Value& value,
+                         std::string& number) {
+  switch (value.kind()) {
+    case Kind::Text:
+      return out.appendPlainAttribute(spacedName, value.textView());
+    case Kind::Real:
+      number.clear();
+      appendReal(number, value.asReal());
+      out.appendSafeAttribute(spacedName, number);
+      return true;
+    case Kind::Integer: {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, value.asInteger()).ptr;
+      out.appendSafeAttribute(spacedName,
+                              std::string_view(digits, static_cast<std::size_t>(end - digits)));
+      return true;
+    }
+    case Kind::Boolean:
+      out.appendSafeAttribute(spacedName, value.asBool() ? "true" : "false");
+      return true;
+    case Kind::Null:
+    case Kind::Map:
+      break;
+  }
+  return false;
+}
+
+}  // namespace
+
+template <typename Entries>
+bool DovelWriterXML::streamTag(int diff, std::string_view element, std::string_view key,
+                               std::string_view spacedKey, const Text& value, const Entries& data) {
+  PrettyXMLGenerator& out = *handler_;
+  out.beginTag(diff, element);
+  if (value.isNull() || !out.appendPlainAttribute(spacedKey, value.view())) {
+    out.dropTag();
+    return false;
+  }
+  // The names written so far, to find two entries that would give one attribute.
+  const Text* written[12];  // the names after `key`
+  std::size_t count = 0;
+  for (const Entry& entry : data) {
+    if (entry.value.isNull()) continue;
+    const WrittenName* known = nullptr;
+    try {
+      known = &writtenName(names_, entry.key);
+    } catch (const ValueError&) {
+      // A name XML cannot carry: the full rules raise the error that names the record.
+    }
+    bool plain =
+        known && known->namespaceUri.empty() && count < std::size(written) && known->written != key;
+    for (std::size_t i = 0; plain && i < count; ++i) plain = *written[i] != known->written;
+    if (!plain || !appendStreamedValue(out, known->spaced, entry.value, number_)) {
+      out.dropTag();
+      return false;
+    }
+    written[count++] = &known->written;
+  }
+  return true;
 }
 
 template <typename Entries>
@@ -199,11 +279,23 @@ void DovelWriterXML::write(const Dovel& dovel, TextSink& sink, const std::string
     ~EndOfWrite() { handler = nullptr; }
   } endOfWrite{handler_};
 
+  // The text goes to the sink in large pieces. After a failure the sink still receives every
+  // element written before it, as when each element went on its own; a failure of the sink there
+  // gives way to the first one, which is what the caller has to hear about.
+  handler.holdOutput(kHeldPiece);
   const std::string where = name + ": ";
   try {
-    handler.startDocument();
-    writeRoot();
-    handler.endDocument();
+    try {
+      handler.startDocument();
+      writeRoot();
+      handler.endDocument();
+    } catch (...) {
+      try {
+        handler.handOver();
+      } catch (...) {
+      }
+      throw;
+    }
   } catch (const ValueError& error) {
     throwWithCause(ValueError(where + error.what()));
   } catch (const LookupError& error) {
@@ -238,8 +330,53 @@ void DovelWriterXML::writeProjectInfo() {
 
 void DovelWriterXML::writeIndividuals() {
   emitter().startElement(xmlNames::individuals);
-  for (const Text& id : data().getIndividuals()) writeIndividual(id);
+  const Map& individuals = DocumentView(data().dovelDict()).individuals();
+  for (std::size_t position = 0; position < individuals.size(); ++position) {
+    individuals.prefetchEntry(position + kPrefetchAhead);
+    const Entry& individual = individuals.entryAt(position);
+    if (!streamIndividual(individual)) writeIndividual(individual.key);
+  }
   emitter().endElement(xmlNames::individuals);
+}
+
+bool DovelWriterXML::streamIndividual(const Entry& entry) {
+  const Map* record = entry.value.mapOrNull();
+  const Value* typesValue = record ? record->find(keys::types) : nullptr;
+  const Map* types = typesValue ? typesValue->mapOrNull() : nullptr;
+  if (entry.key.isNull() || !types) return false;
+  for (const Entry& type : *types) {
+    if (type.key.isNull() || !type.value.isMap()) return false;
+  }
+  const IndividualView individual(entry.key, *record);
+  PrettyXMLGenerator& out = *handler_;
+  if (types->empty()) {
+    if (!streamTag(0, xmlNames::individual, xmlNames::id, " id=", entry.key,
+                   individual.attributes()))
+      return false;
+    out.finishEmptyTag();
+    return true;
+  }
+  if (!streamTag(1, xmlNames::individual, xmlNames::id, " id=", entry.key, individual.attributes()))
+    return false;
+  out.finishStartTag();
+  for (const Entry& type : *types) {
+    const Map& typeRecord = type.value.asMap();
+    if (streamTag(0, xmlNames::type, xmlNames::status, " status=", type.key, typeRecord)) {
+      out.finishEmptyTag();
+      continue;
+    }
+    inRecord(
+        [&] {
+          return "type " + quoteKeyForMessage(type.key) + " of individual " +
+                 quoteKeyForMessage(entry.key);
+        },
+        [&] {
+          out.startEndElement(xmlNames::type, attributesOf(names_, typeRecord, typeRecord.size(),
+                                                           xmlNames::status, type.key));
+        });
+  }
+  out.endElement(xmlNames::individual);
+  return true;
 }
 
 void DovelWriterXML::writeIndividual(const Text& id) {
@@ -352,6 +489,12 @@ void DovelWriterXML::writeSubset(const SubsetView& subset) {
     // The ids and records of a large study lie scattered in memory; ask for them early.
     members.prefetchEntry(position + kPrefetchAhead);
     const Entry& member = members.entryAt(position);
+    const Map* streamed = member.value.mapOrNull();
+    if (streamed &&
+        streamTag(0, xmlNames::individual, xmlNames::ref, " ref=", member.key, *streamed)) {
+      handler_->finishEmptyTag();
+      continue;
+    }
     const auto describe = [&] {
       return "member " + quoteKeyForMessage(member.key) + " of " + name;
     };

@@ -72,6 +72,7 @@ class DovelWriterXML {
     Text written;                   // renamed to the document's key
     std::string_view namespaceUri;  // of `written`; empty: no namespace
     std::string_view local;
+    std::string spaced;  // " written=", as a tag composed in place takes it
   };
   struct NameCache {
     std::array<WrittenName, 8> recent;
@@ -89,11 +90,22 @@ class DovelWriterXML {
   static Map attributesOf(NameCache& cache, const Entries& data, std::size_t sizeHint,
                           std::string_view key, const Text& value);
   static const WrittenName& writtenName(NameCache& cache, const Text& entry);
+  // The common case, streamed: the tag composed in the emitter's buffer straight from the record,
+  // `spacedKey` being " key=". False, with nothing written, for a record that needs the full
+  // rules (a namespace, two entries with one attribute name, a value to check or refuse); the
+  // caller then writes it through formatData and the emitter's checks.
+  template <typename Entries>
+  bool streamTag(int diff, std::string_view element, std::string_view key,
+                 std::string_view spacedKey, const Text& value, const Entries& data);
+  // An individual, its type records included, streamed; false, with nothing written, where one
+  // of its records needs the full rules or departs from the layout.
+  bool streamIndividual(const Entry& individual);
   static const Text& identityName(NameCache& cache, std::string_view key);
 
   const Dovel* dovel_ = nullptr;
   PrettyXMLGenerator* handler_ = nullptr;
   NameCache names_;
+  std::string number_;  // the number text of the value being written
 };
 
 }  // namespace dovel

@@ -286,6 +286,52 @@ TEST(XmlWriter, AttributeValuesAndNames) {
   });
 }
 
+// Memberships take their values as individuals do: most are written straight from the record,
+// the rest (a namespace, two entries that give one name, a value to escape) by the full rules,
+// and the plain ones around them come out the same.
+TEST(XmlWriter, MembershipValuesAmongPlainOnes) {
+  const auto expect = [](std::initializer_list<std::string> lines) {
+    std::string text = joinLines(
+        {kDeclaration, "<root>", "\t<individuals>", "\t\t<individual id=\"p\"/>",
+         "\t\t<individual id=\"a\"/>", "\t\t<individual id=\"q\"/>", "\t</individuals>",
+         "\t<dovelitions>", "\t\t<dovelition label=\"d\">", "\t\t\t<subsets>",
+         "\t\t\t\t<subset label=\"1\">", "\t\t\t\t\t<individual ref=\"p\" score=\"0.5\"/>"});
+    for (const std::string& line : lines) text += "\n\t\t\t\t\t" + line;
+    return text + "\n" +
+           joinLines({"\t\t\t\t\t<individual ref=\"q\" score=\"0.25\" note=\"it's\"/>",
+                      "\t\t\t\t</subset>", "\t\t\t</subsets>", "\t\t</dovelition>",
+                      "\t</dovelitions>", "</root>"});
+  };
+  const auto study = [](Extras extras) {
+    return [extras](Dovel& d) {
+      d.addDovelition("d");
+      d.addSubset("d", "1");
+      d.addIndividual("p");
+      d.addIndividual("a");
+      d.addIndividual("q");
+      d.addSubsetIndividual("d", "1", "p", {{"score", 0.5}});
+      d.addSubsetIndividual("d", "1", "a", extras);
+      d.addSubsetIndividual("d", "1", "q", {{"score", 0.25}, {"note", "it's"}});
+    };
+  };
+  checkCases({
+      {"numbers, a truth value and nulls",
+       study({{"score", 1.0}, {"n", Value()}, {"rank", 3}, {"low", -1e-05}, {"kept", false}}),
+       expect({"<individual ref=\"a\" score=\"1.0\" rank=\"3\" low=\"-1e-05\" kept=\"false\"/>"})},
+      {"a record entry named like the identity", study({{"score", 0.5}, {"ref", "b"}}),
+       expect({"<individual ref=\"b\" score=\"0.5\"/>"})},
+      {"two entries that give one name",
+       study({{"dovelition_score", "1"}, {"x", "2"}, {"dovelitionScore", "3"}}),
+       expect({"<individual ref=\"a\" dovelitionScore=\"3\" x=\"2\"/>"})},
+      {"a name in a namespace", study({{"{urn:g}b", "2"}}),
+       expect({"<individual ref=\"a\" xmlns:ns0=\"urn:g\" ns0:b=\"2\"/>"})},
+      {"values to escape and to quote",
+       study({{"n", "say \"hi\""}, {"m", "a<b&c>\t"}, {"r", "R\u00edo"}}),
+       expect(
+           {"<individual ref=\"a\" n='say \"hi\"' m=\"a&lt;b&amp;c&gt;&#9;\" r=\"R\u00edo\"/>"})},
+  });
+}
+
 TEST(XmlWriter, ProjectNameDateAndRemarks) {
   const auto head = [](std::initializer_list<std::string> info) {
     std::string text = kDeclaration + "\n<root>";
@@ -556,6 +602,41 @@ TEST(XmlWriterFailures, NamesThatAreNotXmlNames) {
        },
        "individual \"a\": an entry without a name cannot be written"},
   });
+}
+
+// A write to a sink hands it its text in large pieces; after a failure the sink still holds every
+// element before the one that failed, and nothing of that one.
+TEST(XmlWriterFailures, TheSinkHoldsEveryElementBeforeTheFailure) {
+  const auto build = [](Dovel& d, bool withBadMember) {
+    d.addDovelition("d");
+    d.addSubset("d", "1");
+    for (int i = 0; i < 40000; ++i) {
+      const std::string id = "individual-" + std::to_string(i);
+      d.addIndividual(id, {{"voucher", "V " + std::to_string(i)}});
+      d.addSubsetIndividual("d", "1", id, {{"score", 1.0 / (i + 1)}});
+    }
+    if (withBadMember) {
+      d.addIndividual("bad");
+      d.addSubsetIndividual("d", "1", "bad", {{"note", "bell\a"}});
+    }
+  };
+  Dovel good;
+  build(good, false);
+  Dovel bad;
+  build(bad, true);
+  const std::string whole = xmlText(good);
+  ASSERT_GT(whole.size(), std::size_t{2} << 20);  // several pieces
+
+  std::string text;
+  StringSink sink(text);
+  EXPECT_THROW_MSG(DovelWriterXML().write(bad, sink, "frogs"), ValueError,
+                   "frogs: member \"bad\" of subset \"1\" of dovelition 1 (\"d\"): the attribute "
+                   "\"note\" of <individual>: the character U+0007 cannot be written in XML");
+  // The good study's text up to its last member, with the individual "bad" among the individuals.
+  std::string expected = whole.substr(0, whole.rfind("\n\t\t\t\t</subset>"));
+  const std::size_t individualsEnd = expected.find("\n\t</individuals>");
+  expected.insert(individualsEnd, "\n\t\t<individual id=\"bad\"/>");
+  EXPECT_EQ(text, expected);
 }
 
 TEST(XmlWriterFailures, AFailedWriteLeavesTheEarlierFile) {
