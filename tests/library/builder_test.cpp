@@ -124,11 +124,11 @@ TEST(DocumentBuilder, MembersFindTheIndividualsOfTheLaterList) {
   build.addSubset(Text("1"), Map());
   const Map& individuals = document.at(keys::individuals.view()).asMap();
   ASSERT_EQ(individuals.size(), 400u);
-  for (const std::string& ref : {"new5", "new6", "new300", "ind7", "new399"}) {
+  for (const std::string_view ref : {"new5", "new6", "new300", "ind7", "new399"}) {
     const Text key = build.memberKey(ref);
     build.addMember(key, Map());
     const std::size_t position = individuals.positionOf(key);
-    if (std::string_view(ref).substr(0, 3) == "ind") {
+    if (ref.substr(0, 3) == "ind") {
       EXPECT_EQ(position, individuals.size()) << ref;
     } else {
       ASSERT_LT(position, individuals.size()) << ref;
