@@ -125,8 +125,7 @@ Map& Map::operator=(Map&& other) noexcept {
   return *this;
 }
 
-Map::~Map() {
-  if (!rep_) return;
+void Map::destroy() noexcept {
   Entry* entries = rep_->entries();
   for (std::uint32_t i = 0; i < rep_->size; ++i) {
     // Freeing a key or a record writes to it: start loading those a few entries ahead.
@@ -289,11 +288,16 @@ Value& Map::appendNew(Text key, Value value) {
   return slot->value;
 }
 
-// Entries move one by one, each constructed in its new place from the old and the old one ended:
-// a text and a map are one pointer each, but a value is a variant, whose bytes may not simply be
-// copied to another address. None of these moves can throw, so a map is never left half moved.
+// Entries move one by one, each constructed in its new place from the old: a text and a map are
+// one pointer each, but a value is a variant, whose bytes may not simply be copied to another
+// address. None of these moves can throw, so a map is never left half moved.
+//
+// An entry moved from holds nothing: its key and a text or map value are null pointers, any other
+// value a plain number. Its destructor would do nothing, so its block is freed without calling it
+// (the language lets storage be reused or released without ending what is in it when nothing
+// depends on the destructor's effects); that is a call per entry saved on every growth of every
+// map.
 static_assert(std::is_nothrow_move_constructible_v<Entry>);
-static_assert(std::is_nothrow_destructible_v<Entry>);
 
 Map::Rep* Map::moveInto(void* block, bool inArena) noexcept {
   Rep* const moved = new (block) Rep(0, 0, inArena);
@@ -303,7 +307,6 @@ Map::Rep* Map::moveInto(void* block, bool inArena) noexcept {
     Entry* const to = moved->entries();
     for (std::uint32_t i = 0; i < n; ++i) {
       new (to + i) Entry(std::move(from[i]));
-      from[i].~Entry();
     }
     moved->size = n;
     moved->indexMask = rep_->indexMask;

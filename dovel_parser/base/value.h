@@ -37,7 +37,10 @@ class Text {
   Text(Text&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
   Text& operator=(const Text& other) noexcept;
   Text& operator=(Text&& other) noexcept;
-  ~Text() { release(); }
+  // Inline for the common case of nothing held (a text moved from), which needs no call.
+  ~Text() {
+    if (rep_) release();
+  }
 
   bool isNull() const noexcept { return rep_ == nullptr; }
   // The characters; empty for null.
@@ -114,7 +117,10 @@ class Map {
   Map(Map&& other) noexcept : rep_(std::exchange(other.rep_, nullptr)) {}
   Map& operator=(const Map& other);
   Map& operator=(Map&& other) noexcept;
-  ~Map();
+  // Inline for the common case of nothing held (a map moved from), which needs no call.
+  ~Map() {
+    if (rep_) destroy();
+  }
 
   std::size_t size() const noexcept;
   bool empty() const noexcept { return size() == 0; }
@@ -178,6 +184,7 @@ class Map {
   bool syncIndex(bool shared) const noexcept;
   bool extendIndex() const noexcept;
   void grow(std::size_t minimum);
+  void destroy() noexcept;
   // Makes a block of the map's room at `block` holding the map's entries, and frees the old one.
   Rep* moveInto(void* block, bool inArena) noexcept;
   static void freeBlock(Rep* rep) noexcept;

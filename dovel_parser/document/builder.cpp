@@ -141,6 +141,7 @@ void DocumentBuilder::startDocument() {
   document_->appendNew(keys::individuals, Map());
   document_->appendNew(keys::dovelitions, Map());
   document_->appendNew(keys::locations, Map());
+  individualHashes_.clear();
   takeTopLevel();
 }
 
@@ -160,6 +161,7 @@ void DocumentBuilder::startIndividuals() {
   individuals_ = &document_->at(keys::individuals).asMap();
   *individuals_ = Map();
   individualIds_.clear();
+  individualHashes_.clear();
   places_->individualsStarted();
 }
 
@@ -299,14 +301,23 @@ void DocumentBuilder::addMember(Text key, Map membership, const SourcePlace& pla
 // A subset usually lists its members in the order of the individuals, so the next few
 // individuals after the last member are tried first; they were asked for in advance, where a
 // search of the table of all ids would wait for scattered memory on every member.
+//
+// The look-ahead compares the hashes of the ids, kept side by side in one array, and touches an id
+// itself only where its hash matches: the ids lie scattered in memory, so reading each one's hash
+// where it stands would wait for memory at every individual passed over, while the array is read
+// in order. That lets the look-ahead reach far enough for a subset that names one individual in
+// fifty (50 subsets of a dovelition, each listing its members in their order).
 Text DocumentBuilder::memberKey(std::string_view ref) {
-  static constexpr std::size_t kLookAhead = 32;
+  static constexpr std::size_t kLookAhead = 256;
   const Map& individuals = *individuals_;
   memberPosition_ = kNoPosition;
   if (membersInOrder_) {
     const std::size_t hash = Text::hashOf(ref);
+    const auto held = static_cast<std::uint32_t>(hash);
+    const std::uint32_t* const hashes = individualHashes();
     const std::size_t end = std::min(individuals.size(), nextMember_ + kLookAhead);
     for (std::size_t position = nextMember_; position < end; ++position) {
+      if (hashes[position] != held) continue;
       const Text& id = individuals.entryAt(position).key;
       if (id.hash() == hash && id == ref) return memberFoundAt(position);
     }
@@ -316,6 +327,20 @@ Text DocumentBuilder::memberKey(std::string_view ref) {
   // Members far apart or out of order: the table serves the rest of this subset.
   membersInOrder_ = position >= nextMember_ && position < nextMember_ + 4 * kLookAhead;
   return memberFoundAt(position);
+}
+
+// The hashes of the individuals' ids by position (their low 32 bits; zero for a null id), brought
+// up to date with the individuals appended since the last call. Individuals are only appended or
+// replaced in their place between two startIndividuals, so the positions held stay right.
+const std::uint32_t* DocumentBuilder::individualHashes() {
+  const Map& individuals = *individuals_;
+  if (individualHashes_.size() > individuals.size()) individualHashes_.clear();
+  for (std::size_t position = individualHashes_.size(); position < individuals.size(); ++position) {
+    individuals.prefetchEntry(position + kPrefetchAhead);
+    individualHashes_.push_back(
+        static_cast<std::uint32_t>(individuals.entryAt(position).key.hash()));
+  }
+  return individualHashes_.data();
 }
 
 Text DocumentBuilder::memberFoundAt(std::size_t position) {

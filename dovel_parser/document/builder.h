@@ -163,6 +163,12 @@ class DocumentBuilder {
   // Appends to subset `subset` of dovelition `dovelition` (both counted from 0, as appended) the
   // membership of the individual appended `individual`-th, keyed by the text of its id: an empty
   // record, or one holding only the score.
+  // Makes room in subset `subset` of dovelition `dovelition` for `count` memberships, when a form
+  // can count them before adding them.
+  void reserveMembers(std::size_t dovelition, std::size_t subset, std::size_t count) {
+    Map& members = *subsetMembers_[dovelition][subset];
+    members.reserve(members.size() + count);
+  }
   void addMembership(std::size_t dovelition, std::size_t subset, std::size_t individual,
                      const SourcePlace& place = {}) {
     appendMembership(dovelition, subset, individual, Map(), place);
@@ -186,6 +192,7 @@ class DocumentBuilder {
   // Takes the document's top-level maps again, after the document itself changed.
   void takeTopLevel() noexcept;
   Text memberFoundAt(std::size_t position);
+  const std::uint32_t* individualHashes();
   void appendMembership(std::size_t dovelition, std::size_t subset, std::size_t individual,
                         Map membership, const SourcePlace& place) {
     places_->membershipAppended(dovelition, subset, place);
@@ -241,6 +248,8 @@ class DocumentBuilder {
   // For memberships by position: the id text of each individual appended, and per dovelition the
   // members map of each subset.
   std::vector<Text> individualIds_;
+  // For the members' look-ahead: the hash of each individual's id, by position (memberKey).
+  std::vector<std::uint32_t> individualHashes_;
   std::vector<std::vector<Map*>> subsetMembers_;
 };
 

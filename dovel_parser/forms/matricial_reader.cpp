@@ -4,6 +4,8 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -153,15 +155,49 @@ class Pieces {
   Pieces() = default;
   Pieces(std::string_view text, char separator) : rest_(text), separator_(separator), more_(true) {}
 
+  // Pieces are short (a subset number, a score), so the separator is looked for in a plain loop:
+  // a call to the library's search per piece costs more than the few bytes it passes over.
   bool next(std::string_view& piece) noexcept {
     if (!more_) return false;
-    const std::size_t at = rest_.find(separator_);
-    if (at == std::string_view::npos) {
+    const char* const start = rest_.data();
+    const char* const end = start + rest_.size();
+    const char* at = start;
+    while (at != end && *at != separator_) ++at;
+    if (at == end) {
       piece = rest_;
       more_ = false;
     } else {
-      piece = rest_.substr(0, at);
-      rest_ = rest_.substr(at + 1);
+      piece = std::string_view(start, static_cast<std::size_t>(at - start));
+      rest_ = std::string_view(at + 1, static_cast<std::size_t>(end - at - 1));
+    }
+    return true;
+  }
+  // The next piece without the white space around it, as next() and then trim() give it. Spaces are
+  // passed over in place; only a piece that then begins or ends with another kind of white space
+  // or a character beyond ASCII is left to trim().
+  bool nextTrimmed(std::string_view& piece) noexcept {
+    if (!more_) return false;
+    const char* const start = rest_.data();
+    const char* const end = start + rest_.size();
+    const char* first = start;
+    while (first != end && *first == ' ') ++first;
+    const char* at = first;
+    while (at != end && *at != separator_) ++at;
+    const char* last = at;
+    while (last != first && last[-1] == ' ') --last;
+    const auto plainEnd = [](char c) {
+      const auto byte = static_cast<unsigned char>(c);
+      return byte > '\r' && byte < 0x80;
+    };
+    if (first == last || (plainEnd(*first) && plainEnd(last[-1]))) {
+      piece = std::string_view(first, static_cast<std::size_t>(last - first));
+    } else {
+      piece = trim(std::string_view(start, static_cast<std::size_t>(at - start)));
+    }
+    if (at == end) {
+      more_ = false;
+    } else {
+      rest_ = std::string_view(at + 1, static_cast<std::size_t>(end - at - 1));
     }
     return true;
   }
@@ -310,6 +346,37 @@ void DovelParserMatricial::failWithCause(std::size_t line, const std::string& wh
   throwWithCause(FormatError(FilePlace{fileName_, line, 0}, what));
 }
 
+namespace {
+
+// True when none of the eight bytes at `bytes` is 0x80 or above, nor below 0x0e (which the line
+// ends '\n' and '\r' are): subtracting 0x0e from every byte sets the top bit of one that was below
+// (or that a borrow reached, which only sends a word to the byte-by-byte path), and of no other
+// when no byte has its top bit set already.
+bool plainAsciiWord(const char* bytes) noexcept {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  constexpr std::uint64_t kTops = 0x8080808080808080ull;
+  return ((word | (word - kOnes * 0x0e)) & kTops) == 0;
+}
+
+// How many times the byte stands in the text, found by the library's search: one call per line of
+// a file passes over the bytes between many at a time.
+std::size_t countByte(std::string_view text, char byte) noexcept {
+  std::size_t count = 0;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
+    const void* found = std::memchr(at, byte, static_cast<std::size_t>(end - at));
+    if (!found) break;
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
+}
+
+}  // namespace
+
 // Checks that the text is UTF-8 and cuts it into lines at LF, CRLF and CR. A byte-order mark at the
 // very start marks the encoding and is no part of the first line.
 void DovelParserMatricial::splitLines() {
@@ -319,14 +386,18 @@ void DovelParserMatricial::splitLines() {
     text.remove_prefix(mark->size);
   // The table of lines is made once at its size: grown by doubling, a file of short lines would
   // briefly hold it twice over. Counting both line ends gives the size for LF, CRLF and CR files.
-  const auto feeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-  const auto returns = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r'));
-  lines_.reserve(std::max(feeds, returns) + 1);
+  lines_.reserve(std::max(countByte(text, '\n'), countByte(text, '\r')) + 1);
 
   std::size_t line = 1;
   std::size_t lineStart = 0;
   std::size_t pos = 0;
-  while (pos < text.size()) {
+  const std::size_t size = text.size();
+  while (pos < size) {
+    // Almost every byte is plain ASCII and no line end: eight such bytes are passed at once.
+    if (size - pos >= 8 && plainAsciiWord(text.data() + pos)) {
+      pos += 8;
+      continue;
+    }
     const auto byte = static_cast<unsigned char>(text[pos]);
     if (byte < 0x80) {
       ++pos;
@@ -782,21 +853,20 @@ std::optional<std::size_t> DovelParserMatricial::nextPart(Row& row, std::int64_t
   const auto name = [&] { return quote(assignment.name); };
   const auto nextScore = [&] {
     std::string_view text;
-    if (!row.scoreParts.next(text)) {
+    if (!row.scoreParts.nextTrimmed(text)) {
       fail(row.scores->line, name() + " has " + decimal(countPieces(row.scores->text, '/')) +
                                  " part(s) in individual_scores for " + decimal(dovelitionCount_) +
                                  " dovelition(s)");
     }
-    return trim(text);
+    return text;
   };
 
   std::string_view part;
-  if (!row.parts.next(part)) {
+  if (!row.parts.nextTrimmed(part)) {
     fail(assignment.line, name() + " has " + decimal(countPieces(assignment.text, '/')) +
                               " part(s) in individual_assignment for " + decimal(dovelitionCount_) +
                               " dovelition(s)");
   }
-  part = trim(part);
   const auto subsetCount =
       static_cast<std::int64_t>(build_.subsetCount(static_cast<std::size_t>(i - 1)));
   if (part == "?") {
@@ -850,13 +920,8 @@ void DovelParserMatricial::buildMemberships(bool scoresPresent) {
 
 void DovelParserMatricial::enterMemberships(bool scoresPresent) {
   constexpr std::size_t kSubsetsAtHand = 512;
-  std::vector<Row> rows;
-  rows.reserve(individualAssignments_.size());
-  for (std::size_t n = 0; n < individualAssignments_.size(); ++n) {
-    rows.push_back(startRow(n, scoresPresent));
-  }
-  std::int64_t first = 1;
-  while (first <= dovelitionCount_) {
+  // The last dovelition of the band that starts at `first`.
+  const auto bandFrom = [&](std::int64_t first) {
     std::int64_t last = first;
     std::size_t subsets = build_.subsetCount(static_cast<std::size_t>(first - 1));
     while (last < dovelitionCount_ &&
@@ -864,21 +929,79 @@ void DovelParserMatricial::enterMemberships(bool scoresPresent) {
       subsets += build_.subsetCount(static_cast<std::size_t>(last));
       ++last;
     }
-    for (std::size_t n = 0; n < rows.size(); ++n) {
-      for (std::int64_t i = first; i <= last; ++i) {
-        Value score;
-        const std::optional<std::size_t> subset = nextPart(rows[n], i, score);
-        if (!subset) continue;
-        const auto dovelition = static_cast<std::size_t>(i - 1);
-        const SourcePlace place{rows[n].assignment->line, 0};
-        if (scoresPresent) {
-          build_.addScoredMembership(dovelition, *subset, n, std::move(score), place);
-        } else {
-          build_.addMembership(dovelition, *subset, n, place);
-        }
+    return last;
+  };
+  const auto enterRow = [&](Row& row, std::size_t n, std::int64_t first, std::int64_t last) {
+    for (std::int64_t i = first; i <= last; ++i) {
+      Value score;
+      const std::optional<std::size_t> subset = nextPart(row, i, score);
+      if (!subset) continue;
+      const auto dovelition = static_cast<std::size_t>(i - 1);
+      const SourcePlace place{row.assignment->line, 0};
+      if (scoresPresent) {
+        build_.addScoredMembership(dovelition, *subset, n, std::move(score), place);
+      } else {
+        build_.addMembership(dovelition, *subset, n, place);
       }
     }
+  };
+  const std::size_t count = individualAssignments_.size();
+  if (dovelitionCount_ < 1) {
+    // No membership to enter; each row still needs its entry among the scores.
+    for (std::size_t n = 0; n < count; ++n) startRow(n, scoresPresent);
+    return;
+  }
+
+  // One band for all dovelitions: each row is read once, start to end, and needs no place of its
+  // own kept between bands.
+  if (bandFrom(1) == dovelitionCount_) {
+    reserveMembers(nullptr, 1, dovelitionCount_);
+    for (std::size_t n = 0; n < count; ++n) {
+      Row row = startRow(n, scoresPresent);
+      enterRow(row, n, 1, dovelitionCount_);
+    }
+    return;
+  }
+
+  std::vector<Row> rows;
+  rows.reserve(count);
+  for (std::size_t n = 0; n < count; ++n) rows.push_back(startRow(n, scoresPresent));
+  std::int64_t first = 1;
+  while (first <= dovelitionCount_) {
+    const std::int64_t last = bandFrom(first);
+    reserveMembers(&rows, first, last);
+    for (std::size_t n = 0; n < rows.size(); ++n) enterRow(rows[n], n, first, last);
     first = last + 1;
+  }
+}
+
+// Gives each subset of the dovelitions first to last its room for the members the rows name, so
+// that the members maps are made once at their size: grown by doubling, they would hold a third
+// more room than entries on average, move every entry about once, and leave the blocks they grew
+// out of behind. Only counts: a part that does not name a subset is left for the rows' own read
+// to report. `rows` holds where each row stands at dovelition `first`; without it, `first` is the
+// first dovelition and the rows are read from their start.
+void DovelParserMatricial::reserveMembers(const std::vector<Row>* rows, std::int64_t first,
+                                          std::int64_t last) {
+  std::vector<std::vector<std::size_t>> counts;
+  for (std::int64_t i = first; i <= last; ++i) {
+    counts.emplace_back(build_.subsetCount(static_cast<std::size_t>(i - 1)), 0);
+  }
+  for (std::size_t n = 0; n < individualAssignments_.size(); ++n) {
+    Pieces parts = rows ? (*rows)[n].parts : Pieces(individualAssignments_[n].text, '/');
+    for (std::int64_t i = first; i <= last; ++i) {
+      std::string_view part;
+      if (!parts.nextTrimmed(part)) break;
+      std::vector<std::size_t>& subsets = counts[static_cast<std::size_t>(i - first)];
+      const auto number = subsetNumber(part, static_cast<std::int64_t>(subsets.size()));
+      if (number) ++subsets[static_cast<std::size_t>(*number - 1)];
+    }
+  }
+  for (std::int64_t i = first; i <= last; ++i) {
+    const std::vector<std::size_t>& subsets = counts[static_cast<std::size_t>(i - first)];
+    for (std::size_t k = 0; k < subsets.size(); ++k) {
+      build_.reserveMembers(static_cast<std::size_t>(i - 1), k, subsets[k]);
+    }
   }
 }
 

@@ -142,6 +142,7 @@ class DovelParserMatricial {
   Row startRow(std::size_t n, bool scoresPresent) const;
   std::optional<std::size_t> nextPart(Row& row, std::int64_t dovelition, Value& score) const;
   void enterMemberships(bool scoresPresent);
+  void reserveMembers(const std::vector<Row>* rows, std::int64_t first, std::int64_t last);
   void checkMemberships(bool scoresPresent) const;
 
   [[noreturn]] void fail(std::size_t line, const std::string& what) const;

@@ -432,6 +432,15 @@ TEST(MatricialReader, BlockCases) {
        "{1: {label: \"a\", remarks: null, subsets: {1: {individuals: {x: {score: 1e-05}}}, 2: "
        "{individuals: {y: {score: null}}}}}, 2: {label: \"b\", remarks: null, subsets: {1: "
        "{individuals: {y: {score: 0.0}}}, 2: {individuals: {x: {score: -2.0}}}}}}"},
+      {"parts and scores are trimmed of every kind of white space, not only spaces",
+       file("individual_assignment =\nx : \t1\t/  2\xC2\xA0\ny : \xE2\x80\x83 2 \x0B/1 ;\n"
+            "individual_scores =\nx : \t0.5/ \xC2\xA0? \ny :  0.25  / \x0C"
+            "0.75 ;\n",
+            2, "n_subsets = 2 / 2;"),
+       "dovelitions",
+       "{1: {label: \"a\", remarks: null, subsets: {1: {individuals: {x: {score: 0.5}}}, 2: "
+       "{individuals: {y: {score: 0.25}}}}}, 2: {label: \"b\", remarks: null, subsets: {1: "
+       "{individuals: {y: {score: 0.75}}}, 2: {individuals: {x: {score: null}}}}}}"},
       {"an assignment ? puts the individual in no subset of that dovelition",
        file("individual_assignment =\nx : ? / 1\ny : 1 / ? ;\n"
             "individual_scores =\nx : ? / 0.5\ny : 0.25 / ? ;\n",
@@ -491,6 +500,12 @@ TEST(MatricialReader, RefusesMalformedFilesSayingWhereAndWhat) {
        "belong to a UTF-8 character"},
       {"not UTF-8 after other characters", "project_name = p;\r\n\xC3\xA9t\xC3\xA9 \xC3\x28;", "",
        "error: case.dovel:2: the file is not valid UTF-8 text: byte 0xC3 at column 5 does not "
+       "belong to a UTF-8 character"},
+      {"not UTF-8 far into a long line of plain text, after a line of CR LF and one of CR",
+       "project_name = p;\r\ndate = d;\r# a remark of plain text: " + std::string(40, 'r') +
+           " \xC3\xA9\x80\xFF;",
+       "",
+       "error: case.dovel:3: the file is not valid UTF-8 text: byte 0x80 at column 69 does not "
        "belong to a UTF-8 character"},
       {"a UTF-16 surrogate encoded in UTF-8", "project_name = \xED\xA0\x80;", "",
        "error: case.dovel:1: the file is not valid UTF-8 text: byte 0xED at column 16 does not "
