@@ -129,18 +129,18 @@ struct WholeRatio {
 };
 
 const std::vector<WholeRatio> kWholeRatios = {
-    {"dovel info XML", "program: bare expat parse", 2.0},
-    {"dovel info Matricial", "program: line scan", 8.0},
-    {"dovel json XML", "dovel info XML", 1.5},
-    {"dovel json Matricial", "dovel info Matricial", 1.5},
+    {"dovel info XML", "program: bare expat parse", 1.5},
+    {"dovel info Matricial", "program: line scan", 6.0},
+    {"dovel json XML", "dovel info XML", 1.3},
+    {"dovel json Matricial", "dovel info Matricial", 1.3},
     {"dovel convert XML → Matricial", "dovel info XML", 2.0},
-    {"dovel convert Matricial → XML", "dovel info Matricial", 2.0},
+    {"dovel convert Matricial → XML", "dovel info Matricial", 1.5},
     {"consensus XML: read, consensus, JSON", "dovel info XML", 2.0},
     {"consensus Matricial: read, consensus, JSON", "dovel info Matricial", 2.0},
 };
 
 // The most the memberships of a study may add to the peak memory of `dovel info`, per membership.
-constexpr double kBytesPerMembership = 100;
+constexpr double kBytesPerMembership = 80;
 
 struct Result {
   std::string family;
