@@ -91,7 +91,7 @@ const ExampleCase kExampleCases[] = {
     {"newts.mptp.txt", ImportFormat::Mptp,
      "- | 1: NMBE_1043571 NMBE_1043572 NMBE_1043573 NMBE_1043574 | 2: MHNG_2741.51 MHNG_2741.52 "
      "MHNG_2741.53 ZFMK_H12 ZFMK_H13 | 3: KU_289901 KU_289902 KU_289905\n"},
-    {"newts_gmyc_spec_list.csv", ImportFormat::Gmyc,
+    {"newts_gmyc_species_list.csv", ImportFormat::Gmyc,
      "- | 1: NMBE_1043571 NMBE_1043572 NMBE_1043573 NMBE_1043574 | 2: MHNG_2741.51 MHNG_2741.52 "
      "MHNG_2741.53 | 3: ZFMK_H12 ZFMK_H13 | 4: KU_289901 KU_289902 | 5: KU_289905\n"},
     {"newts.Imap.txt", ImportFormat::Bpp,

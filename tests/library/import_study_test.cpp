@@ -111,14 +111,14 @@ TEST(ImportStudy, ExamplesImportTogetherWithLooseMatching) {
   for (const char* name :
        {"morphology.tsv", "bins.csv", "motu_semicolon.txt", "methods_wide.csv",
         "newts.Partition_1.txt", "newts.part.2.txt", "newts.PTPhSupportPartition.txt",
-        "newts.mptp.txt", "newts_gmyc_spec_list.csv", "newts.Imap.txt"}) {
+        "newts.mptp.txt", "newts_gmyc_species_list.csv", "newts.Imap.txt"}) {
     texts.push_back(readWholeFile(std::string(DOVEL_IMPORT_EXAMPLES) + "/" + name));
   }
   std::size_t i = 0;
   for (const char* name :
        {"morphology.tsv", "bins.csv", "motu_semicolon.txt", "methods_wide.csv",
         "newts.Partition_1.txt", "newts.part.2.txt", "newts.PTPhSupportPartition.txt",
-        "newts.mptp.txt", "newts_gmyc_spec_list.csv", "newts.Imap.txt"}) {
+        "newts.mptp.txt", "newts_gmyc_species_list.csv", "newts.Imap.txt"}) {
     inputs.push_back({name, texts[i++], std::nullopt});
   }
   ImportSettings exact;
