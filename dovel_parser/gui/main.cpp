@@ -289,7 +289,15 @@ class ToolBar : public QToolBar {
         " image: none; width: 30px; border-bottom: 1px solid palette(Mid);"
         " subcontrol-origin: padding; subcontrol-position: bottom; }"
         "QToolButton::menu-indicator:disabled { border-bottom: 1px solid palette(Midlight); }"
-        "QToolButton::menu-indicator:pressed { border-bottom: 0; }");
+        "QToolButton::menu-indicator:pressed { border-bottom: 0; }"
+        // The drop-down part of a button that also acts on a click (Partitions): the tool bar's
+        // own colours, not the style's dark frame.
+        "QToolButton[popupMode=\"1\"] { padding-right: 22px; }"
+        "QToolButton::menu-button {"
+        " background: transparent; border: 1px solid transparent; border-radius: 2px;"
+        " width: 18px; subcontrol-origin: padding; subcontrol-position: right center; }"
+        "QToolButton::menu-button:hover { background: palette(Midlight); }"
+        "QToolButton::menu-button:pressed { background: palette(Mid); }");
   }
 };
 
