@@ -68,22 +68,16 @@ std::string_view textReplacement(char c) {
   }
 }
 
+// An attribute escapes what text escapes, and the line feed and tab besides, which a reader would
+// otherwise take for blanks.
 std::string_view attributeReplacement(char c) {
   switch (c) {
-    case '&':
-      return "&amp;";
-    case '<':
-      return "&lt;";
-    case '>':
-      return "&gt;";
     case '\n':
       return "&#10;";
-    case '\r':
-      return "&#13;";
     case '\t':
       return "&#9;";
     default:
-      return {};
+      return textReplacement(c);
   }
 }
 
