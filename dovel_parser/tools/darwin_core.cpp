@@ -13,21 +13,11 @@ namespace {
 
 const Key kVoucher("voucher");
 
-// A value as a cell shows it: a text as it is, a number by the number-text rules.
+// A value as a cell shows it, as the study's table does; a record has no Darwin Core cell.
 std::string cellOf(const Value* value) {
-  if (!value) return {};
-  switch (value->kind()) {
-    case Kind::Text:
-      return value->asText().str();
-    case Kind::Integer:
-      return std::to_string(value->asInteger());
-    case Kind::Real:
-      return formatReal(value->asReal());
-    case Kind::Boolean:
-      return value->asBool() ? "true" : "false";
-    default:
-      return {};
-  }
+  std::string cell;
+  if (value && !value->isMap()) appendCellText(cell, *value);
+  return cell;
 }
 
 std::optional<double> numberOf(const Value* value) {

@@ -10,29 +10,6 @@
 namespace dovel {
 namespace {
 
-// The text of a value in a cell: texts as they are, numbers as number text, null as nothing.
-void appendCellText(std::string& out, const Value& value) {
-  switch (value.kind()) {
-    case Kind::Null:
-      break;
-    case Kind::Boolean:
-      out += value.asBool() ? "true" : "false";
-      break;
-    case Kind::Integer:
-      out += std::to_string(value.asInteger());
-      break;
-    case Kind::Real:
-      appendReal(out, value.asReal());
-      break;
-    case Kind::Text:
-      out += value.textView();
-      break;
-    case Kind::Map:
-      appendJson(out, value);
-      break;
-  }
-}
-
 // Writes rows of cells in one form.
 class RowWriter {
  public:
@@ -242,6 +219,28 @@ std::string renderTable(const Placements& placements, const TableOptions& option
 
 std::string renderTable(const Map& document, const TableOptions& options, TableForm form) {
   return renderTable(placeIndividuals(document), options, form);
+}
+
+void appendCellText(std::string& out, const Value& value) {
+  switch (value.kind()) {
+    case Kind::Null:
+      break;
+    case Kind::Boolean:
+      out += value.asBool() ? "true" : "false";
+      break;
+    case Kind::Integer:
+      out += std::to_string(value.asInteger());
+      break;
+    case Kind::Real:
+      appendReal(out, value.asReal());
+      break;
+    case Kind::Text:
+      out += value.textView();
+      break;
+    case Kind::Map:
+      appendJson(out, value);
+      break;
+  }
 }
 
 }  // namespace dovel

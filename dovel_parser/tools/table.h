@@ -33,6 +33,10 @@ struct TableOptions {
 std::string renderTable(const Placements& placements, const TableOptions& options, TableForm form);
 std::string renderTable(const Map& document, const TableOptions& options, TableForm form);
 
+// The text of a value in a cell: texts as they are, numbers as number text, null as nothing, a
+// record as its JSON text.
+void appendCellText(std::string& out, const Value& value);
+
 // One cell in each form, for the renderings of other tools.
 std::string escapeForTsv(std::string_view text);
 std::string quoteForCsv(std::string_view text);
