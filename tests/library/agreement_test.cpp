@@ -12,38 +12,25 @@
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/tools/compare.h"
+#include "tests/library/partition_studies.h"
 
 namespace dovel {
 namespace {
 
 constexpr std::uint32_t _ = kUnplaced;
 
-using Partition = std::vector<std::vector<std::string>>;
+using partition_studies::kA;
+using partition_studies::kB;
+using partition_studies::kC;
+using partition_studies::Partition;
 
-// A study of the individuals "1" to "n" and one dovelition per labelled partition, subsets
-// labelled by their members' first letters joined ("s1", "s2", … in order).
 Dovel studyOf(std::size_t individuals, const std::vector<std::pair<std::string, Partition>>& all) {
-  Dovel study;
-  for (std::size_t i = 1; i <= individuals; ++i) study.addIndividual(Text(std::to_string(i)));
-  for (const auto& [label, partition] : all) {
-    study.addDovelition(Text(label));
-    for (std::size_t s = 0; s < partition.size(); ++s) {
-      const Text subset(label + std::to_string(s + 1));
-      study.addSubset(Text(label), subset);
-      for (const std::string& member : partition[s]) {
-        study.addSubsetIndividual(Text(label), subset, Text(member));
-      }
-    }
-  }
-  return study;
+  return partition_studies::studyOf(individuals, all,
+                                    partition_studies::SubsetLabels::AfterDovelition);
 }
 
-const Partition kA = {{"1", "2", "3"}, {"4", "5"}, {"6", "7", "8"}, {"9", "10"}};
-const Partition kB = {{"1", "2", "3"}, {"4", "5"}, {"6", "7"}, {"8"}, {"9", "10"}};
-const Partition kC = {{"1", "2"}, {"3", "4", "5"}, {"6", "7", "8", "9", "10"}};
-
 Dovel workedExample() {
-  return studyOf(10, {{"A", kA}, {"B", kB}, {"C", kC}});
+  return partition_studies::workedExample(partition_studies::SubsetLabels::AfterDovelition);
 }
 
 double round4(const std::optional<double>& value) {
