@@ -92,6 +92,13 @@ class LookupError : public Error {
   const char* kind() const noexcept override { return "lookup error"; }
 };
 
+// A long run (the replicates of a delimitation) stopped because its caller asked it to.
+class Cancelled : public Error {
+ public:
+  using Error::Error;
+  const char* kind() const noexcept override { return "cancelled"; }
+};
+
 // One link of a chain of nested errors, for reports.
 struct ErrorLink {
   std::string kind;

@@ -130,16 +130,27 @@ ImportResult importStudy(const std::vector<ImportInput>& inputs, const ImportSet
   // Every input is read before anything is built.
   std::vector<ImportedFile> files;
   files.reserve(inputs.size());
-  ImportResult result;
+  std::vector<bool> detected;
   for (const ImportInput& input : inputs) {
-    ImportReport::Input& reported = result.report.inputs.emplace_back();
-    reported.name = input.name;
-    reported.detected = !input.format;
-    reported.format =
+    const ImportFormat format =
         input.format ? *input.format : detectImportFormat(input.text, input.name, settings.read);
-    files.push_back(readImport(reported.format, input.text, input.name, settings.read));
+    detected.push_back(!input.format);
+    files.push_back(readImport(format, input.text, input.name, settings.read));
   }
+  ImportResult result = importPartitions(files, settings, into, intoName);
+  for (std::size_t f = 0; f < files.size(); ++f) result.report.inputs[f].detected = detected[f];
+  return result;
+}
 
+ImportResult importPartitions(const std::vector<ImportedFile>& files,
+                              const ImportSettings& settings, const Dovel* into,
+                              const std::string& intoName) {
+  ImportResult result;
+  for (const ImportedFile& file : files) {
+    ImportReport::Input& reported = result.report.inputs.emplace_back();
+    reported.name = file.name;
+    reported.format = file.format;
+  }
   if (into) {
     result.dovel = *into;
     result.report.into = intoName;

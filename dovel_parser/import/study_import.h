@@ -71,6 +71,13 @@ struct ImportResult {
 ImportResult importStudy(const std::vector<ImportInput>& inputs, const ImportSettings& settings,
                          const Dovel* into = nullptr, const std::string& intoName = {});
 
+// The study-building half of importStudy, for partitions that were not read from a file of
+// another program (a delimitation made here): each partition of each file becomes a dovelition,
+// exactly as if the file had been read. Messages name each `ImportedFile` by its name.
+ImportResult importPartitions(const std::vector<ImportedFile>& files,
+                              const ImportSettings& settings, const Dovel* into = nullptr,
+                              const std::string& intoName = {});
+
 // The report for people, one line per fact; `verbose` also lists the ids that some partitions
 // leave out.
 std::string importReportText(const ImportReport& report, bool verbose);
