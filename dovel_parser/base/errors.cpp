@@ -8,6 +8,10 @@ namespace dovel {
 Error::Error(const std::string& message, const char* sourceFile, int sourceLine)
     : std::runtime_error(message), sourceFile_(sourceFile), sourceLine_(sourceLine) {}
 
+FileError::FileError(const std::string& message, std::string path, int errorNumber,
+                     const char* sourceFile, int sourceLine)
+    : Error(message, sourceFile, sourceLine), path_(std::move(path)), errorNumber_(errorNumber) {}
+
 std::string placeText(const FilePlace& place) {
   std::string text = place.file;
   if (place.line != 0) text += ":" + std::to_string(place.line);

@@ -32,7 +32,18 @@ class Error : public std::runtime_error {
 class FileError : public Error {
  public:
   using Error::Error;
+  // A call of the system that failed on the file `path` with the error number `errorNumber`.
+  FileError(const std::string& message, std::string path, int errorNumber,
+            const char* sourceFile = __builtin_FILE(), int sourceLine = __builtin_LINE());
   const char* kind() const noexcept override { return "file error"; }
+  // The file the failed call was on; empty where the failure names no one file.
+  const std::string& path() const noexcept { return path_; }
+  // The system's error number (ENOENT, EACCES, EISDIR, …); 0 where no call of the system failed.
+  int errorNumber() const noexcept { return errorNumber_; }
+
+ private:
+  std::string path_;
+  int errorNumber_ = 0;
 };
 
 // Where in a file a reader found something: the file as the readers name it in their messages,

@@ -25,7 +25,8 @@ std::string describe(const fs::path& path) {
 }
 
 [[noreturn]] void fileFailure(const fs::path& path, const std::string& what, int errorNumber) {
-  throw FileError(describe(path) + ": " + what + ": " + systemMessage(errorNumber));
+  throw FileError(describe(path) + ": " + what + ": " + systemMessage(errorNumber), describe(path),
+                  errorNumber);
 }
 
 // Follows a chain of symbolic links to the file that a write must replace. A dangling link names

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "dovel_parser/base/errors.h"
 #include "tests/library/error_message.h"
@@ -24,6 +26,26 @@ TEST(InputFile, ReadsAndNamesTheFileOnFailure) {
       readWholeFile(folder / "missing.dovel"), FileError,
       (folder / "missing.dovel").string() + ": cannot open the file: No such file or directory");
   EXPECT_THROW(readWholeFile(folder.path()), FileError);
+}
+
+// The bindings raise their languages' own kinds of file error (a missing file, a folder, a
+// permission) from the system's error number and the file it names.
+TEST(InputFile, FailureKeepsTheFileAndTheSystemsErrorNumber) {
+  TempFolder folder;
+  const auto failureOf = [](const auto& work) {
+    try {
+      work();
+    } catch (const FileError& error) {
+      return std::pair(error.path(), error.errorNumber());
+    }
+    return std::pair(std::string("no failure"), 0);
+  };
+  const fs::path missing = folder / "missing.dovel";
+  EXPECT_EQ(failureOf([&] { readWholeFile(missing); }), std::pair(missing.string(), ENOENT));
+  EXPECT_EQ(failureOf([&] { readWholeFile(folder.path()); }),
+            std::pair(folder.path().string(), EISDIR));
+  EXPECT_EQ(failureOf([&] { writeFileAtomically(folder.path(), "x"); }),
+            std::pair(folder.path().string(), EISDIR));
 }
 
 TEST(AtomicFileWriter, ReplacesKeepingPermissionsAndLinks) {
