@@ -26,8 +26,8 @@ the column only for XML);}
 The attribute \code{"file"} names the file as the read did.
 }
 \examples{
-\dontrun{
-findings <- check_study("examples/newts.dovel")
-findings[findings$severity == "error", ]
-}
+frogs <- system.file("extdata", "frogs.dovel", package = "dovel")
+findings <- check_study(frogs)
+table(findings$severity)
+findings[findings$severity != "note", c("line", "record", "message")]
 }

@@ -38,7 +38,7 @@ the study), a list of
 \item{dovelitions}{the headings of the dovelitions that voted;}
 \item{minimum}{the votes a subset needed;}
 \item{subsets}{a data frame of the new dovelition's subsets: \code{subset} (its label),
-\code{votes}, \code{support}, \code{size} and \code{members} (the ids, separated by spaces);}
+\code{votes}, \code{support}, \code{size} and \code{members} (a list column: each subset's ids, a character vector);}
 \item{left_out}{the same (without \code{subset}) for the subsets that qualified but were left out
 for overlapping;}
 \item{unplaced}{the individuals that no consensus subset holds.}
@@ -50,10 +50,9 @@ dovelition given twice, a consensus with no subset, or a label already taken; a
 }
 \seealso{\code{\link{compare_partitions}}, \code{\link{import_delimitation}}}
 \examples{
-\dontrun{
-study <- read_study("examples/frogs.dovel")
+files <- system.file("extdata", c("newts.mptp.txt", "newts.Imap.txt"), package = "dovel")
+study <- import_delimitation(files, match = "loose")
 with_consensus <- consensus_partition(study, min = 2)
 table(study_partitions(with_consensus)$consensus, useNA = "ifany")
 consensus_report(with_consensus)$unplaced
-}
 }

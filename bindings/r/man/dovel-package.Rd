@@ -13,3 +13,8 @@ the DovelParser library, and gives them as data frames: \code{\link{read_study}}
 study (\code{\link{import_delimitation}}) and finds the consensus of a study's partitions
 (\code{\link{consensus_partition}}).
 }
+\examples{
+study <- read_study(system.file("extdata", "frogs.dovel", package = "dovel"))
+summary(study)
+compare_partitions(study)[, c("first", "second", "adjusted_rand_index")]
+}

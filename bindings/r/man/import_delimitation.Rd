@@ -64,10 +64,10 @@ become one under loose matching, a \code{"dovel_format_error"}; the condition's 
 \seealso{\code{\link{consensus_partition}}, \code{\link{study_partitions}},
 \code{\link{write_study}}}
 \examples{
-\dontrun{
-study <- import_delimitation(c("newts.mptp.txt", "newts.Imap.txt", "morphology.tsv"),
-                             match = "loose")
-import_report(study)$loose_matches
-write_study(study, "newts.xml")
-}
+files <- system.file("extdata", c("newts.mptp.txt", "newts.Imap.txt"), package = "dovel")
+study <- import_delimitation(files, match = "loose")
+study
+import_report(study)$partitions
+out <- file.path(tempdir(), "newts.xml")
+write_study(study, out)
 }

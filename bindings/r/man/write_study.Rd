@@ -22,9 +22,9 @@ type records or localities; write XML to keep them.
 \section{Errors}{A file that cannot be written signals a \code{"dovel_file_error"} condition
 (see \code{\link{read_study}}).}
 \examples{
-\dontrun{
-study <- read_study("examples/lizards.xml")
-write_study(study, "lizards.dovel")
-write_study(study, "lizards.txt", form = "xml")
-}
+study <- read_study(system.file("extdata", "frogs.dovel", package = "dovel"))
+xml <- file.path(tempdir(), "frogs.xml")
+write_study(study, xml)
+read_study(xml)
+write_study(study, file.path(tempdir(), "frogs.txt"), form = "matricial")
 }

@@ -6,6 +6,7 @@
 // list (class, message, file, line, column), which the R side turns into a condition.
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -21,18 +22,24 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/natural_order.h"
 #include "dovel_parser/base/number_text.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/forms/error_line.h"
 #include "dovel_parser/forms/file_entry.h"
 #include "dovel_parser/forms/json.h"
+#include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/forms/xml_writer.h"
 #include "dovel_parser/import/detection.h"
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
 #include "dovel_parser/tools/consensus.h"
+#include "dovel_parser/tools/picture.h"
+#include "dovel_parser/tree/newick.h"
+#include "dovel_parser/tree/tip_match.h"
 
 namespace {
 
@@ -96,6 +103,33 @@ Rcpp::IntegerVector makeFactor(Rcpp::IntegerVector codes, Rcpp::CharacterVector 
   codes.attr("levels") = levels;
   codes.attr("class") = "factor";
   return codes;
+}
+
+// A factor of 1-based codes over the levels, its levels put in natural order ("2" before "10")
+// when `natural`, else left in the order given (the study's own).
+Rcpp::IntegerVector orderedFactor(Rcpp::IntegerVector codes, std::vector<std::string> levels,
+                                  bool natural) {
+  if (natural) {
+    std::vector<std::uint32_t> order(levels.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+      return dovel::naturalLess(levels[a], levels[b]);
+    });
+    std::vector<int> newCode(levels.size());
+    std::vector<std::string> sorted(levels.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      newCode[order[i]] = static_cast<int>(i) + 1;
+      sorted[i] = std::move(levels[order[i]]);
+    }
+    levels = std::move(sorted);
+    for (int& code : codes) {
+      if (code != NA_INTEGER) code = newCode[code - 1];
+    }
+  }
+  Rcpp::CharacterVector levelVector(levels.size());
+  for (std::size_t i = 0; i < levels.size(); ++i)
+    SET_STRING_ELT(levelVector, i, rString(levels[i]));
+  return makeFactor(codes, levelVector);
 }
 
 // ---- Errors ----
@@ -163,11 +197,35 @@ SEXP guarded(const std::string& file, const std::function<SEXP()>& work,
   }
 }
 
+// A study saved with saveRDS() or in a workspace comes back with its pointer gone but its text,
+// form and name kept as attributes: it reads itself back from them on first use.
+void reviveStudy(SEXP pointer) {
+  const SEXP text = Rf_getAttrib(pointer, Rf_install("dovel_text"));
+  const SEXP name = Rf_getAttrib(pointer, Rf_install("dovel_name"));
+  const SEXP form = Rf_getAttrib(pointer, Rf_install("dovel_form"));
+  if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1 || TYPEOF(name) != STRSXP ||
+      XLENGTH(name) != 1 || TYPEOF(form) != STRSXP || XLENGTH(form) != 1) {
+    throw std::runtime_error("the study is gone and keeps no text to read it back from");
+  }
+  dovel::ReadOptions options;
+  options.form = std::string_view(CHAR(STRING_ELT(form, 0))) == "xml" ? dovel::Form::XML
+                                                                      : dovel::Form::Matricial;
+  const SEXP characters = STRING_ELT(text, 0);
+  const std::string_view content(CHAR(characters), static_cast<std::size_t>(LENGTH(characters)));
+  const std::string displayName(CHAR(STRING_ELT(name, 0)));
+  auto study =
+      std::make_unique<ReadStudy>(dovel::read(dovel::Source::text(content, displayName), options));
+  study->name = displayName;
+  R_SetExternalPtrAddr(pointer, study.release());
+  R_RegisterCFinalizerEx(
+      pointer, Rcpp::finalizer_wrapper<ReadStudy, Rcpp::standard_delete_finalizer<ReadStudy>>,
+      FALSE);
+}
+
 ReadStudy& studyOf(SEXP pointer) {
-  StudyPointer study(pointer);
-  if (!study.get())
-    throw std::runtime_error("the study is gone (a pointer saved from another session?)");
-  return *study;
+  if (TYPEOF(pointer) != EXTPTRSXP) throw std::runtime_error("expected a study");
+  if (!R_ExternalPtrAddr(pointer)) reviveStudy(pointer);
+  return *static_cast<ReadStudy*>(R_ExternalPtrAddr(pointer));
 }
 
 // ---- Cells ----
@@ -244,7 +302,8 @@ int rowCount(std::size_t rows) {
 
 // One dovelition as a factor over the individuals. An individual that the dovelition places in
 // several subsets gets the level of their labels joined by ";", as `dovel table` writes the cell.
-Rcpp::IntegerVector partitionFactor(const dovel::DovelitionColumn& column, std::size_t rows) {
+Rcpp::IntegerVector partitionFactor(const dovel::DovelitionColumn& column, std::size_t rows,
+                                    bool natural) {
   Rcpp::IntegerVector codes(rows);
   int* code = codes.begin();
   for (std::size_t i = 0; i < rows; ++i) {
@@ -276,10 +335,7 @@ Rcpp::IntegerVector partitionFactor(const dovel::DovelitionColumn& column, std::
       code[individual] = place->second;
     }
   }
-  Rcpp::CharacterVector levelVector(levels.size());
-  for (std::size_t i = 0; i < levels.size(); ++i)
-    SET_STRING_ELT(levelVector, i, rString(levels[i]));
-  return makeFactor(codes, levelVector);
+  return orderedFactor(codes, std::move(levels), natural);
 }
 
 // The columns of a pair of dovelitions in compare_partitions, after first and second, in the
@@ -308,8 +364,31 @@ const std::vector<AgreementColumn>& agreementColumns() {
 }
 
 // A study made here (not read from a file) as the R object that read_study returns.
+// It keeps the text of the study in its own form (XML where the Matricial form cannot hold it), so
+// that a copy saved with saveRDS() or in a workspace reads itself back.
 SEXP studyObject(std::unique_ptr<ReadStudy> study) {
+  std::string text;
+  dovel::Form form = study->form;
+  {
+    dovel::StringSink sink(text);
+    if (form == dovel::Form::Matricial) {
+      try {
+        dovel::writeMatricial(study->dovel.dovelDict(), sink, study->name);
+      } catch (const dovel::Error&) {
+        form = dovel::Form::XML;
+      }
+    }
+  }
+  if (form == dovel::Form::XML) {
+    text.clear();
+    dovel::StringSink sink(text);
+    dovel::DovelWriterXML().write(study->dovel, sink, study->name);
+  }
+  const std::string name = study->name;
   StudyPointer pointer(study.release(), true);
+  pointer.attr("dovel_text") = Rcpp::CharacterVector::create(Rcpp::String(text, CE_UTF8));
+  pointer.attr("dovel_name") = Rcpp::CharacterVector::create(Rcpp::String(name, CE_UTF8));
+  pointer.attr("dovel_form") = form == dovel::Form::XML ? "xml" : "matricial";
   pointer.attr("class") = "dovel_study";
   return pointer;
 }
@@ -389,19 +468,18 @@ Rcpp::List consensusList(const dovel::Placements& placements, const dovel::Conse
   }
   auto subsetFrame = [&](const std::vector<dovel::Consensus::Subset>& subsets, bool numbered) {
     const int n = rowCount(subsets.size());
-    Rcpp::CharacterVector label(n), members(n);
+    Rcpp::CharacterVector label(n);
+    Rcpp::List members(n);
     Rcpp::IntegerVector votes(n), size(n);
     Rcpp::NumericVector support(n);
-    std::string joined;
     for (int i = 0; i < n; ++i) {
       const dovel::Consensus::Subset& subset = subsets[i];
       SET_STRING_ELT(label, i, numbered ? rString(std::to_string(i + 1)) : NA_STRING);
-      joined.clear();
-      for (const std::uint32_t member : subset.members) {
-        if (!joined.empty()) joined += ' ';
-        joined += placements.individuals[member].view();
+      Rcpp::CharacterVector names(subset.members.size());
+      for (std::size_t m = 0; m < subset.members.size(); ++m) {
+        SET_STRING_ELT(names, m, rString(placements.individuals[subset.members[m]]));
       }
-      SET_STRING_ELT(members, i, rString(joined));
+      members[i] = names;
       votes[i] = rowCount(subset.votes);
       size[i] = rowCount(subset.members.size());
       support[i] = subset.support;
@@ -478,16 +556,17 @@ SEXP dovel_study_summary(SEXP studySexp) {
   END_RCPP
 }
 
-SEXP dovel_study_partitions(SEXP studySexp) {
+SEXP dovel_study_partitions(SEXP studySexp, SEXP naturalSexp) {
   BEGIN_RCPP
   const ReadStudy& study = studyOf(studySexp);
+  const bool natural = Rcpp::as<bool>(naturalSexp);
   return guarded(study.name, [&]() -> SEXP {
     const dovel::Placements placements = dovel::placeIndividuals(study.dovel.dovelDict());
     const std::size_t rows = placements.individuals.size();
     FrameBuilder frame;
     frame.add("labels", characterVector(placements.individuals));
     for (const dovel::DovelitionColumn& column : placements.dovelitions) {
-      frame.add(column.heading, partitionFactor(column, rows));
+      frame.add(column.heading, partitionFactor(column, rows, natural));
     }
     return frame.finish(rowCount(rows));
   });
@@ -510,7 +589,7 @@ SEXP dovel_study_individuals(SEXP studySexp) {
       }
     }
     FrameBuilder frame;
-    frame.add("id", characterVector(placements.individuals));
+    frame.add("labels", characterVector(placements.individuals));
     std::vector<const dovel::Value*> cells(rows);
     for (const dovel::Entry& attribute : seen) {
       for (std::size_t i = 0; i < rows; ++i) {
@@ -524,9 +603,10 @@ SEXP dovel_study_individuals(SEXP studySexp) {
   END_RCPP
 }
 
-SEXP dovel_study_memberships(SEXP studySexp) {
+SEXP dovel_study_memberships(SEXP studySexp, SEXP naturalSexp) {
   BEGIN_RCPP
   const ReadStudy& study = studyOf(studySexp);
+  const bool natural = Rcpp::as<bool>(naturalSexp);
   return guarded(study.name, [&]() -> SEXP {
     const dovel::Placements placements = dovel::placeIndividuals(study.dovel.dovelDict());
     std::size_t rows = 0;
@@ -535,23 +615,30 @@ SEXP dovel_study_memberships(SEXP studySexp) {
       rows += column.extraPlacements.size();
     }
     const int n = rowCount(rows);
-    Rcpp::IntegerVector individual(n), dovelition(n);
-    Rcpp::CharacterVector subset(n);
+    Rcpp::IntegerVector individual(n), dovelition(n), subset(n);
+    // One level per distinct subset label over every dovelition.
+    std::vector<std::string> subsetLevels;
+    std::unordered_map<std::string_view, int> levelOf;
     Rcpp::NumericVector score(n);
     Rcpp::CharacterVector headings(placements.dovelitions.size());
     std::size_t row = 0;
     for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
       const dovel::DovelitionColumn& column = placements.dovelitions[d];
       SET_STRING_ELT(headings, d, rString(column.heading));
-      // One R string per subset label, shared by every row of that subset.
-      Rcpp::CharacterVector labels = characterVector(column.subsetLabels);
+      std::vector<int> labels(column.subsetLabels.size());
+      for (std::size_t s = 0; s < labels.size(); ++s) {
+        const std::string_view label = column.subsetLabels[s].view();
+        auto [at, added] = levelOf.try_emplace(label, static_cast<int>(subsetLevels.size()) + 1);
+        if (added) subsetLevels.emplace_back(label);
+        labels[s] = at->second;
+      }
       std::unordered_map<std::uint32_t, std::vector<const dovel::DovelitionColumn::ExtraPlacement*>>
           extras;
       for (const auto& extra : column.extraPlacements) extras[extra.individual].push_back(&extra);
       auto place = [&](std::uint32_t who, std::uint32_t where, const dovel::Map* membership) {
         individual[row] = static_cast<int>(who) + 1;
         dovelition[row] = static_cast<int>(d) + 1;
-        SET_STRING_ELT(subset, row, STRING_ELT(labels, where));
+        subset[row] = labels[where];
         score[row] = scoreOf(membership);
         ++row;
       };
@@ -564,9 +651,9 @@ SEXP dovel_study_memberships(SEXP studySexp) {
       }
     }
     FrameBuilder frame;
-    frame.add("individual", makeFactor(individual, characterVector(placements.individuals)));
+    frame.add("labels", makeFactor(individual, characterVector(placements.individuals)));
     frame.add("dovelition", makeFactor(dovelition, headings));
-    frame.add("subset", subset);
+    frame.add("subset", orderedFactor(subset, std::move(subsetLevels), natural));
     frame.add("score", score);
     return frame.finish(n);
   });
@@ -735,17 +822,151 @@ SEXP dovel_consensus_partition(SEXP studySexp, SEXP minSexp, SEXP minShareSexp, 
   END_RCPP
 }
 
+// How every other dovelition treats each subset of the reference: one row per pair of a subset of
+// the reference and another dovelition, as `dovel compare --reference D --to tsv` gives them.
+SEXP dovel_compare_reference(SEXP studySexp, SEXP referenceSexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  const std::string reference = Rcpp::as<std::string>(referenceSexp);
+  return guarded(study.name, [&]() -> SEXP {
+    const dovel::Placements placements = dovel::placeIndividuals(study.dovel.dovelDict());
+    const dovel::ReferenceComparison comparison =
+        dovel::compareWithReference(placements, dovel::findDovelition(placements, reference));
+    const dovel::DovelitionColumn& referenceColumn = placements.dovelitions[comparison.reference];
+    std::size_t rows = 0;
+    for (const auto& other : comparison.others) rows += other.subsets.size();
+    const int n = rowCount(rows);
+    Rcpp::CharacterVector dovelition(n), subset(n), fate(n);
+    Rcpp::IntegerVector compared(n);
+    Rcpp::List parts(n), lumpedWith(n);
+    int row = 0;
+    for (const auto& other : comparison.others) {
+      const dovel::DovelitionColumn& column = placements.dovelitions[other.dovelition];
+      for (const dovel::ReferenceSubset& fated : other.subsets) {
+        SET_STRING_ELT(dovelition, row, rString(column.heading));
+        SET_STRING_ELT(subset, row, rString(referenceColumn.subsetLabels[fated.subset]));
+        SET_STRING_ELT(fate, row, rString(std::string(dovel::fateName(fated.fate))));
+        compared[row] = rowCount(other.compared);
+        Rcpp::CharacterVector into(fated.parts.size()), with(fated.lumpedWith.size());
+        for (std::size_t i = 0; i < fated.parts.size(); ++i)
+          SET_STRING_ELT(into, i, rString(column.subsetLabels[fated.parts[i]]));
+        for (std::size_t i = 0; i < fated.lumpedWith.size(); ++i)
+          SET_STRING_ELT(with, i, rString(referenceColumn.subsetLabels[fated.lumpedWith[i]]));
+        parts[row] = into;
+        lumpedWith[row] = with;
+        ++row;
+      }
+    }
+    FrameBuilder frame;
+    frame.add("dovelition", dovelition);
+    frame.add("subset", subset);
+    frame.add("fate", fate);
+    frame.add("parts", parts);
+    frame.add("lumped_with", lumpedWith);
+    frame.add("compared", compared);
+    Rcpp::List out = frame.finish(n);
+    out.attr("reference") = referenceColumn.heading;
+    return out;
+  });
+  END_RCPP
+}
+
+// For each individual, the share of pairs of dovelitions that place it with the same companions,
+// lowest first, as `dovel compare --individuals` gives it.
+SEXP dovel_individual_stability(SEXP studySexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  return guarded(study.name, [&]() -> SEXP {
+    const dovel::Placements placements = dovel::placeIndividuals(study.dovel.dovelDict());
+    const std::vector<dovel::IndividualStability> stability =
+        dovel::individualStability(placements);
+    const int n = rowCount(stability.size());
+    Rcpp::CharacterVector labels(n);
+    Rcpp::IntegerVector placedBy(n);
+    Rcpp::NumericVector pairs(n), same(n), share(n);
+    for (int i = 0; i < n; ++i) {
+      const dovel::IndividualStability& row = stability[i];
+      SET_STRING_ELT(labels, i, rString(placements.individuals[row.individual]));
+      placedBy[i] = rowCount(row.placedBy);
+      pairs[i] = static_cast<double>(row.pairs);
+      same[i] = static_cast<double>(row.samePairs);
+      share[i] = row.share ? *row.share : NA_REAL;
+    }
+    FrameBuilder frame;
+    frame.add("labels", labels);
+    frame.add("placed_by", placedBy);
+    frame.add("pairs", pairs);
+    frame.add("same_pairs", same);
+    frame.add("share", share);
+    return frame.finish(n);
+  });
+  END_RCPP
+}
+
+// The picture of the partitions as SVG text, as `dovel plot` draws it, beside the first tree of a
+// Newick or NEXUS file when one is named.
+SEXP dovel_study_picture(SEXP studySexp, SEXP treeSexp, SEXP orderBySexp, SEXP widthSexp,
+                         SEXP matchSexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  const std::optional<std::string> tree = optionalString(treeSexp);
+  const std::optional<std::string> orderBy = optionalString(orderBySexp);
+  const std::optional<double> width =
+      Rf_isNull(widthSexp) ? std::nullopt : std::optional<double>(Rcpp::as<double>(widthSexp));
+  const std::string match = Rcpp::as<std::string>(matchSexp);
+  return guarded(tree ? *tree : study.name, [&]() -> SEXP {
+    const dovel::Placements placements = dovel::placeIndividuals(study.dovel.dovelDict());
+    std::string title;
+    if (const dovel::Value* name = study.dovel.dovelDict().find(dovel::keys::projectName);
+        name && name->isText()) {
+      title = name->textView();
+    }
+    std::string svg;
+    if (tree) {
+      dovel::TreePictureOptions options;
+      options.match = dovel::tipMatchNamed(match);
+      const dovel::PhyloTree phylo = dovel::readFirstTree(*tree);
+      svg = dovel::treePictureSvg(dovel::drawTreePicture(placements, phylo, options, title),
+                                  placements, phylo, options);
+    } else {
+      dovel::PictureOptions options;
+      options.width = width;
+      if (orderBy) options.reference = dovel::dovelitionByLabel(placements, *orderBy);
+      svg = dovel::pictureSvg(dovel::drawPicture(placements, options, title), placements);
+    }
+    return Rcpp::CharacterVector::create(Rcpp::String(svg, CE_UTF8));
+  });
+  END_RCPP
+}
+
+// Writes a text to a file, replacing it only once the new text is complete.
+SEXP dovel_write_text(SEXP pathSexp, SEXP textSexp) {
+  BEGIN_RCPP
+  const std::string path = Rcpp::as<std::string>(pathSexp);
+  const SEXP characters = STRING_ELT(textSexp, 0);
+  const std::string_view text(CHAR(characters), static_cast<std::size_t>(LENGTH(characters)));
+  return guarded(path, [&]() -> SEXP {
+    dovel::writeFileAtomically(path, text);
+    return R_NilValue;
+  });
+  END_RCPP
+}
+
 static const R_CallMethodDef kCallMethods[] = {
     {"dovel_read_study", reinterpret_cast<DL_FUNC>(&dovel_read_study), 2},
     {"dovel_write_study", reinterpret_cast<DL_FUNC>(&dovel_write_study), 3},
     {"dovel_study_summary", reinterpret_cast<DL_FUNC>(&dovel_study_summary), 1},
-    {"dovel_study_partitions", reinterpret_cast<DL_FUNC>(&dovel_study_partitions), 1},
+    {"dovel_study_partitions", reinterpret_cast<DL_FUNC>(&dovel_study_partitions), 2},
     {"dovel_study_individuals", reinterpret_cast<DL_FUNC>(&dovel_study_individuals), 1},
-    {"dovel_study_memberships", reinterpret_cast<DL_FUNC>(&dovel_study_memberships), 1},
+    {"dovel_study_memberships", reinterpret_cast<DL_FUNC>(&dovel_study_memberships), 2},
     {"dovel_check_study", reinterpret_cast<DL_FUNC>(&dovel_check_study), 1},
     {"dovel_compare_partitions", reinterpret_cast<DL_FUNC>(&dovel_compare_partitions), 1},
     {"dovel_import_delimitation", reinterpret_cast<DL_FUNC>(&dovel_import_delimitation), 8},
     {"dovel_consensus_partition", reinterpret_cast<DL_FUNC>(&dovel_consensus_partition), 5},
+    {"dovel_compare_reference", reinterpret_cast<DL_FUNC>(&dovel_compare_reference), 2},
+    {"dovel_individual_stability", reinterpret_cast<DL_FUNC>(&dovel_individual_stability), 1},
+    {"dovel_study_picture", reinterpret_cast<DL_FUNC>(&dovel_study_picture), 5},
+    {"dovel_write_text", reinterpret_cast<DL_FUNC>(&dovel_write_text), 2},
     {nullptr, nullptr, 0},
 };
 
