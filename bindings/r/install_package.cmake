@@ -19,6 +19,11 @@ file(COPY "${DOVEL_R_SOURCE}/DESCRIPTION" "${DOVEL_R_SOURCE}/NAMESPACE" "${DOVEL
           "${DOVEL_R_SOURCE}/man" "${DOVEL_R_SOURCE}/tests" DESTINATION "${DOVEL_R_STAGE}")
 file(COPY "${DOVEL_R_SOURCE}/src/" DESTINATION "${DOVEL_R_STAGE}/src" PATTERN "Makevars.in" EXCLUDE)
 file(COPY "${DOVEL_SOURCE_DIR}/LICENSE" DESTINATION "${DOVEL_R_STAGE}")
+# The example data that the help pages' examples read, as the source package carries it.
+file(STRINGS "${DOVEL_SOURCE_DIR}/bindings/example_data.txt" example_files REGEX "^[^#]")
+foreach(example IN LISTS example_files)
+  file(COPY "${DOVEL_SOURCE_DIR}/${example}" DESTINATION "${DOVEL_R_STAGE}/inst/extdata")
+endforeach()
 configure_file("${DOVEL_R_SOURCE}/src/Makevars.in" "${DOVEL_R_STAGE}/src/Makevars" @ONLY)
 
 file(MAKE_DIRECTORY "${DOVEL_R_LIBRARY}")

@@ -203,15 +203,15 @@ void reviveStudy(SEXP pointer) {
   const SEXP text = Rf_getAttrib(pointer, Rf_install("dovel_text"));
   const SEXP name = Rf_getAttrib(pointer, Rf_install("dovel_name"));
   const SEXP form = Rf_getAttrib(pointer, Rf_install("dovel_form"));
-  if (TYPEOF(text) != STRSXP || XLENGTH(text) != 1 || TYPEOF(name) != STRSXP ||
-      XLENGTH(name) != 1 || TYPEOF(form) != STRSXP || XLENGTH(form) != 1) {
+  if (TYPEOF(text) != RAWSXP || TYPEOF(name) != STRSXP || XLENGTH(name) != 1 ||
+      TYPEOF(form) != STRSXP || XLENGTH(form) != 1) {
     throw std::runtime_error("the study is gone and keeps no text to read it back from");
   }
   dovel::ReadOptions options;
   options.form = std::string_view(CHAR(STRING_ELT(form, 0))) == "xml" ? dovel::Form::XML
                                                                       : dovel::Form::Matricial;
-  const SEXP characters = STRING_ELT(text, 0);
-  const std::string_view content(CHAR(characters), static_cast<std::size_t>(LENGTH(characters)));
+  const std::string_view content(reinterpret_cast<const char*>(RAW(text)),
+                                 static_cast<std::size_t>(XLENGTH(text)));
   const std::string displayName(CHAR(STRING_ELT(name, 0)));
   auto study =
       std::make_unique<ReadStudy>(dovel::read(dovel::Source::text(content, displayName), options));
@@ -386,7 +386,10 @@ SEXP studyObject(std::unique_ptr<ReadStudy> study) {
   }
   const std::string name = study->name;
   StudyPointer pointer(study.release(), true);
-  pointer.attr("dovel_text") = Rcpp::CharacterVector::create(Rcpp::String(text, CE_UTF8));
+  // As bytes: the text is kept exactly, whatever its characters.
+  Rcpp::RawVector bytes(text.size());
+  if (!text.empty()) std::memcpy(RAW(bytes), text.data(), text.size());
+  pointer.attr("dovel_text") = bytes;
   pointer.attr("dovel_name") = Rcpp::CharacterVector::create(Rcpp::String(name, CE_UTF8));
   pointer.attr("dovel_form") = form == dovel::Form::XML ? "xml" : "matricial";
   pointer.attr("class") = "dovel_study";

@@ -43,3 +43,22 @@ example_imports <- function(...) {
   file.path(dirname(needed_path("DOVEL_EXAMPLES")), "example-imports", ...)
 }
 
+
+# Labels sorted as people sort them, written here apart from the library: each label's runs of
+# digits padded with zeros to one width, so that a plain sort puts "2" before "10".
+natural_sorted <- function(labels) {
+  padded <- vapply(labels, function(label) {
+    runs <- regmatches(label, gregexpr("[0-9]+|[^0-9]+", label))[[1]]
+    digits <- grepl("^[0-9]", runs)
+    runs[digits] <- paste0(strrep("0", 40 - nchar(runs[digits])), runs[digits])
+    paste(runs, collapse = "")
+  }, "")
+  labels[order(padded, labels, method = "radix")]
+}
+
+# A study imported from a two-column table of ids and groups, written to a scratch file.
+study_of_groups <- function(groups) {
+  table <- tempfile(fileext = ".csv")
+  writeLines(c("id,group", paste0("ID", seq_along(groups), ",", groups)), table)
+  import_delimitation(table, label = "groups")
+}

@@ -17,7 +17,7 @@ test_that("consensus_partition appends the subsets that enough dovelitions share
   report <- consensus_report(with)
   expect_identical(report$dovelitions, c("A", "B", "C"))
   expect_identical(report$minimum, 2L)
-  expect_identical(report$subsets$members, c("S1 S2 S3", "S4 S5", "S9 S10"))
+  expect_identical(report$subsets$members, list(c("S1", "S2", "S3"), c("S4", "S5"), c("S9", "S10")))
   expect_identical(report$subsets$votes, c(2L, 2L, 2L))
   # Each subset is scored by its support: two of the three dovelitions.
   expect_equal(report$subsets$support, rep(2 / 3, 3))
@@ -31,7 +31,8 @@ test_that("the consensus report holds what `dovel consensus --to tsv` gives, and
     report <- consensus_report(consensus_partition(three_methods(), min = min))
     expected <- read_cli_tsv("consensus", test_data("agreement", "three_methods.dovel"),
                              "--min", min, "--to", "tsv")
-    members <- strsplit(report$subsets$members, " ", fixed = TRUE)
+    members <- report$subsets$members
+    expect_type(members, "list")
     subset_of <- setNames(rep(report$subsets$subset, lengths(members)), unlist(members))
     expect_identical(unname(subset_of[expected$individual]), expected$subset)
     placed <- !is.na(expected$subset)
@@ -44,9 +45,9 @@ test_that("the consensus report holds what `dovel consensus --to tsv` gives, and
   # other: all of them are left out, and S6, S7 and S8 stay unplaced.
   report <- consensus_report(consensus_partition(three_methods(), min = 1))
   expect_identical(report$minimum, 1L)
-  expect_identical(report$subsets$members, c("S1 S2 S3", "S4 S5", "S9 S10"))
-  expect_setequal(report$left_out$members, c("S1 S2", "S3 S4 S5", "S6 S7 S8 S9 S10", "S6 S7 S8",
-                                             "S6 S7", "S8"))
+  expect_identical(report$subsets$members, list(c("S1", "S2", "S3"), c("S4", "S5"), c("S9", "S10")))
+  expect_setequal(vapply(report$left_out$members, paste, "", collapse = " "),
+                  c("S1 S2", "S3 S4 S5", "S6 S7 S8 S9 S10", "S6 S7 S8", "S6 S7", "S8"))
   expect_identical(report$left_out$votes, rep(1L, 6))
   expect_identical(report$unplaced, c("S6", "S7", "S8"))
 })

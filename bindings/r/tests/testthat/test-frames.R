@@ -10,8 +10,9 @@ test_that("study_partitions holds what `dovel table` shows, as factors", {
       column <- partitions[[heading]]
       expect_s3_class(column, "factor")
       expect_identical(as.character(column), table[[heading]], label = paste(path, heading))
-      # Every subset of the dovelition is a level, in document order, used or not.
+      # Every subset of the dovelition is a level, in natural order, used or not.
       expect_identical(unique(levels(column)), levels(column))
+      expect_identical(levels(column), natural_sorted(levels(column)))
     }
   }
 })
@@ -31,8 +32,8 @@ test_that("study_individuals holds the ids and the attributes of `dovel table --
     partitions <- read_cli_tsv("table", path)
     individuals <- study_individuals(read_study(path))
     attributes <- setdiff(names(table), names(partitions))
-    expect_identical(names(individuals), c("id", attributes))
-    expect_identical(individuals$id, table$individual)
+    expect_identical(names(individuals), c("labels", attributes))
+    expect_identical(individuals$labels, table$individual)
     for (name in attributes) {
       column <- individuals[[name]]
       if (is.numeric(column)) {
@@ -53,18 +54,19 @@ test_that("study_memberships is the long form of `dovel table --scores`", {
     study <- read_study(path)
     memberships <- study_memberships(study)
     headings <- names(study_partitions(study))[-1]
-    expect_identical(names(memberships), c("individual", "dovelition", "subset", "score"))
-    expect_s3_class(memberships$individual, "factor")
-    expect_identical(levels(memberships$individual), table$individual)
+    expect_identical(names(memberships), c("labels", "dovelition", "subset", "score"))
+    expect_s3_class(memberships$labels, "factor")
+    expect_identical(levels(memberships$labels), table$individual)
     expect_identical(levels(memberships$dovelition), headings)
-    expect_type(memberships$subset, "character")
+    expect_s3_class(memberships$subset, "factor")
+    expect_identical(levels(memberships$subset), natural_sorted(levels(memberships$subset)))
     expect_type(memberships$score, "double")
     for (heading in headings) {
       rows <- memberships[memberships$dovelition == heading, ]
       # Back to one cell per individual: subsets (and scores) in order, joined as the table does.
-      cells <- tapply(rows$subset, rows$individual, paste, collapse = ";")
+      cells <- tapply(as.character(rows$subset), rows$labels, paste, collapse = ";")
       expect_identical(as.character(as.vector(cells[table$individual])), table[[heading]], label = paste(path, heading))
-      scores <- tapply(rows$score, rows$individual, function(s) {
+      scores <- tapply(rows$score, rows$labels, function(s) {
         if (all(is.na(s))) NA_character_ else paste(ifelse(is.na(s), "", format(s, digits = 17)), collapse = ";")
       })
       cli_scores <- table[[paste(heading, "score")]]
