@@ -1,12 +1,15 @@
 // The compiled part of the Python module `dovel`: a study as it was read, its writers, and the
 // columns that the Python part turns into data frames. Columns cross the boundary whole (NumPy
 // arrays of codes and numbers, one list of categories per column), never cell by cell; the
-// Python part (dovel/__init__.py) gives them their pandas or plain shapes.
+// Python part (dovel/__init__.py) gives them their pandas or plain shapes. Without NumPy the
+// columns are lists.
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -22,6 +25,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/natural_order.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
@@ -30,6 +34,7 @@
 #include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/forms/xml_writer.h"
+#include "dovel_parser/import/detection.h"
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
@@ -38,6 +43,7 @@
 #include "dovel_parser/tools/table.h"
 #include "dovel_parser/tree/newick.h"
 #include "dovel_parser/tree/tip_match.h"
+#include "dovel_parser/version.h"
 
 namespace py = pybind11;
 namespace fs = std::filesystem;
@@ -60,6 +66,30 @@ dovel::Form formOfPath(const fs::path& path, const std::optional<std::string>& f
   if (extension == ".xml") return dovel::Form::XML;
   throw py::value_error("cannot tell the form from '" + path.string() +
                         "': name it .dovel or .xml, or give form='matricial' or 'xml'");
+}
+
+// Whether NumPy can be imported: the columns are NumPy arrays then, lists otherwise.
+bool haveNumpy() {
+  static const bool present = [] {
+    try {
+      py::module_::import("numpy");
+      return true;
+    } catch (const py::error_already_set&) {
+      return false;
+    }
+  }();
+  return present;
+}
+
+// A column of numbers: a NumPy array, or a list without NumPy.
+template <typename Number>
+py::object numberColumn(const std::vector<Number>& values) {
+  if (haveNumpy()) {
+    return py::array_t<Number>(static_cast<py::ssize_t>(values.size()), values.data());
+  }
+  py::list out(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) out[i] = py::cast(values[i]);
+  return out;
 }
 
 py::object textOrNone(const dovel::Text& text) {
@@ -159,12 +189,27 @@ void writeStudy(const Study& study, const fs::path& path, const std::optional<st
   }
 }
 
+// Codes into categories put in natural order ("2" before "10"): the categories reordered, and
+// each code mapped to its category's new place (-1 stays -1).
+void orderNaturally(std::vector<std::int32_t>& codes, std::vector<dovel::Text>& categories) {
+  const std::vector<std::uint32_t> order = dovel::naturalOrder(categories);
+  std::vector<std::int32_t> newCode(categories.size());
+  std::vector<dovel::Text> sorted(categories.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    newCode[order[i]] = static_cast<std::int32_t>(i);
+    sorted[i] = categories[order[i]];
+  }
+  categories = std::move(sorted);
+  for (std::int32_t& code : codes) {
+    if (code >= 0) code = newCode[code];
+  }
+}
+
 // A column of codes, -1 where the cell is empty.
-py::array_t<std::int32_t> codesOf(const std::vector<std::uint32_t>& positions) {
-  py::array_t<std::int32_t> codes(static_cast<py::ssize_t>(positions.size()));
-  std::int32_t* out = codes.mutable_data();
+std::vector<std::int32_t> codesOf(const std::vector<std::uint32_t>& positions) {
+  std::vector<std::int32_t> codes(positions.size());
   for (std::size_t i = 0; i < positions.size(); ++i) {
-    out[i] = positions[i] == dovel::kUnplaced ? -1 : static_cast<std::int32_t>(positions[i]);
+    codes[i] = positions[i] == dovel::kUnplaced ? -1 : static_cast<std::int32_t>(positions[i]);
   }
   return codes;
 }
@@ -177,7 +222,7 @@ py::list textList(const std::vector<dovel::Text>& texts) {
 
 // The partitions as columns: the individuals' ids, then per dovelition its heading, its codes
 // (the subset position of each individual, -1 where it places none) and its subset labels.
-py::dict partitionColumns(const Study& study) {
+py::dict partitionColumns(const Study& study, bool natural) {
   const dovel::Placements& placements = study.placements();
   py::list columns;
   for (const dovel::DovelitionColumn& column : placements.dovelitions) {
@@ -185,8 +230,11 @@ py::dict partitionColumns(const Study& study) {
     entry["heading"] = column.heading;
     entry["label"] = textOrNone(column.label);
     entry["number"] = textOrNone(column.number);
-    entry["codes"] = codesOf(column.subsetOf);
-    entry["categories"] = textList(column.subsetLabels);
+    std::vector<std::int32_t> codes = codesOf(column.subsetOf);
+    std::vector<dovel::Text> categories = column.subsetLabels;
+    if (natural) orderNaturally(codes, categories);
+    entry["codes"] = numberColumn(codes);
+    entry["categories"] = textList(categories);
     columns.append(std::move(entry));
   }
   py::dict out;
@@ -214,8 +262,7 @@ class ValueColumn {
   }
 
   py::object finish() const {
-    if (numeric_)
-      return py::array_t<double>(static_cast<py::ssize_t>(numbers_.size()), numbers_.data());
+    if (numeric_) return numberColumn(numbers_);
     py::list out(values_.size());
     for (std::size_t i = 0; i < values_.size(); ++i) {
       out[i] = values_[i] ? toPython(*values_[i]) : py::none();
@@ -261,7 +308,7 @@ py::dict individualColumns(const Study& study) {
 
 // The memberships in long form: per membership the individual's row, the dovelition's position,
 // the subset's label and the score.
-py::dict membershipColumns(const Study& study) {
+py::dict membershipColumns(const Study& study, bool natural) {
   const dovel::Placements& placements = study.placements();
   std::vector<std::int32_t> individual;
   std::vector<std::int32_t> dovelition;
@@ -298,9 +345,8 @@ py::dict membershipColumns(const Study& study) {
     if (!records[i]) continue;
     if (const dovel::Value* score = records[i]->find(dovel::keys::score)) scores.set(i, *score);
   }
-  const auto array = [](const std::vector<std::int32_t>& values) {
-    return py::array_t<std::int32_t>(static_cast<py::ssize_t>(values.size()), values.data());
-  };
+  if (natural) orderNaturally(subset, subsetLabels);
+  const auto array = [](const std::vector<std::int32_t>& values) { return numberColumn(values); };
   py::list headings;
   for (const dovel::DovelitionColumn& column : placements.dovelitions)
     headings.append(column.heading);
@@ -325,12 +371,15 @@ py::list dovelitionRows(const Study& study) {
     row["number"] = textOrNone(column.number);
     row["label"] = textOrNone(column.label);
     row["heading"] = column.heading;
-    py::object score = py::none();
+    // NaN where the dovelition has no score, as pandas marks a missing number.
+    py::object score = py::float_(std::numeric_limits<double>::quiet_NaN());
     if (top && top->isMap()) {
       if (const dovel::Value* record = top->asMap().find(column.number);
           record && record->isMap()) {
-        if (const dovel::Value* value = record->asMap().find(dovel::keys::dovelitionScore)) {
-          score = toPython(*value);
+        if (const dovel::Value* value = record->asMap().find(dovel::keys::dovelitionScore);
+            value && !value->isNull()) {
+          score = value->isInteger() ? py::float_(static_cast<double>(value->asInteger()))
+                                     : toPython(*value);
         }
       }
     }
@@ -384,6 +433,67 @@ py::list comparisonRows(const Study& study) {
     }
   }
   return rows;
+}
+
+// How every other dovelition treats each subset of the reference, one row per pair of a subset
+// of the reference and another dovelition, as `dovel compare --reference D --to tsv` gives them.
+py::list referenceRows(const Study& study, const std::string& reference) {
+  const dovel::Placements& placements = study.placements();
+  const dovel::ReferenceComparison comparison =
+      dovel::compareWithReference(placements, dovel::findDovelition(placements, reference));
+  const dovel::DovelitionColumn& referenceColumn = placements.dovelitions[comparison.reference];
+  py::list rows;
+  for (const auto& other : comparison.others) {
+    const dovel::DovelitionColumn& column = placements.dovelitions[other.dovelition];
+    for (const dovel::ReferenceSubset& fated : other.subsets) {
+      py::list parts;
+      for (const std::uint32_t part : fated.parts)
+        parts.append(textOrNone(column.subsetLabels[part]));
+      py::list lumped;
+      for (const std::uint32_t with : fated.lumpedWith) {
+        lumped.append(textOrNone(referenceColumn.subsetLabels[with]));
+      }
+      py::dict row;
+      row["reference"] = referenceColumn.heading;
+      row["dovelition"] = column.heading;
+      row["subset"] = textOrNone(referenceColumn.subsetLabels[fated.subset]);
+      row["fate"] = dovel::fateName(fated.fate);
+      row["parts"] = std::move(parts);
+      row["lumped_with"] = std::move(lumped);
+      row["compared"] = other.compared;
+      rows.append(std::move(row));
+    }
+  }
+  return rows;
+}
+
+// For each individual, lowest first, the share of pairs of dovelitions that place it with the
+// same companions, as `dovel compare --individuals` gives it; NaN where fewer than two place it.
+py::list stabilityRows(const Study& study) {
+  const dovel::Placements& placements = study.placements();
+  py::list rows;
+  for (const dovel::IndividualStability& stability : dovel::individualStability(placements)) {
+    py::dict row;
+    row["individual"] = textOrNone(placements.individuals[stability.individual]);
+    row["placed_by"] = stability.placedBy;
+    row["pairs"] = stability.pairs;
+    row["same_pairs"] = stability.samePairs;
+    row["share"] = stability.share ? *stability.share : std::numeric_limits<double>::quiet_NaN();
+    rows.append(std::move(row));
+  }
+  return rows;
+}
+
+// The layout of another program's output that the file has, or None: for a file that does not
+// read as a study, to say that it is a delimitation result to import.
+py::object importLayoutOf(const fs::path& path) {
+  try {
+    const std::string text = dovel::readWholeFile(path);
+    const dovel::ImportFormat format = dovel::detectImportFormat(text, path.string());
+    return py::str(std::string(dovel::importFormatName(format)));
+  } catch (const dovel::Error&) {
+    return py::none();
+  }
 }
 
 std::string titleOf(const Study& study) {
@@ -487,19 +597,24 @@ Study importFiles(const std::vector<fs::path>& paths, const std::optional<std::s
 
 PYBIND11_MODULE(_dovel, module) {
   module.doc() = "The compiled part of the dovel module; use the module dovel.";
+  module.attr("__version__") = std::string(dovel::kVersion);
+  module.def("_import_layout", &importLayoutOf, py::arg("path"));
 
-  // The library's errors, as classes that the Python part defines: FileError an OSError,
-  // FormatError and ValueError ValueErrors, LookupError a LookupError.
+  // The library's errors, as classes that the Python part defines: FileError an OSError (of the
+  // subclass its error number names), FormatError and InvalidValueError ValueErrors, NotFoundError
+  // a LookupError. They are held for the life of the process: released only after the interpreter
+  // has ended, they would be freed without it.
   py::module_ errors = py::module_::import("dovel._errors");
-  static py::object fileError = errors.attr("FileError");
-  static py::object formatError = errors.attr("FormatError");
-  static py::object valueError = errors.attr("ValueError");
-  static py::object lookupError = errors.attr("LookupError");
-  static py::object baseError = errors.attr("Error");
+  static const py::handle formatError = py::object(errors.attr("FormatError")).release();
+  static const py::handle valueError = py::object(errors.attr("InvalidValueError")).release();
+  static const py::handle lookupError = py::object(errors.attr("NotFoundError")).release();
+  static const py::handle baseError = py::object(errors.attr("Error")).release();
+  static const py::handle fileErrorOf = py::object(errors.attr("file_error_class")).release();
   py::register_exception_translator([](std::exception_ptr failure) {
-    const auto raise = [](const py::object& kind, const dovel::Error& error,
+    const auto raise = [](const py::handle& kind, const dovel::Error& error,
                           const py::dict& fields) {
-      py::object exception = kind(error.what());
+      // For a damaged XML file, the XML parser's verdict comes first, then the Matricial one's.
+      py::object exception = kind(dovel::errorLine(error));
       for (const auto& [name, value] : fields) exception.attr(name) = value;
       PyErr_SetObject(kind.ptr(), exception.ptr());
     };
@@ -514,7 +629,14 @@ PYBIND11_MODULE(_dovel, module) {
       fields["column"] = place.column ? py::object(py::int_(place.column)) : py::none();
       raise(formatError, error, fields);
     } catch (const dovel::FileError& error) {
-      raise(fileError, error, py::dict());
+      // The OSError subclass of the system's error number, with errno, strerror and filename.
+      const int number = error.errorNumber();
+      py::dict fields;
+      fields["errno"] = number ? py::object(py::int_(number)) : py::none();
+      fields["strerror"] = number ? py::object(py::str(dovel::systemMessage(number))) : py::none();
+      fields["filename"] =
+          error.path().empty() ? py::object(py::none()) : py::object(py::str(error.path()));
+      raise(fileErrorOf(number), error, fields);
     } catch (const dovel::ValueError& error) {
       raise(valueError, error, py::dict());
     } catch (const dovel::LookupError& error) {
@@ -540,12 +662,14 @@ PYBIND11_MODULE(_dovel, module) {
              return dovel::renderTable(study.placements(), dovel::TableOptions(),
                                        dovel::TableForm::Tsv);
            })
-      .def("_partition_columns", &partitionColumns)
+      .def("_partition_columns", &partitionColumns, py::arg("natural") = true)
       .def("_individual_columns", &individualColumns)
-      .def("_membership_columns", &membershipColumns)
+      .def("_membership_columns", &membershipColumns, py::arg("natural") = true)
       .def("_dovelition_rows", &dovelitionRows)
       .def("_findings", &findings)
       .def("_comparison_rows", &comparisonRows)
+      .def("_reference_rows", &referenceRows, py::arg("reference"))
+      .def("_stability_rows", &stabilityRows)
       .def("_picture_svg", &pictureOf, py::arg("order_by") = py::none(),
            py::arg("width") = py::none())
       .def("_tree_picture_svg", &treePictureOf, py::arg("tree"), py::arg("ladderize"),

@@ -3,22 +3,32 @@
 Matricial (.dovel) and XML (.xml) forms.
 
     >>> import dovel
-    >>> study = dovel.read("examples/frogs.dovel")
+    >>> study = dovel.read(dovel.examples()["frogs.dovel"])
+    >>> print(study)                # its dovelitions, with their subsets and placed individuals
     >>> study.partitions            # one row per individual, one column per dovelition
     >>> dovel.compare(study)        # how far the partitions agree, pair by pair
-    >>> dovel.plot(study, "frogs.svg")
-    >>> both = dovel.import_files(["asap.csv", "ptp.txt"], match="loose")
+    >>> svg = dovel.plot(study)     # the picture as SVG text; with a path, also written there
+    >>> newts = [dovel.examples()[name] for name in ("newts.mptp.txt", "newts.Imap.txt")]
+    >>> both = dovel.import_files(newts, match="loose")
     >>> both.consensus(min=2).partitions
 
 The frames are pandas DataFrames when pandas is installed, else lists of dicts (one per row).
+Categories (subset labels) come in natural order, "2" before "10"; ``order="document"`` keeps the
+study's own.
 """
 
 import json as _json
+import math as _math
+import pathlib as _pathlib
+import warnings as _warnings
 from dataclasses import dataclass
 from typing import Optional, Sequence
 
-from dovel._errors import Error, FileError, FormatError, LookupError, ValueError
+from dovel._errors import (Error, FileError, FileIsAFolder, FileNotAFolder, FileNotFound,
+                           FilePermissionDenied, FormatError, InvalidValueError, NotFoundError)
 from dovel import _dovel
+
+__version__ = _dovel.__version__
 
 try:  # pandas is optional: without it the frames are lists of dicts
     import pandas as _pandas
@@ -26,9 +36,31 @@ except ImportError:  # pragma: no cover - depends on the machine
     _pandas = None
 
 __all__ = [
-    "Error", "FileError", "FormatError", "LookupError", "ValueError",
+    "Error", "FileError", "FileNotFound", "FilePermissionDenied", "FileIsAFolder",
+    "FileNotAFolder", "FormatError", "InvalidValueError", "NotFoundError",
     "Finding", "Study", "read", "read_text", "import_files", "check", "compare", "plot",
+    "examples", "__version__",
 ]
+
+# Names of earlier versions that shadowed built-in exceptions; still there, deprecated.
+_DEPRECATED = {"ValueError": InvalidValueError, "LookupError": NotFoundError}
+
+
+def __getattr__(name):
+    """``dovel.ValueError`` and ``dovel.LookupError``: deprecated names of InvalidValueError and
+    NotFoundError, which do not shadow the built-in exceptions."""
+    if name in _DEPRECATED:
+        replacement = _DEPRECATED[name]
+        _warnings.warn(f"dovel.{name} is deprecated: use dovel.{replacement.__name__}",
+                       DeprecationWarning, stacklevel=2)
+        return replacement
+    raise AttributeError(f"module 'dovel' has no attribute {name!r}")
+
+
+def _order_is_natural(order):
+    if order not in ("natural", "document"):
+        raise ValueError(f"order must be 'natural' or 'document', not {order!r}")
+    return order == "natural"
 
 
 def _frame(columns):
@@ -53,7 +85,8 @@ def _categorical(codes, categories):
     """A column of labels given as codes into categories (-1: empty)."""
     if _pandas is not None and len(set(categories)) == len(categories) and None not in categories:
         return _pandas.Categorical.from_codes(codes, categories=categories)
-    return [categories[code] if code >= 0 else None for code in codes.tolist()]
+    codes = codes.tolist() if hasattr(codes, "tolist") else codes
+    return [categories[code] if code >= 0 else None for code in codes]
 
 
 class Study:
@@ -95,17 +128,36 @@ class Study:
 
     @property
     def individuals(self):
-        """One row per individual of the study: ``id``, then its attributes (locality,
-        voucher, ...), in the order the individuals first name them."""
+        """One row per individual of the study: ``individual`` (its id), then its attributes
+        (locality, voucher, ...), in the order the individuals first name them.
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).individuals.columns[0]
+        'individual'
+        """
         columns = self._study._individual_columns()
-        return _frame([("id", columns["ids"])] + list(columns["columns"]))
+        return _frame([("individual", columns["ids"])] + list(columns["columns"]))
 
     @property
     def partitions(self):
         """One row per individual (``individual``, its id), then one column per dovelition,
         headed as ``dovel table`` heads it, holding the label of the individual's subset or
-        NA where the dovelition places it nowhere."""
-        columns = self._study._partition_columns()
+        NA where the dovelition places it nowhere; categories in natural order (see
+        :meth:`partition_frame`).
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).partitions["mtDNA COI"].cat.categories
+        Index(['1', '2', '3', '4'], dtype='object')
+        """
+        return self.partition_frame()
+
+    def partition_frame(self, order: str = "natural"):
+        """:attr:`partitions` with the categories of each column in ``order``: ``"natural"``
+        (numbers by their value, "2" before "10") or ``"document"`` (the study's own order).
+
+        >>> study = dovel.read(dovel.examples()["frogs.dovel"])
+        >>> list(study.partition_frame(order="document")["morphology"].cat.categories)
+        ['1', '2', '3']
+        """
+        columns = self._study._partition_columns(_order_is_natural(order))
         frame = [("individual", columns["ids"])]
         for column in columns["columns"]:
             frame.append((column["heading"],
@@ -115,8 +167,17 @@ class Study:
     @property
     def memberships(self):
         """The memberships in long form: ``individual``, ``dovelition`` (its heading),
-        ``subset`` (its label) and ``score`` (NaN or None where there is none)."""
-        columns = self._study._membership_columns()
+        ``subset`` (its label, categories in natural order) and ``score`` (NaN where there is
+        none).
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).memberships.groupby("dovelition").size()
+        """
+        return self.membership_frame()
+
+    def membership_frame(self, order: str = "natural"):
+        """:attr:`memberships` with the subsets' categories in ``order`` (``"natural"`` or
+        ``"document"``, as in :meth:`partition_frame`)."""
+        columns = self._study._membership_columns(_order_is_natural(order))
         return _frame([
             ("individual", _categorical(columns["individual"], columns["ids"])),
             ("dovelition", _categorical(columns["dovelition"], columns["headings"])),
@@ -127,7 +188,10 @@ class Study:
     @property
     def dovelitions(self):
         """One row per dovelition: ``number``, ``label``, ``heading``, ``score`` (its
-        dovelition score, or None) and ``subsets`` (how many)."""
+        dovelition score, NaN where it has none) and ``subsets`` (how many).
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).dovelitions[["heading", "score"]]
+        """
         rows = self._study._dovelition_rows()
         names = ["number", "label", "heading", "score", "subsets"]
         return _frame([(name, [row[name] for row in rows]) for name in names])
@@ -149,8 +213,39 @@ class Study:
         dovelitions that vote (numbers or labels; all by default). This study stays as it was."""
         return Study(self._study._with_consensus(min, min_share, list(of) if of else None, label))
 
+    def summary(self):
+        """One row per dovelition: ``dovelition`` (its heading), ``subsets``, ``placed`` and
+        ``unplaced`` (the individuals it places and leaves out).
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).summary()
+        """
+        columns = self._study._partition_columns(False)
+        rows = len(columns["ids"])
+        headings, subsets, placed = [], [], []
+        for column in columns["columns"]:
+            codes = column["codes"]
+            codes = codes.tolist() if hasattr(codes, "tolist") else codes
+            headings.append(column["heading"])
+            subsets.append(len(column["categories"]))
+            placed.append(sum(1 for code in codes if code >= 0))
+        return _frame([("dovelition", headings), ("subsets", subsets), ("placed", placed),
+                       ("unplaced", [rows - count for count in placed])])
+
     def __repr__(self):
         return f"<dovel.Study {self.name!r} ({self.form})>"
+
+    def __str__(self):
+        rows = self.summary()
+        if _pandas is not None:
+            rows = rows.to_dict("records")
+        individuals = len(self._study._partition_columns(False)["ids"])
+        lines = [f"Study {self.name} ({self.form}): {individuals} individuals, "
+                 f"{len(rows)} dovelitions"]
+        width = max((len(row["dovelition"]) for row in rows), default=0)
+        for row in rows:
+            lines.append(f"  {row['dovelition']:<{width}}  {row['subsets']} subsets, "
+                         f"{row['placed']} placed, {row['unplaced']} unplaced")
+        return "\n".join(lines)
 
 
 @dataclass(frozen=True)
@@ -168,8 +263,23 @@ class Finding:
 def read(path, form: Optional[str] = None) -> Study:
     """Reads the study in the file at ``path``. The form ("matricial" or "xml") is told from
     the content unless ``form`` names it. Raises FileError when the file cannot be read and
-    FormatError (with ``file``, ``line`` and ``column``) when it does not read as a study."""
-    return Study(_dovel._read(path, form))
+    FormatError (with ``file``, ``line`` and ``column``) when it does not read as a study; for
+    the output of a delimitation program (which is not a study) the message says to read it
+    with :func:`import_files`.
+
+    >>> study = dovel.read(dovel.examples()["frogs.dovel"])
+    >>> print(study)
+    """
+    try:
+        return Study(_dovel._read(path, form))
+    except FormatError as error:
+        layout = _dovel._import_layout(path) if form is None else None
+        if layout is None:
+            raise
+        hint = FormatError(f"{error}: this is not a study but a delimitation program's output "
+                           f"({layout}): read it with dovel.import_files({str(path)!r})")
+        hint.file, hint.line, hint.column = error.file, error.line, error.column
+        raise hint from error
 
 
 def read_text(text: str, name: str = "<text>", form: Optional[str] = None) -> Study:
@@ -202,13 +312,78 @@ def check(study: Study):
     return [Finding(**row) for row in study._study._findings()]
 
 
-def compare(study: Study):
-    """How far the study's partitions agree: one row per pair of distinct dovelitions
-    (``first``, ``second``, ``compared`` individuals, then the indices), as
-    ``dovel compare --to tsv`` gives them."""
-    rows = study._study._comparison_rows()
-    names = list(rows[0].keys()) if rows else ["first", "second", "compared"]
+# The agreement indices by the short names that ``dovel compare --index`` takes.
+_INDICES = {"ari": "adjusted_rand_index", "mr": "match_ratio", "rand": "rand_index",
+            "ctax": "ctax", "nmi": "normalized_mutual_information",
+            "vi": "variation_of_information"}
+
+
+def _rows_frame(rows, names):
     return _frame([(name, [row[name] for row in rows]) for name in names])
+
+
+def compare(study: Study, index=None, reference=None, individuals: bool = False):
+    """How far the study's partitions agree, as ``dovel compare`` tells.
+
+    By default one row per pair of distinct dovelitions: ``first``, ``second``, ``compared``
+    (the individuals both place), then every index (NaN where no individual is compared), as
+    ``dovel compare --to tsv`` gives them; ``index`` keeps only those named, by short name
+    (``"ari"``, ``"mr"``, ``"rand"``, ``"ctax"``, ``"nmi"``, ``"vi"``) or column name.
+
+    With ``reference`` (a dovelition's number or label): one row per other dovelition and
+    subset of the reference, with its ``fate`` (``"match"``, ``"split"``, ``"lump"``,
+    ``"split_and_lump"``, ``"not_compared"``), the other's subsets that hold its individuals
+    (``parts``) and the reference's subsets they share (``lumped_with``).
+
+    With ``individuals=True``: one row per individual, lowest first, with the ``share`` of pairs
+    of dovelitions that place it with the same companions (NaN where fewer than two place it).
+
+    >>> frogs = dovel.read(dovel.examples()["frogs.dovel"])
+    >>> dovel.compare(frogs, index=["ari", "ctax"])
+    >>> dovel.compare(frogs, reference="morphology")[["dovelition", "subset", "fate"]]
+    >>> dovel.compare(frogs, individuals=True).head()
+    """
+    if reference is not None and individuals:
+        raise ValueError("reference and individuals give different tables: ask for one")
+    if index is not None and (reference is not None or individuals):
+        raise ValueError("index chooses the indices of the pairs, not of reference or individuals")
+    if reference is not None:
+        rows = study._study._reference_rows(str(reference))
+        return _rows_frame(rows, ["reference", "dovelition", "subset", "fate", "parts",
+                                  "lumped_with", "compared"])
+    if individuals:
+        return _rows_frame(study._study._stability_rows(),
+                           ["individual", "share", "same_pairs", "pairs", "placed_by"])
+    rows = study._study._comparison_rows()
+    names = ["first", "second", "compared", "adjusted_rand_index", "match_ratio", "rand_index",
+             "ctax", "normalized_mutual_information", "variation_of_information",
+             "identical_subsets"]
+    if index is not None:
+        chosen = [index] if isinstance(index, str) else list(index)
+        unknown = [name for name in chosen
+                   if name not in _INDICES and name not in _INDICES.values()]
+        if unknown or not chosen:
+            raise ValueError(f"no agreement index {unknown[0] if unknown else ''!r}: give some "
+                             f"of {', '.join(_INDICES)}")
+        columns = list(dict.fromkeys(_INDICES.get(name, name) for name in chosen))
+        names = ["first", "second", "compared"] + columns
+    for row in rows:
+        for name, value in row.items():
+            if value is None:
+                row[name] = _math.nan
+    return _rows_frame(rows, names)
+
+
+def examples():
+    """The example data that come with the module, by file name: a study of 36 frogs
+    (``frogs.dovel``), an mPTP result and a BPP Imap file on 12 newts (``newts.mptp.txt``,
+    ``newts.Imap.txt``) and a tree of the frogs (``frogs.nwk``).
+
+    >>> sorted(dovel.examples())
+    ['frogs.dovel', 'frogs.nwk', 'newts.Imap.txt', 'newts.mptp.txt']
+    """
+    folder = _pathlib.Path(__file__).resolve().parent / "examples"
+    return {path.name: path for path in sorted(folder.iterdir()) if path.is_file()}
 
 
 def plot(study: Study, path=None, tree=None, order_by: Optional[str] = None,

@@ -64,8 +64,8 @@ def test_individuals_hold_ids_and_attributes(cli):
     frame = study.individuals
     rows = tsv_rows(cli("table", EXAMPLES / "salamanders.xml", "--attributes"))
     dovelitions = len(study.dovelitions)
-    assert list(frame.columns) == ["id"] + rows[0][1 + dovelitions:]
-    assert frame["id"].tolist() == [row[0] for row in rows[1:]]
+    assert list(frame.columns) == ["individual"] + rows[0][1 + dovelitions:]
+    assert frame["individual"].tolist() == [row[0] for row in rows[1:]]
     assert frame["locality"].tolist() == [row[1 + dovelitions] for row in rows[1:]]
 
 
@@ -131,7 +131,7 @@ def test_plot_writes_the_picture_of_the_command_line(tmp_path, cli):
     assert path.read_text(encoding="utf-8") == svg == (tmp_path / "cli.svg").read_text(encoding="utf-8")
     with pytest.raises(ValueError):
         dovel.plot(study, tmp_path / "newts.jpeg")
-    with pytest.raises(dovel.LookupError):
+    with pytest.raises(dovel.NotFoundError):
         dovel.plot(study, order_by="no such label")
 
 
