@@ -42,8 +42,10 @@ def pkg_config(*arguments):
     return done.stdout.split()
 
 
-class BuildWithVersionHeader(build_ext):
-    """Writes dovel_parser/version.h into the build folder before compiling."""
+class BuildWithLibrary(build_ext):
+    """Writes dovel_parser/version.h into the build folder and adds the library's sources to the
+    module's. They are added here, not given to setup(): the package's file list takes only paths
+    inside this folder, and these lie two folders up."""
 
     def run(self):
         version = project_version()
@@ -58,6 +60,7 @@ class BuildWithVersionHeader(build_ext):
             header.write_text(text, encoding="utf-8")
         for extension in self.extensions:
             extension.include_dirs.insert(0, str(header.parent.parent))
+            extension.sources.extend(library_sources())
         super().run()
 
 
@@ -83,12 +86,12 @@ setup(
     ext_modules=[
         Pybind11Extension(
             "dovel._dovel",
-            [str(HERE / "module.cpp")] + library_sources(),
+            ["module.cpp"],
             include_dirs=[str(ROOT)],
             extra_compile_args=compile_flags,
             extra_link_args=link_flags,
             cxx_std=20,
         )
     ],
-    cmdclass={"build_ext": BuildWithVersionHeader, "build_py": BuildWithExamples},
+    cmdclass={"build_ext": BuildWithLibrary, "build_py": BuildWithExamples},
 )
