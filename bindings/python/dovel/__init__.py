@@ -97,33 +97,55 @@ class Study:
 
     @property
     def name(self) -> str:
-        """The file as messages name it (the path as given, or the text's name)."""
+        """The file as messages name it (the path as given, or the text's name).
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).name.endswith("frogs.dovel")
+        """
         return self._study.name
 
     @property
     def form(self) -> str:
-        """The form the study was read as: ``"matricial"`` or ``"xml"``."""
+        """The form the study was read as: ``"matricial"`` or ``"xml"``.
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).form
+        """
         return self._study.form
 
     def write(self, path, form: Optional[str] = None) -> None:
         """Writes the study to ``path`` in ``form`` ("matricial" or "xml"; else told by the
-        extension, .dovel or .xml). The file is replaced only once its new text is complete."""
+        extension, .dovel or .xml). The file is replaced only once its new text is complete.
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).write("frogs.xml")
+        >>> dovel.read("frogs.xml").form
+        """
         self._study.write(path, form)
 
     def to_json(self) -> str:
-        """The JSON text of the study's document, as ``dovel json`` prints it."""
+        """The JSON text of the study's document, as ``dovel json`` prints it.
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).to_json()[:40]
+        """
         return self._study.to_json()
 
     def to_matricial(self) -> str:
-        """The study as Matricial text, exactly as it would be written to a .dovel file."""
+        """The study as Matricial text, exactly as it would be written to a .dovel file.
+
+        >>> print(dovel.read(dovel.examples()["frogs.dovel"]).to_matricial()[:60])
+        """
         return self._study.to_matricial()
 
     def to_xml(self) -> str:
-        """The study as XML text, exactly as it would be written to a .xml file."""
+        """The study as XML text, exactly as it would be written to a .xml file.
+
+        >>> print(dovel.read(dovel.examples()["frogs.dovel"]).to_xml()[:60])
+        """
         return self._study.to_xml()
 
     def document(self) -> dict:
-        """The study's document as nested dicts, in its own order."""
+        """The study's document as nested dicts, in its own order.
+
+        >>> sorted(dovel.read(dovel.examples()["frogs.dovel"]).document())
+        """
         return self._study.document()
 
     @property
@@ -176,7 +198,10 @@ class Study:
 
     def membership_frame(self, order: str = "natural"):
         """:attr:`memberships` with the subsets' categories in ``order`` (``"natural"`` or
-        ``"document"``, as in :meth:`partition_frame`)."""
+        ``"document"``, as in :meth:`partition_frame`).
+
+        >>> dovel.read(dovel.examples()["frogs.dovel"]).membership_frame(order="document").head()
+        """
         columns = self._study._membership_columns(_order_is_natural(order))
         return _frame([
             ("individual", _categorical(columns["individual"], columns["ids"])),
@@ -200,7 +225,12 @@ class Study:
     def import_report(self) -> Optional[dict]:
         """For a study made by :func:`import_files`, what was read: per input its format and
         partitions (subsets, individuals placed), the ids that some partitions leave out, the
-        loose matches; None for a study that was read."""
+        loose matches; None for a study that was read.
+
+        >>> paths = dovel.examples()
+        >>> study = dovel.import_files([paths["newts.mptp.txt"], paths["newts.Imap.txt"]], match="loose")
+        >>> [p["format"] for p in study.import_report["inputs"]]
+        """
         report = self._study._import_report
         return _json.loads(report) if report else None
 
@@ -210,7 +240,12 @@ class Study:
         labelled ``label``, as ``dovel consensus`` makes it. The subsets that occur identically
         in at least ``min`` of the dovelitions (or the share ``min_share`` of them; by default
         more than half) become its subsets, scored by their support; ``of`` names the
-        dovelitions that vote (numbers or labels; all by default). This study stays as it was."""
+        dovelitions that vote (numbers or labels; all by default). This study stays as it was.
+
+        >>> paths = dovel.examples()
+        >>> study = dovel.import_files([paths["newts.mptp.txt"], paths["newts.Imap.txt"]], match="loose")
+        >>> study.consensus(min=2).partitions["consensus"].value_counts()
+        """
         return Study(self._study._with_consensus(min, min_share, list(of) if of else None, label))
 
     def summary(self):
@@ -283,7 +318,11 @@ def read(path, form: Optional[str] = None) -> Study:
 
 
 def read_text(text: str, name: str = "<text>", form: Optional[str] = None) -> Study:
-    """Reads a study from a text held in memory; messages name it ``name``."""
+    """Reads a study from a text held in memory; messages name it ``name``.
+
+    >>> text = dovel.read(dovel.examples()["frogs.dovel"]).to_xml()
+    >>> dovel.read_text(text, name="frogs").form
+    """
     return Study(_dovel._read_text(text, name, form))
 
 
@@ -298,7 +337,12 @@ def import_files(paths, format: Optional[str] = None, label: Optional[str] = Non
     also matches ids that differ only in letter case and in ``_``, space or ``|``. With
     ``into``, the partitions are appended to that study (a copy; it stays as it was), and ids it
     does not hold are refused unless ``add_individuals``. The report is the new study's
-    ``import_report``. A file that fits no layout raises FormatError."""
+    ``import_report``. A file that fits no layout raises FormatError.
+
+    >>> paths = dovel.examples()
+    >>> newts = dovel.import_files([paths["newts.mptp.txt"], paths["newts.Imap.txt"]], match="loose")
+    >>> newts.partitions.head()
+    """
     if isinstance(paths, (str, bytes)) or hasattr(paths, "__fspath__"):
         paths = [paths]
     inner = into._study if into is not None else None
@@ -308,7 +352,10 @@ def import_files(paths, format: Optional[str] = None, label: Optional[str] = Non
 
 def check(study: Study):
     """The findings of ``dovel check`` on the study, in the order of their places in the file:
-    a list of :class:`Finding`."""
+    a list of :class:`Finding`.
+
+    >>> [(f.severity, f.record, f.message) for f in dovel.check(dovel.read(dovel.examples()["frogs.dovel"]))][:2]
+    """
     return [Finding(**row) for row in study._study._findings()]
 
 
@@ -396,7 +443,12 @@ def plot(study: Study, path=None, tree=None, order_by: Optional[str] = None,
     With ``tree`` (a Newick or NEXUS file), the tree is drawn beside the partitions as
     ``dovel plot --tree`` draws it: rows in the order of its tips (matched to the ids exactly,
     or with ``match="loose"``), ``ladderize``, a cladogram without ``lengths``, the support
-    values of at least ``support`` on their branches."""
+    values of at least ``support`` on their branches.
+
+    >>> frogs = dovel.read(dovel.examples()["frogs.dovel"])
+    >>> svg = dovel.plot(frogs, "frogs.svg", order_by="mtDNA COI")
+    >>> svg = dovel.plot(frogs, "frogs-tree.svg", tree=dovel.examples()["frogs.nwk"], support=0.9)
+    """
     if tree is not None:
         if order_by is not None or width is not None:
             raise ValueError("order_by and width draw the picture without a tree")

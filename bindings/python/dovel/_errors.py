@@ -21,6 +21,11 @@ class FileError(Error, OSError):
     :class:`PermissionError`, a folder an :class:`IsADirectoryError`.
     """
 
+    def __str__(self):
+        # The library's message, which names the file once, rather than OSError's own text made
+        # from errno, strerror and filename.
+        return str(self.args[0]) if self.args else super().__str__()
+
 
 class FileNotFound(FileError, FileNotFoundError):
     """A file or folder that does not exist."""
