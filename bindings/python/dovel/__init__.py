@@ -266,6 +266,16 @@ class Study:
         return _frame([("dovelition", headings), ("subsets", subsets), ("placed", placed),
                        ("unplaced", [rows - count for count in placed])])
 
+    def __reduce__(self):
+        # Pickled as its text in its own form (XML where the Matricial form cannot hold it), read
+        # back on unpickling; where each record stood in the file is not kept.
+        form = self.form
+        try:
+            text = self.to_matricial() if form == "matricial" else self.to_xml()
+        except Error:
+            form, text = "xml", self.to_xml()
+        return (read_text, (text, self.name, form))
+
     def __repr__(self):
         return f"<dovel.Study {self.name!r} ({self.form})>"
 

@@ -172,6 +172,17 @@ def test_missing_numbers_are_nan_in_float_columns():
     assert math.isnan(pairs["adjusted_rand_index"].iloc[0])
 
 
+@pytest.mark.parametrize("name", ["frogs.dovel", "salamanders.xml"])
+def test_a_study_pickles_and_unpickles_to_the_same_study(name):
+    import pickle
+
+    study = dovel.read(EXAMPLES / name)
+    again = pickle.loads(pickle.dumps(study))
+    assert (again.name, again.form) == (study.name, study.form)
+    assert again.to_xml() == study.to_xml()
+    assert again.partitions.equals(study.partitions)
+
+
 def test_example_data_come_with_the_module():
     paths = dovel.examples()
     assert sorted(paths) == ["frogs.dovel", "frogs.nwk", "newts.Imap.txt", "newts.mptp.txt"]
