@@ -18,6 +18,10 @@ from setuptools.command.build_py import build_py
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent.parent
 LIBRARY = ROOT / "dovel_parser"
+if not (LIBRARY / "CMakeLists.txt").is_file():
+    raise SystemExit("the package is built from the project's folder, whose dovel_parser/ holds "
+                     "the library's sources: build it from bindings/python there (an sdist "
+                     "alone cannot carry them)")
 
 
 def project_version():
