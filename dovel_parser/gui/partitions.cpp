@@ -115,40 +115,6 @@ const std::vector<IndexChoice>& indexChoices() {
   return choices;
 }
 
-// A run of rows of one column that shows one subset, for telling which subsets are neighbours.
-struct Segment {
-  std::size_t group;  // the subset's place among those the column colours
-  std::size_t firstRow;
-  std::size_t rows;
-};
-
-// Recolours the groups that share a colour with a neighbour (a segment ending where another
-// begins), each with the first colour that none of its neighbours has, where one is left.
-void separate(std::vector<Segment> segments, std::vector<std::size_t>& colourOf) {
-  const std::size_t palette = dovel::pictureColours().size();
-  std::sort(segments.begin(), segments.end(),
-            [](const Segment& a, const Segment& b) { return a.firstRow < b.firstRow; });
-  std::vector<std::set<std::size_t>> neighbours(colourOf.size());
-  for (std::size_t i = 1; i < segments.size(); ++i) {
-    const Segment& above = segments[i - 1];
-    const Segment& below = segments[i];
-    if (above.firstRow + above.rows != below.firstRow || above.group == below.group) continue;
-    neighbours[above.group].insert(below.group);
-    neighbours[below.group].insert(above.group);
-  }
-  for (std::size_t group = 0; group < colourOf.size(); ++group) {
-    std::vector<bool> taken(palette, false);
-    for (const std::size_t other : neighbours[group]) taken[colourOf[other] % palette] = true;
-    if (!taken[colourOf[group] % palette]) continue;
-    for (std::size_t colour = 0; colour < palette; ++colour) {
-      if (!taken[colour]) {
-        colourOf[group] = colour;
-        break;
-      }
-    }
-  }
-}
-
 }  // namespace
 
 QString indexText(const std::optional<double>& value) {
@@ -158,43 +124,20 @@ QString indexText(const std::optional<double>& value) {
   return text;
 }
 
-std::vector<std::size_t> separateNeighbourColours(dovel::Picture& picture) {
+// How many subsets each column of a figure draws.
+std::vector<std::size_t> subsetsDrawn(const dovel::Picture& picture) {
   std::vector<std::size_t> counts;
-  for (dovel::Picture::Column& column : picture.columns) {
-    // The subsets drawn, in the order of their first bar.
-    std::vector<std::uint32_t> subsets;
-    std::vector<std::size_t> groupOf(column.colourOfSubset.size(), SIZE_MAX);
-    std::vector<Segment> segments;
-    for (const dovel::Picture::Bar& bar : column.bars) {
-      if (groupOf[bar.subset] == SIZE_MAX) {
-        groupOf[bar.subset] = subsets.size();
-        subsets.push_back(bar.subset);
-      }
-      segments.push_back({groupOf[bar.subset], bar.firstRow, bar.rows});
-    }
-    std::vector<std::size_t> colours;
-    for (const std::uint32_t subset : subsets) colours.push_back(column.colourOfSubset[subset]);
-    separate(std::move(segments), colours);
-    for (std::size_t g = 0; g < subsets.size(); ++g) column.colourOfSubset[subsets[g]] = colours[g];
-    for (dovel::Picture::Bar& bar : column.bars) bar.colour = column.colourOfSubset[bar.subset];
+  for (const dovel::Picture::Column& column : picture.columns) {
+    std::set<std::uint32_t> subsets;
+    for (const dovel::Picture::Bar& bar : column.bars) subsets.insert(bar.subset);
     counts.push_back(subsets.size());
   }
   return counts;
 }
 
-std::vector<std::size_t> separateNeighbourColours(dovel::TreePicture& picture) {
+std::vector<std::size_t> subsetsDrawn(const dovel::TreePicture& picture) {
   std::vector<std::size_t> counts;
-  for (dovel::TreePicture::Column& column : picture.columns) {
-    std::vector<Segment> segments;
-    std::vector<std::size_t> colours;
-    for (std::size_t b = 0; b < column.blocks.size(); ++b) {
-      colours.push_back(column.blocks[b].colour);
-      for (const dovel::TreePicture::Run& run : column.blocks[b].runs) {
-        segments.push_back({b, run.firstRow, run.rows});
-      }
-    }
-    separate(std::move(segments), colours);
-    for (std::size_t b = 0; b < column.blocks.size(); ++b) column.blocks[b].colour = colours[b];
+  for (const dovel::TreePicture::Column& column : picture.columns) {
     counts.push_back(column.blocks.size());
   }
   return counts;
@@ -805,7 +748,7 @@ void PartitionsWindow::redraw() {
       if (tree_) {
         treePicture_ = std::make_unique<dovel::TreePicture>(
             dovel::drawTreePicture(*placements_, *tree_, {}, title));
-        subsetCounts = separateNeighbourColours(*treePicture_);
+        subsetCounts = subsetsDrawn(*treePicture_);
         const std::string text = dovel::treePictureSvg(*treePicture_, *placements_, *tree_);
         svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
         view->setTreePicture(treePicture_.get(), tree_.get(), placements_.get(), svg_);
@@ -814,7 +757,7 @@ void PartitionsWindow::redraw() {
         options.reference = static_cast<std::size_t>(std::max(0, reference->currentIndex()));
         picture_ =
             std::make_unique<dovel::Picture>(dovel::drawPicture(*placements_, options, title));
-        subsetCounts = separateNeighbourColours(*picture_);
+        subsetCounts = subsetsDrawn(*picture_);
         const std::string text = dovel::pictureSvg(*picture_, *placements_);
         svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
         view->setPicture(picture_.get(), placements_.get(), svg_);

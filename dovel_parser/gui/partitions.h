@@ -213,11 +213,10 @@ QByteArray renderPng(const QByteArray& svg);
 // and "-" where there is none.
 QString indexText(const std::optional<double>& value);
 
-// Gives the subsets of a picture's columns colours that differ from those of the subsets next to
-// them (in the rows just above and below), keeping every colour that does not clash; returns, per
-// column, how many subsets it colours.
-std::vector<std::size_t> separateNeighbourColours(dovel::Picture& picture);
-std::vector<std::size_t> separateNeighbourColours(dovel::TreePicture& picture);
+// How many subsets each column of a figure draws (the figures colour them by the library's one
+// rule, which keeps neighbours apart).
+std::vector<std::size_t> subsetsDrawn(const dovel::Picture& picture);
+std::vector<std::size_t> subsetsDrawn(const dovel::TreePicture& picture);
 
 // Adds the "&Partitions" action to the tool bar (shortcut Ctrl+P), enabled while the model holds a
 // study, opening the window (one, made on first use as a window of its own parented to `owner`);

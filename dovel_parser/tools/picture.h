@@ -19,6 +19,7 @@
 
 #include "dovel_parser/base/value.h"
 #include "dovel_parser/document/placement.h"
+#include "dovel_parser/tools/picture_colours.h"
 #include "dovel_parser/tree/newick.h"
 #include "dovel_parser/tree/tip_match.h"
 
@@ -59,6 +60,9 @@ struct Picture {
 
   std::string title;  // the project's name, or empty
   std::string note;   // the line under it: the counts and the reference
+  // The title and the note as drawn: broken into lines that fit the picture's width.
+  std::vector<std::string> titleLines;
+  std::vector<std::string> noteLines;
   std::size_t reference = 0;
   std::size_t individuals = 0;
   // Individuals, top to bottom, by their index in Placements::individuals.
@@ -88,9 +92,6 @@ struct Picture {
   std::optional<Spot> spotAt(double x, double y) const noexcept;
 };
 
-// The colour-blind safe qualitative colours that the bars take in turn, as "#rrggbb".
-const std::vector<std::string>& pictureColours();
-
 // Lays out the picture of the study's placements. An options.reference out of range raises
 // LookupError.
 Picture drawPicture(const Placements& placements, const PictureOptions& options = {},
@@ -106,8 +107,9 @@ std::string pictureSvg(const Picture& picture, const Placements& placements);
 // block beside its tips and its label where it fits. Rows follow the tree's tips; the individuals
 // the tree leaves out are listed below it in the study's order, and tips of specimens the study
 // does not hold are drawn grey. A subset and its match in a column before it (the same members,
-// or else the largest overlap) share a colour. A subset whose members fall into several clades has
-// a dashed outline. A dovelition labelled "consensus" stands last, set apart.
+// or else the largest overlap) share a colour (see picture_colours.h). A subset whose members fall
+// into several clades has a dashed outline. A dovelition labelled "consensus" stands last, set
+// apart.
 
 struct TreePictureOptions {
   bool ladderize = false;  // each node's smaller clades above its larger ones
@@ -115,6 +117,9 @@ struct TreePictureOptions {
   // Support values of internal nodes at or above this are written on their branches.
   std::optional<double> support;
   TipMatch match = TipMatch::Exact;
+  // The width of the whole figure in pixels; none: the tree at its natural width and columns as
+  // wide as their labels need. Given, the tree and the columns share what the tip labels leave.
+  std::optional<double> width;
 };
 
 struct TreePicture {
@@ -142,6 +147,14 @@ struct TreePicture {
 
   std::string title;
   std::string note;
+  // The title and the note as drawn, and the legend under the figure (what a dashed outline
+  // means, how the tree is rooted): broken into lines that fit the figure's width.
+  std::vector<std::string> titleLines;
+  std::vector<std::string> noteLines;
+  std::vector<std::string> legendLines;
+  double legendX = 0;  // where the legend's lines begin
+  // How the tree was rooted for the figure, said in the legend; empty for a tree drawn as read.
+  std::string rootingNote;
   // The items top to bottom: the tree's tips, then the individuals the tree leaves out.
   std::vector<std::uint32_t> itemIndividual;  // an index into Placements::individuals, or kUnplaced
   std::vector<std::uint32_t> itemTip;         // a node of the tree, or PhyloTree::kNone

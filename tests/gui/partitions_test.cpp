@@ -434,8 +434,8 @@ class PartitionsTest : public QObject {
     for (std::size_t reference = 0; reference < 3; ++reference) {
       dovel::PictureOptions options;
       options.reference = reference;
-      dovel::Picture picture = dovel::drawPicture(placements, options);
-      const std::vector<std::size_t> counts = gui::separateNeighbourColours(picture);
+      const dovel::Picture picture = dovel::drawPicture(placements, options);
+      const std::vector<std::size_t> counts = gui::subsetsDrawn(picture);
       QCOMPARE(counts, std::vector<std::size_t>({24, 9, 24}));
       for (const dovel::Picture::Column& column : picture.columns) {
         for (std::size_t b = 1; b < column.bars.size(); ++b) {
@@ -567,9 +567,8 @@ class PartitionsTest : public QObject {
     const dovel::Placements placements = dovel::placeIndividuals(model.study()->dovel.dovelDict());
     const dovel::Value* project = model.study()->dovel.dovelDict().find(dovel::keys::projectName);
     QVERIFY(project && project->isText());
-    dovel::TreePicture expected =
+    const dovel::TreePicture expected =
         dovel::drawTreePicture(placements, *window.tree(), {}, std::string(project->textView()));
-    gui::separateNeighbourColours(expected);
     QCOMPARE(window.svg(), QByteArray::fromStdString(
                                dovel::treePictureSvg(expected, placements, *window.tree())));
     QVERIFY(window.status->text().contains("tree skinks.nwk"));

@@ -121,8 +121,8 @@ TEST(CliPlot, PngIsDrawnAtThePicturesSize) {
   const std::string png = readWholeFile(folder / "small.PNG");
   ASSERT_GT(png.size(), 24u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-  // The fixture's picture is 328 by 176 pixels.
-  EXPECT_EQ(bigEndian(png, 16), 328u);
+  // The fixture's picture is 298 by 176 pixels.
+  EXPECT_EQ(bigEndian(png, 16), 298u);
   EXPECT_EQ(bigEndian(png, 20), 176u);
 }
 #else

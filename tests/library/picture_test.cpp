@@ -79,11 +79,12 @@ TEST(Picture, RowsFollowTheReferenceThenTheOtherPartitions) {
   EXPECT_EQ(idsInOrder(picture, placements),
             (std::vector<std::string>{"i8", "i7", "i3", "i1", "i5", "i2", "i6", "i4"}));
 
-  // The reference's subsets in turn; c and q hold exactly x's members and take its colour; p
-  // holds exactly b's and takes b's; a, b and r are new and each get the next colour.
-  EXPECT_EQ(picture.columns[1].colourOfSubset, (std::vector<std::size_t>{0, 1}));
-  EXPECT_EQ(picture.columns[0].colourOfSubset, (std::vector<std::size_t>{2, 3, 0}));
-  EXPECT_EQ(picture.columns[2].colourOfSubset, (std::vector<std::size_t>{3, 0, 4}));
+  // The reference's colours first, its larger subset y before x. first's c and third's q hold x's
+  // very members and take its colour; a and b hold no more than half of y and take new ones; p
+  // holds b's members; r holds two of a's three and takes a's colour.
+  EXPECT_EQ(picture.columns[1].colourOfSubset, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(picture.columns[0].colourOfSubset, (std::vector<std::size_t>{2, 3, 1}));
+  EXPECT_EQ(picture.columns[2].colourOfSubset, (std::vector<std::size_t>{3, 1, 2}));
 
   // Bars run over consecutive rows; i5, which third leaves out, has none there.
   struct Run {
@@ -111,9 +112,10 @@ TEST(Picture, FirstDovelitionIsTheDefaultReference) {
   EXPECT_EQ(idsInOrder(picture, placements),
             (std::vector<std::string>{"i3", "i1", "i5", "i2", "i6", "i4", "i8", "i7"}));
   EXPECT_EQ(picture.columns[0].colourOfSubset, (std::vector<std::size_t>{0, 1, 2}));
-  // ref's x is first's c, y is new; third's p is b, q is c, r new.
-  EXPECT_EQ(picture.columns[1].colourOfSubset, (std::vector<std::size_t>{2, 3}));
-  EXPECT_EQ(picture.columns[2].colourOfSubset, (std::vector<std::size_t>{1, 2, 4}));
+  // ref's x is first's c; y holds all of a (and of b) and takes a's colour; third's p is b, q is
+  // c, and r holds most of a.
+  EXPECT_EQ(picture.columns[1].colourOfSubset, (std::vector<std::size_t>{2, 0}));
+  EXPECT_EQ(picture.columns[2].colourOfSubset, (std::vector<std::size_t>{1, 2, 0}));
   EXPECT_EQ(picture.columns[0].adjustedRand, 1.0);
 }
 

@@ -115,16 +115,18 @@ TEST(TreePicture, BlocksPerColumnWithTheConsensusLastAndTheCladeCheck) {
   EXPECT_TRUE(picture.columns[1].blocks[0].contradicted());
 }
 
-TEST(TreePicture, ColoursFollowTheSameMembersOrTheLargestOverlap) {
+TEST(TreePicture, ColoursFollowTheSameMembersOrMostOfAGroup) {
   const Fixture f;
   const TreePicture picture = drawTreePicture(f.placements, f.tree);
   const auto colourOf = [&](std::size_t column, std::size_t block) {
     return picture.columns[column].blocks[block].colour;
   };
   EXPECT_NE(colourOf(0, 0), colourOf(0, 1));
-  // two's {A,B,C} overlaps one's {A,B} most, and {D,E} one's {C,D,F}.
+  // two's {A,B,C} holds all of one's {A,B} and takes its colour; {D,E} holds only one of
+  // {C,D,F}'s three members, so it is a group of its own, in a colour of its own.
   EXPECT_EQ(colourOf(1, 0), colourOf(0, 1));
-  EXPECT_EQ(colourOf(1, 1), colourOf(0, 0));
+  EXPECT_NE(colourOf(1, 1), colourOf(0, 0));
+  EXPECT_NE(colourOf(1, 1), colourOf(0, 1));
   // The consensus {A,B} has the very members of one's a; {C,D,E,F} overlaps b most.
   EXPECT_EQ(colourOf(2, 1), colourOf(0, 1));
   EXPECT_EQ(colourOf(2, 0), colourOf(0, 0));
