@@ -51,8 +51,9 @@ TreePictureOptions treePictureOptions(const Arguments& arguments) {
 }
 
 std::string treeFigureSvg(const Arguments& arguments, const Placements& placements,
-                          std::string title) {
-  const TreePictureOptions options = treePictureOptions(arguments);
+                          std::string title, std::optional<double> width) {
+  TreePictureOptions options = treePictureOptions(arguments);
+  options.width = width;
   const std::optional<std::string> path = arguments.value("tree");
   if (!path) throw UsageError{"--tree needs the tree's file"};
   const PhyloTree tree = readFirstTree(*path);

@@ -13,6 +13,7 @@
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
+#include "dovel_parser/tools/picture_text.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 
@@ -164,6 +165,35 @@ TEST(Picture, GivenWidthIsSharedByTheColumns) {
   EXPECT_TRUE(narrow.headingsRotated);
   EXPECT_GE(narrow.columnWidth, 4);
   EXPECT_NE(pictureSvg(narrow, placements).find("rotate(-90)"), std::string::npos);
+}
+
+// Headings too long to stand upright are turned, and the columns then fit their labels rather
+// than the headings' upright length; turned headings never stand closer than a line apart.
+TEST(Picture, ColumnsFitTheirTurnedHeadings) {
+  const Dovel study = studyFromText(
+      "<?xml version='1.0' encoding='UTF-8'?>\n<Study><Individuals><Individual ID='a'/>"
+      "<Individual ID='b'/></Individuals><Dovelitions>"
+      "<Dovelition label='a heading far too long to stand upright over one column'><Subsets>"
+      "<Subset label='1'><Individual ref='a'/></Subset><Subset label='2'><Individual ref='b'/>"
+      "</Subset></Subsets></Dovelition><Dovelition label='short'><Subsets><Subset label='1'>"
+      "<Individual ref='a'/><Individual ref='b'/></Subset></Subsets></Dovelition>"
+      "</Dovelitions></Study>\n",
+      "long.xml");
+  const Placements placements = placeIndividuals(study.dovelDict());
+  const Picture picture = drawPicture(placements);
+  EXPECT_TRUE(picture.headingsRotated);
+  EXPECT_EQ(picture.columnWidth, 64);
+  PictureOptions narrow;
+  narrow.width = 100;
+  EXPECT_GE(drawPicture(placements, narrow).columnWidth + 6, figure::kTurnedHeadingPitch);
+}
+
+// The picture prints the agreement values the tables print: three decimals.
+TEST(Picture, AgreementValuesAsTheTablesPrintThem) {
+  EXPECT_EQ(figure::agreementText(0.0049), "0.005");
+  EXPECT_EQ(figure::agreementText(-0.0001), "0.000");
+  EXPECT_EQ(figure::agreementText(1), "1.000");
+  EXPECT_EQ(figure::agreementText(std::nullopt), "-");
 }
 
 // A study of as many individuals as large surveys hold: the picture keeps its bounds.
