@@ -97,7 +97,9 @@ const Command tableCommand{
     "With --to itol, one file per dovelition goes into the folder of -o: a colour-strip\n"
     "dataset (a DATASET_COLORSTRIP header, then a DATA line per individual with its colour\n"
     "and its subset's label) in the colours of dovel plot, keyed by the tips of the tree of\n"
-    "--tree when one is given.",
+    "--tree when one is given. The files are numbered so that they sort (colorstrip_01_...)\n"
+    "and written all or none; a folder that holds any other file is refused, so that a tree\n"
+    "viewer given the folder shows this study's strips alone.",
     runTable,
 };
 

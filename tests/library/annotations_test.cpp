@@ -30,11 +30,11 @@ TEST(Annotations, OneColourStripPerDovelitionWithThePicturesColours) {
   const Placements placements = placeIndividuals(dataset.dovelDict());
   const std::vector<ColourStripDataset> files = colourStripDatasets(placements);
   ASSERT_EQ(files.size(), 2u);
-  EXPECT_EQ(files[0].fileName, "colorstrip_1_mtDNA_COI.txt");
+  EXPECT_EQ(files[0].fileName, "colorstrip_01_mtDNA_COI.txt");
   EXPECT_EQ(files[0].text,
             "DATASET_COLORSTRIP\nSEPARATOR TAB\nDATASET_LABEL\tmtDNA COI\nCOLOR\t#cc6677\nDATA\n"
             "RT_1\t#cc6677\tnorth\nRT_2\t#cc6677\tnorth\nRT_3\t#332288\tso uth\n");
-  EXPECT_EQ(files[1].fileName, "colorstrip_2_morphology_size.txt");
+  EXPECT_EQ(files[1].fileName, "colorstrip_02_morphology_size.txt");
   // RT_1 is in no subset of the second: no line. "big" holds all of "so uth" and takes its colour.
   EXPECT_EQ(files[1].text,
             "DATASET_COLORSTRIP\nSEPARATOR TAB\nDATASET_LABEL\tmorphology / size\nCOLOR\t#cc6677\n"
