@@ -13,7 +13,8 @@
 
 namespace dovel::cli {
 
-// --tree TREE, --ladderize, --no-lengths, --support MIN, --match exact|loose.
+// --tree TREE, --ladderize, --no-lengths, --support MIN, --match exact|loose, --outgroup TIP,...
+// and --midpoint.
 const std::vector<Option>& plotTreeOptions();
 
 // The figure's options from the arguments. --ladderize, --no-lengths, --support or --match

@@ -35,6 +35,9 @@ int runTable(const Arguments& arguments) {
   if (arguments.has("tree") || arguments.has("match")) {
     throw UsageError("--tree and --match give the tips of --to itol: give them with it");
   }
+  if (arguments.has("outgroup") || arguments.has("midpoint")) {
+    throw UsageError("--outgroup and --midpoint root the tree of --to itol: give them with it");
+  }
   const std::string formName = chosenForm(arguments, "tsv");
   if (formName == "dwc") {
     writeTable(arguments, darwinCoreTable(arguments, readStudy(arguments.operands()[0])));

@@ -11,6 +11,7 @@
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/cli/tip_match_option.h"
+#include "dovel_parser/cli/tree_root_option.h"
 #include "dovel_parser/tools/annotations.h"
 #include "dovel_parser/tree/newick.h"
 
@@ -21,7 +22,12 @@ const std::vector<Option>& tableItolOptions() {
       {"tree", 0, "TREE", "with --to itol: the tips' labels of TREE and the figure's colours"},
       tipMatchOption(),
   };
-  return options;
+  static const std::vector<Option> withRoot = [] {
+    std::vector<Option> all = options;
+    for (const Option& option : treeRootOptions()) all.push_back(option);
+    return all;
+  }();
+  return withRoot;
 }
 
 namespace {
@@ -71,8 +77,9 @@ std::vector<std::filesystem::path> writeItolDatasets(const Arguments& arguments,
     throw UsageError{"--match needs --tree TREE"};
   }
   const TipMatch match = tipMatchOf(arguments);
+  const RootChoice choice = rootChoiceOf(arguments);
   std::optional<PhyloTree> tree;
-  if (const auto path = arguments.value("tree")) tree = readFirstTree(*path);
+  if (arguments.has("tree")) tree = readRootedTree(arguments, choice).tree;
 
   const std::vector<ColourStripDataset> datasets =
       colourStripDatasets(placements, tree ? &*tree : nullptr, match);

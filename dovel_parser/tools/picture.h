@@ -108,8 +108,8 @@ std::string pictureSvg(const Picture& picture, const Placements& placements);
 // the tree leaves out are listed below it in the study's order, and tips of specimens the study
 // does not hold are drawn grey. A subset and its match in a column before it (the same members,
 // or else the largest overlap) share a colour (see picture_colours.h). A subset whose members fall
-// into several clades has a dashed outline. A dovelition labelled "consensus" stands last, set
-// apart.
+// into several clades (of an unrooted tree: are no side of a split) has a dashed outline. A
+// dovelition labelled "consensus" stands last, set apart.
 
 struct TreePictureOptions {
   bool ladderize = false;  // each node's smaller clades above its larger ones
@@ -120,6 +120,9 @@ struct TreePictureOptions {
   // The width of the whole figure in pixels; none: the tree at its natural width and columns as
   // wide as their labels need. Given, the tree and the columns share what the tip labels leave.
   std::optional<double> width;
+  // How the tree given came to be rooted (see root_choice.h), said in the legend; empty for a
+  // tree as read, and for an unrooted one the legend then says that its root means nothing.
+  std::string rooted;
 };
 
 struct TreePicture {
@@ -134,7 +137,9 @@ struct TreePicture {
     std::size_t colour = 0;  // index in pictureColours()
     std::vector<Run> runs;
     std::size_t members = 0;  // the subset's members in the study
-    std::size_t clades = 0;   // the clades of the tree its members fall into
+    // The clades of the tree its members fall into; for an unrooted tree 1 where they are one
+    // side of a split of it (see clades.h), and their clades as written otherwise.
+    std::size_t clades = 0;
     bool contradicted() const noexcept { return clades > 1; }
   };
   struct Column {

@@ -15,6 +15,8 @@
 #include "dovel_parser/tools/picture.h"
 #include "dovel_parser/tools/picture_text.h"
 #include "dovel_parser/tree/clades.h"
+#include "dovel_parser/tree/root_choice.h"
+#include "dovel_parser/tree/rooting.h"
 
 namespace dovel {
 
@@ -581,7 +583,10 @@ void layOutTreePicture(TreePicture& picture, const Placements& placements, const
         return std::any_of(column.blocks.begin(), column.blocks.end(),
                            [](const auto& block) { return block.contradicted(); });
       });
-  if (contradicted) legend = "dashed outline: members in several clades of the tree";
+  if (contradicted) {
+    legend = isUnrooted(tree) ? "dashed outline: members on no one side of a split of the tree"
+                              : "dashed outline: members in several clades of the tree";
+  }
   if (!picture.rootingNote.empty()) {
     legend += legend.empty() ? "" : "; ";
     legend += picture.rootingNote;
@@ -608,6 +613,10 @@ TreePicture drawTreePicture(const Placements& placements, const PhyloTree& tree,
                             const TreePictureOptions& options, std::string title) {
   TreePicture picture;
   picture.title = std::move(title);
+  const bool unrooted = isUnrooted(tree);
+  picture.rootingNote = !options.rooted.empty() ? options.rooted
+                        : unrooted              ? std::string(kUnrootedNote)
+                                                : std::string();
   picture.matching = matchTips(tree, placements.individuals, options.match);
   const TipMatching& matching = picture.matching;
 
@@ -657,6 +666,12 @@ TreePicture drawTreePicture(const Placements& placements, const PhyloTree& tree,
     countMembers(column, placed);
     const std::vector<std::size_t> clades = cladesPerSubset(tree, matching, placed);
     for (TreePicture::Block& block : column.blocks) block.clades = clades[block.subset];
+    if (unrooted) {
+      const std::vector<bool> sides = splitSidePerSubset(tree, matching, placed);
+      for (TreePicture::Block& block : column.blocks) {
+        if (sides[block.subset]) block.clades = std::min<std::size_t>(block.clades, 1);
+      }
+    }
   }
   colourTreeColumns(picture, placements);
   picture.note = treeNoteOf(picture, placements, matching);

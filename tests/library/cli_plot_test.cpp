@@ -30,7 +30,7 @@ TEST(CliPlot, HelpNamesTheCallAndTheOverviewListsIt) {
                      "[--dpi N]\n"
                      "                           [--tree TREE] [--ladderize] [--no-lengths] "
                      "[--support MIN]\n"
-                     "                           [--match exact|loose]\n",
+                     "                           [--match exact|loose] [--outgroup TIP,...] [--midpoint]\n",
                      0),
       0u);
   EXPECT_NE(runDovel({"--help"}, folder.path()).out.find("  plot FILE OUT"), std::string::npos);
