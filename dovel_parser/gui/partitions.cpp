@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -53,6 +55,13 @@ const QColor kUnstableMark(0x11, 0x11, 0x11);
 
 QString fromText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The figure's options beside a tree rooted as `note` says.
+dovel::TreePictureOptions treeOptions(const std::string& note) {
+  dovel::TreePictureOptions options;
+  options.rooted = note;
+  return options;
 }
 
 // A section title in the look of the main window's pane titles.
@@ -485,6 +494,11 @@ PartitionsWindow::PartitionsWindow(AppModel& model, QWidget* parent, bool later)
   onFailure = [this](const std::exception& failure) {
     QMessageBox::critical(this, app::title, QString::fromUtf8(failure.what()));
   };
+  askOutgroup = [](QWidget* parent, const QString& suggested) {
+    return QInputDialog::getText(parent, app::title + " - Outgroup",
+                                 "The outgroup's tips, separated by commas:", QLineEdit::Normal,
+                                 suggested);
+  };
   setWindowIcon(app::resources::icons["app"].value());
   resize(900, 720);
   draw();
@@ -509,6 +523,14 @@ void PartitionsWindow::draw() {
   closeTreeButton = new QPushButton("Close T&ree");
   closeTreeButton->setObjectName("closeTree");
   connect(closeTreeButton, &QPushButton::clicked, this, &PartitionsWindow::closeTree);
+  root = new QComboBox;
+  root->setObjectName("root");
+  root->addItems({"Root as written", "Root at the midpoint", "Root on an outgroup..."});
+  root->setToolTip(
+      "Where the tree is rooted: as its file writes it (an unrooted tree, with three branches at "
+      "its first node, is drawn from there), at the middle of its longest path, or on the branch "
+      "that parts an outgroup from the other tips");
+  connect(root, &QComboBox::activated, this, &PartitionsWindow::handleRoot);
   consensus = new QPushButton("Add &consensus");
   consensus->setObjectName("consensus");
   consensus->setToolTip(
@@ -528,6 +550,7 @@ void PartitionsWindow::draw() {
   controlsLayout->addWidget(reference);
   controlsLayout->addWidget(openTreeButton);
   controlsLayout->addWidget(closeTreeButton);
+  controlsLayout->addWidget(root);
   controlsLayout->addWidget(consensus);
   controlsLayout->addStretch(1);
   controlsLayout->addWidget(save);
@@ -723,6 +746,7 @@ QString PartitionsWindow::summary() const {
     text += QString("; tree %1: %2 of its tips name individuals of the study")
                 .arg(treeName_)
                 .arg(treePicture_->matching.matched);
+    if (!rootNote_.empty()) text += ", " + fromText(rootNote_);
   }
   return text;
 }
@@ -747,9 +771,10 @@ void PartitionsWindow::redraw() {
     try {
       if (tree_) {
         treePicture_ = std::make_unique<dovel::TreePicture>(
-            dovel::drawTreePicture(*placements_, *tree_, {}, title));
+            dovel::drawTreePicture(*placements_, *tree_, treeOptions(rootNote_), title));
         subsetCounts = subsetsDrawn(*treePicture_);
-        const std::string text = dovel::treePictureSvg(*treePicture_, *placements_, *tree_);
+        const std::string text =
+            dovel::treePictureSvg(*treePicture_, *placements_, *tree_, treeOptions(rootNote_));
         svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
         view->setTreePicture(treePicture_.get(), tree_.get(), placements_.get(), svg_);
       } else {
@@ -787,6 +812,7 @@ void PartitionsWindow::redraw() {
   const bool withTree = tree_ != nullptr;
   reference->setEnabled(!withTree && reference->count() > 1);
   closeTreeButton->setVisible(withTree);
+  root->setVisible(withTree);
   openTreeButton->setEnabled(placements_ != nullptr);
   bool hasConsensus = false;
   if (placements_) {
@@ -939,7 +965,10 @@ void PartitionsWindow::openTree(const QString& path) {
     QApplication::restoreOverrideCursor();
     throw;
   }
-  tree_ = std::move(tree);
+  treeAsRead_ = std::move(tree);
+  tree_ = std::make_unique<dovel::PhyloTree>(*treeAsRead_);
+  rootNote_.clear();
+  root->setCurrentIndex(0);
   treeName_ = QFileInfo(path).fileName();
   redraw();
   showFindings();
@@ -947,9 +976,45 @@ void PartitionsWindow::openTree(const QString& path) {
   QApplication::restoreOverrideCursor();
 }
 
+void PartitionsWindow::rootTree(const dovel::RootChoice& choice) {
+  if (!treeAsRead_) return;
+  dovel::ChosenRoot chosen = dovel::rootAsChosen(*treeAsRead_, choice);
+  tree_ = std::make_unique<dovel::PhyloTree>(std::move(chosen.tree));
+  rootNote_ = std::move(chosen.note);
+  root->setCurrentIndex(choice.midpoint ? 1 : choice.outgroup.empty() ? 0 : 2);
+  redraw();
+  showFindings();
+  status->setText(summary());
+}
+
+void PartitionsWindow::handleRoot(int choice) {
+  dovel::RootChoice asked;
+  if (choice == 1) asked.midpoint = true;
+  if (choice == 2) {
+    const QString tips = askOutgroup(this, outgroup_);
+    for (const QString& tip : tips.split(',', Qt::SkipEmptyParts)) {
+      if (!tip.trimmed().isEmpty()) asked.outgroup.push_back(tip.trimmed().toStdString());
+    }
+    if (asked.outgroup.empty()) {
+      // Nothing asked: the root stays where it was.
+      root->setCurrentIndex(rootNote_.empty() ? 0 : rootNote_.starts_with("rooted at") ? 1 : 2);
+      return;
+    }
+    outgroup_ = tips;
+  }
+  try {
+    rootTree(asked);
+  } catch (const std::exception& failure) {
+    root->setCurrentIndex(rootNote_.empty() ? 0 : rootNote_.starts_with("rooted at") ? 1 : 2);
+    onFailure(failure);
+  }
+}
+
 void PartitionsWindow::closeTree() {
   if (!tree_) return;
   tree_.reset();
+  treeAsRead_.reset();
+  rootNote_.clear();
   treeName_.clear();
   if (!placements_) return;
   redraw();

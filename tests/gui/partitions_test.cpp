@@ -642,6 +642,61 @@ class PartitionsTest : public QObject {
     QVERIFY(!window.tree());
   }
 
+  // The root list: an unrooted tree drawn as written says so; rooted at the midpoint or on an
+  // outgroup asked for, the figure and the status say how, and a tip the tree lacks is reported
+  // with the root left where it was.
+  void rootOfAnUnrootedTree() {
+    QTemporaryDir folder;
+    const QString study = folder.filePath("six.dovel");
+    const QString tree = folder.filePath("six.treefile");
+    for (const auto& [path, text] :
+         {std::pair{study, QByteArray("begin dovel;\n\nproject_name = Six;\n\n"
+                                      "date = 2024-01-01;\n\nn_dovelitions = 1 "
+                                      ": across;\n\nn_individuals = 6;\n\n"
+                                      "n_subsets = 2: ?, ?;\n\n"
+                                      "individual_assignment = \nA : 1\nB : 1\n"
+                                      "C : 2\nD : 2\nE : 1\nF : 1 ;\n\nend;")},
+          std::pair{tree, QByteArray("(C:1,D:1,((E:1,F:1):1,(A:1,B:1):"
+                                     "2):1);")}}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    }
+    AppModel model;
+    PartitionsWindow window(model);
+    QStringList failures;
+    window.onFailure = [&](const std::exception& failure) { failures << failure.what(); };
+    window.openFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+      return tree;
+    };
+    QStringList answers{"A, B", "Q"};
+    window.askOutgroup = [&](QWidget*, const QString&) { return answers.takeFirst(); };
+    model.open(study);
+    QVERIFY(window.root->isHidden());
+    window.openTreeButton->click();
+    QVERIFY(!window.root->isHidden());
+    QCOMPARE(window.root->currentIndex(), 0);
+    QVERIFY(window.svg().contains("unrooted tree drawn from the node where its file begins"));
+
+    emit window.root->activated(1);
+    QCOMPARE(window.root->currentIndex(), 1);
+    QVERIFY(window.svg().contains("rooted at the midpoint"));
+    QVERIFY2(window.status->text().contains("rooted at the midpoint"),
+             qPrintable(window.status->text()));
+    window.root->setCurrentIndex(2);
+    emit window.root->activated(2);
+    QVERIFY(window.svg().contains("rooted on the outgroup A, B"));
+    QVERIFY(window.tree() && window.tree()->nodes.size() == 11);
+    const QByteArray shown = window.svg();
+    emit window.root->activated(2);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains("\"Q\""), qPrintable(failures.first()));
+    QCOMPARE(window.root->currentIndex(), 2);
+    QCOMPARE(window.svg(), shown);
+    emit window.root->activated(0);
+    QVERIFY(window.svg().contains("unrooted tree drawn from the node"));
+  }
+
   void referenceFromTheList() {
     AppModel model;
     PartitionsWindow window(model);
