@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
+#include "dovel_parser/tools/consensus.h"
 #include "dovel_parser/tools/picture.h"
 #include "dovel_parser/tools/picture_text.h"
 #include "dovel_parser/tree/newick.h"
@@ -233,6 +235,29 @@ TEST(TreePicture, SupportValuesHaveAtMostThreeDecimals) {
   EXPECT_EQ(figure::supportText(0.0004), "0");
   EXPECT_EQ(figure::supportText(0.005), "0.005");
   EXPECT_EQ(figure::supportText(100), "100");
+}
+
+// The shipped example's consensus column is what the consensus of its five delimitations gives:
+// the same subsets, and the same individuals left unplaced.
+TEST(TreePicture, TheSkinksConsensusIsTheComputedOne) {
+  const Dovel study = Dovel::fromPath(std::filesystem::path(DOVEL_EXAMPLES).parent_path() /
+                                      "example-trees" / "skinks.dovel");
+  const Placements placements = placeIndividuals(study.dovelDict());
+  ASSERT_EQ(placements.dovelitions.size(), 6u);
+  ASSERT_EQ(placements.dovelitions[5].heading, "consensus");
+  ConsensusOptions options;
+  options.dovelitions = {0, 1, 2, 3, 4};
+  const Consensus computed = consensusOf(placements, options);
+  std::vector<std::vector<std::uint32_t>> shipped(placements.dovelitions[5].subsetLabels.size());
+  std::vector<std::uint32_t> unplaced;
+  for (std::uint32_t i = 0; i < placements.dovelitions[5].subsetOf.size(); ++i) {
+    const std::uint32_t subset = placements.dovelitions[5].subsetOf[i];
+    (subset == kUnplaced ? unplaced : shipped[subset]).push_back(i);
+  }
+  std::vector<std::vector<std::uint32_t>> expected;
+  for (const Consensus::Subset& subset : computed.subsets) expected.push_back(subset.members);
+  EXPECT_EQ(shipped, expected);
+  EXPECT_EQ(unplaced, computed.unplaced);
 }
 
 TEST(TreePicture, AHundredThousandTipsMakeASmallSvg) {
