@@ -36,6 +36,7 @@
 #include "dovel_parser/gui/paths.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/consensus.h"
+#include "dovel_parser/tree/rooting.h"
 
 namespace gui {
 
@@ -434,11 +435,15 @@ QString PictureView::describeTree(double x, double y) const {
       lines << fromText(column.heading) + ": subset " +
                    fromText(dovelition.subsetLabels[block.subset].view());
       lines << QString(block.members == 1 ? "%1 member" : "%1 members").arg(block.members);
+      // Of an unrooted tree only splits have a meaning, not the clades of where its file begins.
+      const bool unrooted = dovel::isUnrooted(*tree_);
       if (block.clades == 1) {
-        lines << "one clade of the tree";
+        lines << (unrooted ? "one side of a split of the tree" : "one clade of the tree");
       } else if (block.contradicted()) {
-        lines
-            << QString("the tree contradicts it: its members fall in %1 clades").arg(block.clades);
+        lines << (unrooted ? QString("the tree contradicts it: its members are no one side of a "
+                                     "split of it")
+                           : QString("the tree contradicts it: its members fall in %1 clades")
+                                 .arg(block.clades));
       } else {
         lines << "none of its members is in the tree";
       }

@@ -649,15 +649,13 @@ class PartitionsTest : public QObject {
     QTemporaryDir folder;
     const QString study = folder.filePath("six.dovel");
     const QString tree = folder.filePath("six.treefile");
-    for (const auto& [path, text] :
-         {std::pair{study, QByteArray("begin dovel;\n\nproject_name = Six;\n\n"
-                                      "date = 2024-01-01;\n\nn_dovelitions = 1 "
-                                      ": across;\n\nn_individuals = 6;\n\n"
-                                      "n_subsets = 2: ?, ?;\n\n"
-                                      "individual_assignment = \nA : 1\nB : 1\n"
-                                      "C : 2\nD : 2\nE : 1\nF : 1 ;\n\nend;")},
-          std::pair{tree, QByteArray("(C:1,D:1,((E:1,F:1):1,(A:1,B:1):"
-                                     "2):1);")}}) {
+    const QByteArray studyText =
+        "begin dovel;\n\nproject_name = Six;\n\ndate = 2024-01-01;\n\n"
+        "n_dovelitions = 1 : across;\n\nn_individuals = 6;\n\nn_subsets = 2: ?, ?;\n\n"
+        "individual_assignment = \nA : 1\nB : 1\nC : 2\nD : 2\nE : 1\nF : 1 ;\n\nend;";
+    // Unrooted, written from the node of A and B: {A,B,E,F} is three clades of the text.
+    const QByteArray treeText = "(A:1,B:1,((C:1,D:1):1,(E:1,F:1):1):2);";
+    for (const auto& [path, text] : {std::pair{study, studyText}, std::pair{tree, treeText}}) {
       QFile file(path);
       QVERIFY(file.open(QIODevice::WriteOnly));
       file.write(text);
@@ -695,6 +693,21 @@ class PartitionsTest : public QObject {
     QCOMPARE(window.svg(), shown);
     emit window.root->activated(0);
     QVERIFY(window.svg().contains("unrooted tree drawn from the node"));
+    // Hovering across's {A,B,E,F}: one side of a split, though no clade of the text as written.
+    const dovel::TreePicture drawn =
+        dovel::drawTreePicture(dovel::placeIndividuals(model.study()->dovel.dovelDict()),
+                               *window.tree(), dovel::TreePictureOptions{}, "Six");
+    const auto& blocks = drawn.columns[0].blocks;
+    const auto found = std::find_if(blocks.begin(), blocks.end(),
+                                    [](const auto& block) { return block.members == 4; });
+    QVERIFY(found != blocks.end());
+    const dovel::TreePicture::Block& across = *found;
+    QCOMPARE(across.clades, 1u);  // three clades of the text as written (A, B and E,F)
+    const QPointF at = QPointF(drawn.columns[0].x + drawn.columnWidth / 2,
+                               drawn.rowTop(across.runs.front().firstRow) + drawn.rowHeight / 2) *
+                       window.view->scale();
+    const QString tip = window.view->describeAt(at);
+    QVERIFY2(tip.contains("one side of a split of the tree"), qPrintable(tip));
   }
 
   void referenceFromTheList() {
