@@ -188,6 +188,30 @@ TEST(Picture, ColumnsFitTheirTurnedHeadings) {
   EXPECT_GE(drawPicture(placements, narrow).columnWidth + 6, figure::kTurnedHeadingPitch);
 }
 
+// Texts broken into lines within a width: at spaces, inside a word only where the word alone is
+// too long, never losing a character.
+TEST(Picture, TextsWrapWithinAWidthAndKeepEveryCharacter) {
+  struct Case {
+    std::string text;
+    double width;
+    std::vector<std::string> lines;
+  };
+  // At 10 pixels, a lower-case letter is 6.4 wide and a space 3.3.
+  for (const Case& c : std::vector<Case>{
+           {"", 100, {""}},
+           {"ab cd", 100, {"ab cd"}},
+           {"ab cd ef", 30, {"ab cd", "ef"}},
+           {"abcdefghij kl", 33, {"abcde", "fghij", "kl"}},
+           {"a  b", 100, {"a  b"}},
+       }) {
+    const std::vector<std::string> lines = figure::wrapped(c.text, c.width, 10);
+    EXPECT_EQ(lines, c.lines) << c.text;
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(line.empty() || figure::textWidth(line, 10) <= c.width) << line;
+    }
+  }
+}
+
 // The picture prints the agreement values the tables print: three decimals.
 TEST(Picture, AgreementValuesAsTheTablesPrintThem) {
   EXPECT_EQ(figure::agreementText(0.0049), "0.005");
