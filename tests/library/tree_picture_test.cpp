@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/tools/consensus.h"
@@ -235,6 +236,18 @@ TEST(TreePicture, SupportValuesHaveAtMostThreeDecimals) {
   EXPECT_EQ(figure::supportText(0.0004), "0");
   EXPECT_EQ(figure::supportText(0.005), "0.005");
   EXPECT_EQ(figure::supportText(100), "100");
+}
+
+// A tip label holding what XML cannot carry (a control character, a byte that is not UTF-8) is
+// drawn with the replacement character, and the rest escaped as the XML emitter escapes text: the
+// SVG stays well-formed UTF-8.
+TEST(TreePicture, TextsXmlCannotCarryShowAsReplacementCharacters) {
+  const Fixture f;
+  const PhyloTree tree =
+      readNewick("((C:1,('X\x01\xff<&>':1,D:1):1):1,(B:1,A:2):1);", "t.nwk").at(0);
+  const std::string svg = treePictureSvg(drawTreePicture(f.placements, tree), f.placements, tree);
+  EXPECT_NE(svg.find(">X\uFFFD\uFFFD&lt;&amp;&gt;</text>"), std::string::npos) << svg;
+  EXPECT_TRUE(unicode::isValidUtf8(svg));
 }
 
 // The shipped example's consensus column is what the consensus of its five delimitations gives:
