@@ -1,12 +1,13 @@
 // A picture of the partitions of a study: the individuals down the side, one column per
 // dovelition, each subset as a coloured bar. Individuals are ordered so that the subsets of a
-// reference dovelition stay together, then those of the next dovelition within them, and so on; a
-// subset that holds exactly the individuals of a subset of the reference takes its colour, so
-// agreement shows as colour running unbroken across a row. Under each column stands its adjusted
-// Rand index with the reference.
+// reference dovelition stay together, then those of the next dovelition within them, and so on;
+// subsets are coloured by the one rule of picture_colours.h (the same members, the same colour),
+// so agreement shows as colour running unbroken across a row. Under each column stands its
+// adjusted Rand index with the reference.
 //
-// The picture is laid out once (`drawPicture`) and then written as SVG text (`pictureSvg`); the
-// layout also answers what lies under a point, for a window that shows it. However many
+// The picture is laid out once (`drawPicture`, picture_layout.cpp) and then written as SVG text
+// (`pictureSvg`, picture_svg.cpp); the layout also answers what lies under a point, for a window
+// that shows it. However many
 // individuals a study holds, the picture stays at most `kPictureMaxBodyHeight` pixels high: past
 // that, each pixel row stands for several individuals and shows the subset most of them share.
 #pragma once
