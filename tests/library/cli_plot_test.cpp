@@ -26,12 +26,13 @@ TEST(CliPlot, HelpNamesTheCallAndTheOverviewListsIt) {
   const Outcome help = runDovel({"plot", "--help"}, folder.path());
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(
-      help.out.rfind("usage: dovel plot FILE OUT [--order-by LABEL] [--width N] [--title TEXT] "
-                     "[--dpi N]\n"
-                     "                           [--tree TREE] [--ladderize] [--no-lengths] "
-                     "[--support MIN]\n"
-                     "                           [--match exact|loose] [--outgroup TIP,...] [--midpoint]\n",
-                     0),
+      help.out.rfind(
+          "usage: dovel plot FILE OUT [--order-by LABEL] [--width N] [--title TEXT] "
+          "[--dpi N]\n"
+          "                           [--tree TREE] [--ladderize] [--no-lengths] "
+          "[--support MIN]\n"
+          "                           [--match exact|loose] [--outgroup TIP,...] [--midpoint]\n",
+          0),
       0u);
   EXPECT_NE(runDovel({"--help"}, folder.path()).out.find("  plot FILE OUT"), std::string::npos);
 }
