@@ -715,6 +715,13 @@ class PartitionsTest : public QObject {
     PartitionsWindow window(model);
     model.open(example("frogs.dovel"));
     QVERIFY(window.svg().contains("ordered by morphology"));
+    // The picture prints each adjusted Rand index as the table beside it does.
+    QTRY_VERIFY(window.agreement->rowCount() == 3);
+    for (int column = 1; column < 3; ++column) {
+      const QString shown = window.agreement->item(0, column)->text();
+      QCOMPARE(shown.size(), 5);  // three decimals
+      QVERIFY2(window.svg().contains(">" + shown.toUtf8() + "</text>"), qPrintable(shown));
+    }
     window.reference->setCurrentIndex(2);
     QVERIFY(window.svg().contains("ordered by nuclear SNPs"));
     // Another file starts again from its first dovelition.
