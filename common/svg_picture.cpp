@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <cmath>
 
 namespace common {
 
@@ -37,6 +38,27 @@ SvgPng svgToPng(const QByteArray& svg) {
     result.outcome = SvgPng::Outcome::TooLarge;
     return result;
   }
+  result.png = pngData(image);
+  result.outcome = result.png.isEmpty() ? SvgPng::Outcome::NotEncoded : SvgPng::Outcome::Drawn;
+  return result;
+}
+
+SvgPng svgToPng(const QByteArray& svg, double dpi) {
+  SvgPng result;
+  QSvgRenderer drawing(svg);
+  if (!drawing.isValid()) return result;
+  const double scale = dpi / 96.0;
+  const QSize own = drawing.defaultSize();
+  result.size = QSize(static_cast<int>(std::ceil(own.width() * scale)),
+                      static_cast<int>(std::ceil(own.height() * scale)));
+  QImage image = renderSvg(drawing, result.size, QImage::Format_RGB32, Qt::white);
+  if (image.isNull()) {
+    result.outcome = SvgPng::Outcome::TooLarge;
+    return result;
+  }
+  const int dotsPerMetre = static_cast<int>(std::lround(dpi / 0.0254));
+  image.setDotsPerMeterX(dotsPerMetre);
+  image.setDotsPerMeterY(dotsPerMetre);
   result.png = pngData(image);
   result.outcome = result.png.isEmpty() ? SvgPng::Outcome::NotEncoded : SvgPng::Outcome::Drawn;
   return result;

@@ -32,4 +32,9 @@ struct SvgPng {
 
 SvgPng svgToPng(const QByteArray& svg);
 
+// The same at a resolution: an SVG pixel is taken for a 96th of an inch, so the image is the
+// drawing's size times dpi / 96 (rounded up), and the PNG records its resolution. `size` is then
+// the image's.
+SvgPng svgToPng(const QByteArray& svg, double dpi);
+
 }  // namespace common

@@ -4,6 +4,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/cli/tip_match_option.h"
+#include "dovel_parser/cli/tree_root_option.h"
 #include "dovel_parser/tree/newick.h"
 
 namespace dovel::cli {
@@ -14,17 +15,22 @@ const std::vector<Option>& checkTreeOptions() {
        "also warn of each subset whose members fall into several clades of TREE"},
       tipMatchOption(),
   };
-  return options;
+  static const std::vector<Option> withRoot = [] {
+    std::vector<Option> all = options;
+    for (const Option& option : treeRootOptions()) all.push_back(option);
+    return all;
+  }();
+  return withRoot;
 }
 
 std::optional<CheckReport> checkWithTree(const Arguments& arguments, const ReadStudy& study) {
+  const RootChoice choice = rootChoiceOf(arguments);
   if (!arguments.has("tree")) {
     if (arguments.has("match")) throw UsageError{"--match needs --tree TREE"};
     return std::nullopt;
   }
   const TipMatch match = tipMatchOf(arguments);
-  const PhyloTree tree = readFirstTree(*arguments.value("tree"));
-  return checkStudy(study, tree, match);
+  return checkStudy(study, readRootedTree(arguments, choice).tree, match);
 }
 
 }  // namespace dovel::cli

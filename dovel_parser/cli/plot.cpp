@@ -38,10 +38,30 @@ double widthFrom(const std::string& text) {
   return static_cast<double>(value);
 }
 
+constexpr double kDefaultDpi = 150;
+
+double dpiFrom(const std::string& text) {
+  std::size_t used = 0;
+  long value = 0;
+  try {
+    value = std::stol(text, &used);
+  } catch (const std::exception&) {
+    used = 0;
+  }
+  if (used != text.size() || text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ||
+      value < 24 || value > 2400) {
+    throw UsageError("--dpi takes a whole number of dots per inch from 24 to 2400, not \"" + text +
+                     "\"");
+  }
+  return static_cast<double>(value);
+}
+
 int runPlot(const Arguments& arguments) {
   std::optional<double> width;
-  // Every --width given is checked, as each was read.
+  // Every --width and --dpi given is checked, as each was read.
   for (const std::string& given : arguments.values("width")) width = widthFrom(given);
+  double dpi = kDefaultDpi;
+  for (const std::string& given : arguments.values("dpi")) dpi = dpiFrom(given);
   const fs::path out = arguments.operands()[1];
   std::string extension = out.extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -49,6 +69,9 @@ int runPlot(const Arguments& arguments) {
   if (extension != ".svg" && extension != ".png") {
     throw UsageError("cannot tell the picture's form from \"" + out.string() +
                      "\": name it .svg or .png");
+  }
+  if (arguments.has("dpi") && extension != ".png") {
+    throw UsageError("--dpi is the resolution of a PNG picture: name OUT .png");
   }
   if (extension == ".png" && !::cli::pngRenderingAvailable()) {
     throw UsageError(
@@ -71,13 +94,15 @@ int runPlot(const Arguments& arguments) {
     }
   }
   std::string title;
-  if (const Value* name = document.find(keys::projectName); name && name->isText()) {
+  if (const std::optional<std::string> given = arguments.value("title")) {
+    title = *given;
+  } else if (const Value* name = document.find(keys::projectName); name && name->isText()) {
     title = name->textView();
   }
   const std::string svg = arguments.has("tree")
-                              ? treeFigureSvg(arguments, placements, std::move(title))
+                              ? treeFigureSvg(arguments, placements, std::move(title), width)
                               : pictureSvg(drawPicture(placements, options, title), placements);
-  writeFileAtomically(out, extension == ".svg" ? svg : ::cli::renderPng(svg));
+  writeFileAtomically(out, extension == ".svg" ? svg : ::cli::renderPng(svg, dpi));
   return 0;
 }
 
@@ -95,8 +120,16 @@ const Command plotCommand{
             {"order-by", 0, "LABEL", "the reference dovelition, by its label (or its number)"},
             {"width", 0, "N",
              "the width of the picture in pixels, 100 to 100000; the columns\n"
-             "share what the ids leave (at least 4 pixels each). Without it the\n"
-             "columns are as wide as their labels need"},
+             "share what the ids leave (at least 4 pixels each, 10 under turned\n"
+             "headings), and with --tree the tree takes a third of it (80 to 260\n"
+             "pixels). Without it the columns are as wide as their labels need"},
+            {"title", 0, "TEXT",
+             "the title over the picture (the project's name by default;\n"
+             "--title '' for none)"},
+            {"dpi", 0, "N",
+             "the resolution of a PNG picture in dots per inch, 24 to 2400\n"
+             "(150 by default; 300 for a journal); the SVG's pixel is a 96th of an\n"
+             "inch"},
         },
         plotTreeOptions()),
     "Draws the partitions of the study of FILE (either form) as one picture: the individuals\n"
@@ -104,9 +137,11 @@ const Command plotCommand{
     "subset as a coloured bar with its label on it where there is room. The individuals are\n"
     "ordered by their subsets in the reference dovelition (the first, or the one of\n"
     "--order-by), then in the next dovelition, and so on, so that subsets stay together\n"
-    "wherever the partitions allow. A subset that holds exactly the individuals of a subset\n"
-    "of the reference (or of a column before it) takes its colour, so agreement shows as\n"
-    "colour running unbroken across a row; the colours stay apart for colour-blind readers.\n"
+    "wherever the partitions allow. Subsets with the same members have the same colour in\n"
+    "every column, so agreement shows as colour running unbroken across a row; no two\n"
+    "subsets drawn one right below the other share a colour; a subset that holds most of the\n"
+    "members of a subset of a column before it takes that colour where it is free; the\n"
+    "colours stay apart for colour-blind readers.\n"
     "An individual that a dovelition leaves out shows as an empty cell, and one it places in\n"
     "several subsets shows in the first. Under each column stands its adjusted Rand index\n"
     "with the reference. The ids of the individuals are written while the rows are tall\n"
@@ -117,13 +152,16 @@ const Command plotCommand{
     "on the left, its tips matched to the individuals' ids, and the rows follow its tips:\n"
     "a phylogram with a scale bar (a cladogram with --no-lengths), one column per dovelition\n"
     "beside it, the individuals the tree leaves out listed below it, tips outside the study\n"
-    "grey, a subset and its match in another column in one colour, a dovelition labelled\n"
+    "grey, the same colours as without a tree, a dovelition labelled\n"
     "consensus last, and a dashed outline on each subset whose members fall into several\n"
     "clades of the tree.\n"
     "\n"
-    "OUT ending in .svg gets SVG text; OUT ending in .png gets a PNG image drawn from it, when\n"
-    "dovel was built with the desktop parts. OUT is replaced only when the whole picture was\n"
-    "written.",
+    "The title, the note under it and the legend are broken into lines within the picture's\n"
+    "width, never cut.\n"
+    "\n"
+    "OUT ending in .svg gets SVG text; OUT ending in .png gets a PNG image drawn from it, at\n"
+    "150 dots per inch or those of --dpi, when dovel was built with the desktop parts. OUT is\n"
+    "replaced only when the whole picture was written.",
     runPlot,
     nullptr,
     // A study to read, then a picture to write.

@@ -6,6 +6,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/cli/tip_match_option.h"
+#include "dovel_parser/cli/tree_root_option.h"
 #include "dovel_parser/tree/newick.h"
 
 namespace dovel::cli {
@@ -18,7 +19,12 @@ const std::vector<Option>& plotTreeOptions() {
       {"support", 0, "MIN", "with --tree: write support values of at least MIN on the branches"},
       tipMatchOption(),
   };
-  return options;
+  static const std::vector<Option> withRoot = [] {
+    std::vector<Option> all = options;
+    for (const Option& option : treeRootOptions()) all.push_back(option);
+    return all;
+  }();
+  return withRoot;
 }
 
 namespace {
@@ -47,17 +53,18 @@ TreePictureOptions treePictureOptions(const Arguments& arguments) {
   options.lengths = !arguments.has("no-lengths");
   if (const auto support = arguments.value("support")) options.support = supportFrom(*support);
   options.match = tipMatchOf(arguments);
+  rootChoiceOf(arguments);
   return options;
 }
 
 std::string treeFigureSvg(const Arguments& arguments, const Placements& placements,
-                          std::string title) {
-  const TreePictureOptions options = treePictureOptions(arguments);
-  const std::optional<std::string> path = arguments.value("tree");
-  if (!path) throw UsageError{"--tree needs the tree's file"};
-  const PhyloTree tree = readFirstTree(*path);
-  const TreePicture picture = drawTreePicture(placements, tree, options, std::move(title));
-  return treePictureSvg(picture, placements, tree, options);
+                          std::string title, std::optional<double> width) {
+  TreePictureOptions options = treePictureOptions(arguments);
+  options.width = width;
+  const ChosenRoot rooted = readRootedTree(arguments, rootChoiceOf(arguments));
+  options.rooted = rooted.note;
+  const TreePicture picture = drawTreePicture(placements, rooted.tree, options, std::move(title));
+  return treePictureSvg(picture, placements, rooted.tree, options);
 }
 
 }  // namespace dovel::cli

@@ -3,6 +3,7 @@
 // `treeFigureSvg` in place of the picture without a tree when --tree is given.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,8 @@
 
 namespace dovel::cli {
 
-// --tree TREE, --ladderize, --no-lengths, --support MIN, --match exact|loose.
+// --tree TREE, --ladderize, --no-lengths, --support MIN, --match exact|loose, --outgroup TIP,...
+// and --midpoint.
 const std::vector<Option>& plotTreeOptions();
 
 // The figure's options from the arguments. --ladderize, --no-lengths, --support or --match
@@ -20,9 +22,10 @@ const std::vector<Option>& plotTreeOptions();
 // UsageError.
 TreePictureOptions treePictureOptions(const Arguments& arguments);
 
-// The SVG text of the study beside the tree that --tree names (Newick or NEXUS, its first tree).
-// A tree file that cannot be read raises the reader's error, which names it.
+// The SVG text of the study beside the tree that --tree names (Newick or NEXUS, its first tree),
+// at the width given (--width) or its natural one. A tree file that cannot be read raises the
+// reader's error, which names it.
 std::string treeFigureSvg(const Arguments& arguments, const Placements& placements,
-                          std::string title);
+                          std::string title, std::optional<double> width = std::nullopt);
 
 }  // namespace dovel::cli

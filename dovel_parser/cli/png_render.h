@@ -11,8 +11,9 @@ namespace cli {
 // Whether this program was built with a renderer.
 bool pngRenderingAvailable() noexcept;
 
-// The PNG bytes of the SVG document, drawn at its own size in pixels on white. Raises
+// The PNG bytes of the SVG document, drawn on white at `dpi` dots per inch: its own size in
+// pixels at 96, scaled by dpi / 96 otherwise, with the resolution recorded in the PNG. Raises
 // dovel::Error when there is no renderer or the document cannot be drawn.
-std::string renderPng(std::string_view svg);
+std::string renderPng(std::string_view svg, double dpi = 96);
 
 }  // namespace cli

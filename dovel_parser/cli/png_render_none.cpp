@@ -8,7 +8,7 @@ bool pngRenderingAvailable() noexcept {
   return false;
 }
 
-std::string renderPng(std::string_view) {
+std::string renderPng(std::string_view, double) {
   throw dovel::Error("PNG pictures need a dovel built with the desktop parts");
 }
 

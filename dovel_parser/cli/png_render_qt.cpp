@@ -34,10 +34,10 @@ bool pngRenderingAvailable() noexcept {
   return true;
 }
 
-std::string renderPng(std::string_view svg) {
+std::string renderPng(std::string_view svg, double dpi) {
   ensureApplication();
   const common::SvgPng picture =
-      common::svgToPng(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+      common::svgToPng(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())), dpi);
   switch (picture.outcome) {
     case common::SvgPng::Outcome::Drawn:
       break;

@@ -35,6 +35,9 @@ int runTable(const Arguments& arguments) {
   if (arguments.has("tree") || arguments.has("match")) {
     throw UsageError("--tree and --match give the tips of --to itol: give them with it");
   }
+  if (arguments.has("outgroup") || arguments.has("midpoint")) {
+    throw UsageError("--outgroup and --midpoint root the tree of --to itol: give them with it");
+  }
   const std::string formName = chosenForm(arguments, "tsv");
   if (formName == "dwc") {
     writeTable(arguments, darwinCoreTable(arguments, readStudy(arguments.operands()[0])));
@@ -97,7 +100,9 @@ const Command tableCommand{
     "With --to itol, one file per dovelition goes into the folder of -o: a colour-strip\n"
     "dataset (a DATASET_COLORSTRIP header, then a DATA line per individual with its colour\n"
     "and its subset's label) in the colours of dovel plot, keyed by the tips of the tree of\n"
-    "--tree when one is given.",
+    "--tree when one is given. The files are numbered so that they sort (colorstrip_01_...)\n"
+    "and written all or none; a folder that holds any other file is refused, so that a tree\n"
+    "viewer given the folder shows this study's strips alone.",
     runTable,
 };
 

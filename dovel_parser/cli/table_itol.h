@@ -17,9 +17,10 @@ const std::vector<Option>& tableItolOptions();
 // Whether the arguments ask for the datasets (--to itol).
 bool wantsItol(const Arguments& arguments);
 
-// Writes the datasets into the folder -o names (made when missing), each file replaced only once
-// its text is complete, and returns the files written. Without -o, or with --scores or
-// --attributes (which a colour strip cannot show), raises UsageError.
+// Writes the datasets into the folder -o names (made when missing): all of them or none, each to
+// a temporary file first, renamed only when every one is complete; returns the files written. A
+// folder holding any other file is refused with FileError, naming them. Without -o, or with
+// --scores or --attributes (which a colour strip cannot show), raises UsageError.
 std::vector<std::filesystem::path> writeItolDatasets(const Arguments& arguments,
                                                      const Placements& placements);
 

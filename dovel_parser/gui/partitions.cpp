@@ -7,6 +7,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -34,6 +36,7 @@
 #include "dovel_parser/gui/paths.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/consensus.h"
+#include "dovel_parser/tree/rooting.h"
 
 namespace gui {
 
@@ -53,6 +56,13 @@ const QColor kUnstableMark(0x11, 0x11, 0x11);
 
 QString fromText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The figure's options beside a tree rooted as `note` says.
+dovel::TreePictureOptions treeOptions(const std::string& note) {
+  dovel::TreePictureOptions options;
+  options.rooted = note;
+  return options;
 }
 
 // A section title in the look of the main window's pane titles.
@@ -115,40 +125,6 @@ const std::vector<IndexChoice>& indexChoices() {
   return choices;
 }
 
-// A run of rows of one column that shows one subset, for telling which subsets are neighbours.
-struct Segment {
-  std::size_t group;  // the subset's place among those the column colours
-  std::size_t firstRow;
-  std::size_t rows;
-};
-
-// Recolours the groups that share a colour with a neighbour (a segment ending where another
-// begins), each with the first colour that none of its neighbours has, where one is left.
-void separate(std::vector<Segment> segments, std::vector<std::size_t>& colourOf) {
-  const std::size_t palette = dovel::pictureColours().size();
-  std::sort(segments.begin(), segments.end(),
-            [](const Segment& a, const Segment& b) { return a.firstRow < b.firstRow; });
-  std::vector<std::set<std::size_t>> neighbours(colourOf.size());
-  for (std::size_t i = 1; i < segments.size(); ++i) {
-    const Segment& above = segments[i - 1];
-    const Segment& below = segments[i];
-    if (above.firstRow + above.rows != below.firstRow || above.group == below.group) continue;
-    neighbours[above.group].insert(below.group);
-    neighbours[below.group].insert(above.group);
-  }
-  for (std::size_t group = 0; group < colourOf.size(); ++group) {
-    std::vector<bool> taken(palette, false);
-    for (const std::size_t other : neighbours[group]) taken[colourOf[other] % palette] = true;
-    if (!taken[colourOf[group] % palette]) continue;
-    for (std::size_t colour = 0; colour < palette; ++colour) {
-      if (!taken[colour]) {
-        colourOf[group] = colour;
-        break;
-      }
-    }
-  }
-}
-
 }  // namespace
 
 QString indexText(const std::optional<double>& value) {
@@ -158,43 +134,20 @@ QString indexText(const std::optional<double>& value) {
   return text;
 }
 
-std::vector<std::size_t> separateNeighbourColours(dovel::Picture& picture) {
+// How many subsets each column of a figure draws.
+std::vector<std::size_t> subsetsDrawn(const dovel::Picture& picture) {
   std::vector<std::size_t> counts;
-  for (dovel::Picture::Column& column : picture.columns) {
-    // The subsets drawn, in the order of their first bar.
-    std::vector<std::uint32_t> subsets;
-    std::vector<std::size_t> groupOf(column.colourOfSubset.size(), SIZE_MAX);
-    std::vector<Segment> segments;
-    for (const dovel::Picture::Bar& bar : column.bars) {
-      if (groupOf[bar.subset] == SIZE_MAX) {
-        groupOf[bar.subset] = subsets.size();
-        subsets.push_back(bar.subset);
-      }
-      segments.push_back({groupOf[bar.subset], bar.firstRow, bar.rows});
-    }
-    std::vector<std::size_t> colours;
-    for (const std::uint32_t subset : subsets) colours.push_back(column.colourOfSubset[subset]);
-    separate(std::move(segments), colours);
-    for (std::size_t g = 0; g < subsets.size(); ++g) column.colourOfSubset[subsets[g]] = colours[g];
-    for (dovel::Picture::Bar& bar : column.bars) bar.colour = column.colourOfSubset[bar.subset];
+  for (const dovel::Picture::Column& column : picture.columns) {
+    std::set<std::uint32_t> subsets;
+    for (const dovel::Picture::Bar& bar : column.bars) subsets.insert(bar.subset);
     counts.push_back(subsets.size());
   }
   return counts;
 }
 
-std::vector<std::size_t> separateNeighbourColours(dovel::TreePicture& picture) {
+std::vector<std::size_t> subsetsDrawn(const dovel::TreePicture& picture) {
   std::vector<std::size_t> counts;
-  for (dovel::TreePicture::Column& column : picture.columns) {
-    std::vector<Segment> segments;
-    std::vector<std::size_t> colours;
-    for (std::size_t b = 0; b < column.blocks.size(); ++b) {
-      colours.push_back(column.blocks[b].colour);
-      for (const dovel::TreePicture::Run& run : column.blocks[b].runs) {
-        segments.push_back({b, run.firstRow, run.rows});
-      }
-    }
-    separate(std::move(segments), colours);
-    for (std::size_t b = 0; b < column.blocks.size(); ++b) column.blocks[b].colour = colours[b];
+  for (const dovel::TreePicture::Column& column : picture.columns) {
     counts.push_back(column.blocks.size());
   }
   return counts;
@@ -482,11 +435,15 @@ QString PictureView::describeTree(double x, double y) const {
       lines << fromText(column.heading) + ": subset " +
                    fromText(dovelition.subsetLabels[block.subset].view());
       lines << QString(block.members == 1 ? "%1 member" : "%1 members").arg(block.members);
+      // Of an unrooted tree only splits have a meaning, not the clades of where its file begins.
+      const bool unrooted = dovel::isUnrooted(*tree_);
       if (block.clades == 1) {
-        lines << "one clade of the tree";
+        lines << (unrooted ? "one side of a split of the tree" : "one clade of the tree");
       } else if (block.contradicted()) {
-        lines
-            << QString("the tree contradicts it: its members fall in %1 clades").arg(block.clades);
+        lines << (unrooted ? QString("the tree contradicts it: its members are no one side of a "
+                                     "split of it")
+                           : QString("the tree contradicts it: its members fall in %1 clades")
+                                 .arg(block.clades));
       } else {
         lines << "none of its members is in the tree";
       }
@@ -542,6 +499,11 @@ PartitionsWindow::PartitionsWindow(AppModel& model, QWidget* parent, bool later)
   onFailure = [this](const std::exception& failure) {
     QMessageBox::critical(this, app::title, QString::fromUtf8(failure.what()));
   };
+  askOutgroup = [](QWidget* parent, const QString& suggested) {
+    return QInputDialog::getText(parent, app::title + " - Outgroup",
+                                 "The outgroup's tips, separated by commas:", QLineEdit::Normal,
+                                 suggested);
+  };
   setWindowIcon(app::resources::icons["app"].value());
   resize(900, 720);
   draw();
@@ -566,6 +528,14 @@ void PartitionsWindow::draw() {
   closeTreeButton = new QPushButton("Close T&ree");
   closeTreeButton->setObjectName("closeTree");
   connect(closeTreeButton, &QPushButton::clicked, this, &PartitionsWindow::closeTree);
+  root = new QComboBox;
+  root->setObjectName("root");
+  root->addItems({"Root as written", "Root at the midpoint", "Root on an outgroup..."});
+  root->setToolTip(
+      "Where the tree is rooted: as its file writes it (an unrooted tree, with three branches at "
+      "its first node, is drawn from there), at the middle of its longest path, or on the branch "
+      "that parts an outgroup from the other tips");
+  connect(root, &QComboBox::activated, this, &PartitionsWindow::handleRoot);
   consensus = new QPushButton("Add &consensus");
   consensus->setObjectName("consensus");
   consensus->setToolTip(
@@ -585,6 +555,7 @@ void PartitionsWindow::draw() {
   controlsLayout->addWidget(reference);
   controlsLayout->addWidget(openTreeButton);
   controlsLayout->addWidget(closeTreeButton);
+  controlsLayout->addWidget(root);
   controlsLayout->addWidget(consensus);
   controlsLayout->addStretch(1);
   controlsLayout->addWidget(save);
@@ -780,6 +751,7 @@ QString PartitionsWindow::summary() const {
     text += QString("; tree %1: %2 of its tips name individuals of the study")
                 .arg(treeName_)
                 .arg(treePicture_->matching.matched);
+    if (!rootNote_.empty()) text += ", " + fromText(rootNote_);
   }
   return text;
 }
@@ -804,9 +776,10 @@ void PartitionsWindow::redraw() {
     try {
       if (tree_) {
         treePicture_ = std::make_unique<dovel::TreePicture>(
-            dovel::drawTreePicture(*placements_, *tree_, {}, title));
-        subsetCounts = separateNeighbourColours(*treePicture_);
-        const std::string text = dovel::treePictureSvg(*treePicture_, *placements_, *tree_);
+            dovel::drawTreePicture(*placements_, *tree_, treeOptions(rootNote_), title));
+        subsetCounts = subsetsDrawn(*treePicture_);
+        const std::string text =
+            dovel::treePictureSvg(*treePicture_, *placements_, *tree_, treeOptions(rootNote_));
         svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
         view->setTreePicture(treePicture_.get(), tree_.get(), placements_.get(), svg_);
       } else {
@@ -814,7 +787,7 @@ void PartitionsWindow::redraw() {
         options.reference = static_cast<std::size_t>(std::max(0, reference->currentIndex()));
         picture_ =
             std::make_unique<dovel::Picture>(dovel::drawPicture(*placements_, options, title));
-        subsetCounts = separateNeighbourColours(*picture_);
+        subsetCounts = subsetsDrawn(*picture_);
         const std::string text = dovel::pictureSvg(*picture_, *placements_);
         svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
         view->setPicture(picture_.get(), placements_.get(), svg_);
@@ -844,6 +817,7 @@ void PartitionsWindow::redraw() {
   const bool withTree = tree_ != nullptr;
   reference->setEnabled(!withTree && reference->count() > 1);
   closeTreeButton->setVisible(withTree);
+  root->setVisible(withTree);
   openTreeButton->setEnabled(placements_ != nullptr);
   bool hasConsensus = false;
   if (placements_) {
@@ -996,7 +970,10 @@ void PartitionsWindow::openTree(const QString& path) {
     QApplication::restoreOverrideCursor();
     throw;
   }
-  tree_ = std::move(tree);
+  treeAsRead_ = std::move(tree);
+  tree_ = std::make_unique<dovel::PhyloTree>(*treeAsRead_);
+  rootNote_.clear();
+  root->setCurrentIndex(0);
   treeName_ = QFileInfo(path).fileName();
   redraw();
   showFindings();
@@ -1004,9 +981,45 @@ void PartitionsWindow::openTree(const QString& path) {
   QApplication::restoreOverrideCursor();
 }
 
+void PartitionsWindow::rootTree(const dovel::RootChoice& choice) {
+  if (!treeAsRead_) return;
+  dovel::ChosenRoot chosen = dovel::rootAsChosen(*treeAsRead_, choice);
+  tree_ = std::make_unique<dovel::PhyloTree>(std::move(chosen.tree));
+  rootNote_ = std::move(chosen.note);
+  root->setCurrentIndex(choice.midpoint ? 1 : choice.outgroup.empty() ? 0 : 2);
+  redraw();
+  showFindings();
+  status->setText(summary());
+}
+
+void PartitionsWindow::handleRoot(int choice) {
+  dovel::RootChoice asked;
+  if (choice == 1) asked.midpoint = true;
+  if (choice == 2) {
+    const QString tips = askOutgroup(this, outgroup_);
+    for (const QString& tip : tips.split(',', Qt::SkipEmptyParts)) {
+      if (!tip.trimmed().isEmpty()) asked.outgroup.push_back(tip.trimmed().toStdString());
+    }
+    if (asked.outgroup.empty()) {
+      // Nothing asked: the root stays where it was.
+      root->setCurrentIndex(rootNote_.empty() ? 0 : rootNote_.starts_with("rooted at") ? 1 : 2);
+      return;
+    }
+    outgroup_ = tips;
+  }
+  try {
+    rootTree(asked);
+  } catch (const std::exception& failure) {
+    root->setCurrentIndex(rootNote_.empty() ? 0 : rootNote_.starts_with("rooted at") ? 1 : 2);
+    onFailure(failure);
+  }
+}
+
 void PartitionsWindow::closeTree() {
   if (!tree_) return;
   tree_.reset();
+  treeAsRead_.reset();
+  rootNote_.clear();
   treeName_.clear();
   if (!placements_) return;
   redraw();

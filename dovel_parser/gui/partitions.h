@@ -32,6 +32,7 @@
 #include "dovel_parser/tools/compare.h"
 #include "dovel_parser/tools/picture.h"
 #include "dovel_parser/tree/newick.h"
+#include "dovel_parser/tree/root_choice.h"
 
 class QSvgRenderer;
 
@@ -136,6 +137,12 @@ class PartitionsWindow : public QWidget {
   void openTree(const QString& path);
   // Back to the picture without a tree.
   void closeTree();
+  // Roots the tree as read as chosen (the midpoint, an outgroup, or none: as written) and draws
+  // the study beside it, the figure saying how it was rooted; raises dovel::Error and then keeps
+  // what was shown.
+  void rootTree(const dovel::RootChoice& choice);
+  // The choice of the root list: as written, at the midpoint, or on an outgroup asked for.
+  void handleRoot(int choice);
   // Appends the consensus of the dovelitions to the model's study (see AppModel::edit).
   void addConsensus();
   // The zoom of the picture: in, out, and the whole picture in the window again.
@@ -148,10 +155,13 @@ class PartitionsWindow : public QWidget {
   OpenFileName openFileName;
   // Who shows a failure; by default a message box.
   FailureHandler onFailure;
+  // Asks for the outgroup's tips, as text with commas between them; by default an input dialog.
+  std::function<QString(QWidget* parent, const QString& suggested)> askOutgroup;
 
   QComboBox* reference = nullptr;
   QPushButton* openTreeButton = nullptr;
   QPushButton* closeTreeButton = nullptr;
+  QComboBox* root = nullptr;  // how the tree is rooted, shown with a tree
   QPushButton* consensus = nullptr;
   QPushButton* save = nullptr;
   QScrollArea* scroll = nullptr;
@@ -197,7 +207,10 @@ class PartitionsWindow : public QWidget {
   std::unique_ptr<dovel::Placements> placements_;
   std::unique_ptr<dovel::Picture> picture_;
   std::unique_ptr<dovel::TreePicture> treePicture_;
-  std::unique_ptr<dovel::PhyloTree> tree_;
+  std::unique_ptr<dovel::PhyloTree> tree_;  // rooted as chosen
+  std::unique_ptr<dovel::PhyloTree> treeAsRead_;
+  std::string rootNote_;  // how tree_ was rooted, for the figure's legend
+  QString outgroup_;      // the tips last asked for
   QString treeName_;
   std::optional<dovel::Comparison> comparison_;
   std::size_t unstable_ = 0;
@@ -213,11 +226,10 @@ QByteArray renderPng(const QByteArray& svg);
 // and "-" where there is none.
 QString indexText(const std::optional<double>& value);
 
-// Gives the subsets of a picture's columns colours that differ from those of the subsets next to
-// them (in the rows just above and below), keeping every colour that does not clash; returns, per
-// column, how many subsets it colours.
-std::vector<std::size_t> separateNeighbourColours(dovel::Picture& picture);
-std::vector<std::size_t> separateNeighbourColours(dovel::TreePicture& picture);
+// How many subsets each column of a figure draws (the figures colour them by the library's one
+// rule, which keeps neighbours apart).
+std::vector<std::size_t> subsetsDrawn(const dovel::Picture& picture);
+std::vector<std::size_t> subsetsDrawn(const dovel::TreePicture& picture);
 
 // Adds the "&Partitions" action to the tool bar (shortcut Ctrl+P), enabled while the model holds a
 // study, opening the window (one, made on first use as a window of its own parented to `owner`);

@@ -1,5 +1,7 @@
 #include "dovel_parser/tools/annotations.h"
 
+#include <algorithm>
+
 #include "dovel_parser/tools/picture.h"
 
 namespace dovel {
@@ -53,13 +55,16 @@ std::vector<ColourStripDataset> colourStripDatasets(const Placements& placements
   }
 
   const auto& palette = pictureColours();
+  // Numbers of one width, so that the files sort in the study's order.
+  const std::size_t digits = std::max<std::size_t>(2, std::to_string(count).size());
   std::vector<ColourStripDataset> datasets;
   for (std::size_t d = 0; d < count; ++d) {
     const DovelitionColumn& column = placements.dovelitions[d];
     ColourStripDataset dataset;
     const std::string name = safeName(column.heading);
-    dataset.fileName = "colorstrip_" + std::string(column.number.view()) +
-                       (name.empty() ? "" : "_" + name) + ".txt";
+    std::string number(column.number.view());
+    if (number.size() < digits) number.insert(0, digits - number.size(), '0');
+    dataset.fileName = "colorstrip_" + number + (name.empty() ? "" : "_" + name) + ".txt";
     std::string& out = dataset.text;
     out += "DATASET_COLORSTRIP\nSEPARATOR TAB\nDATASET_LABEL\t" + oneField(column.heading) +
            "\nCOLOR\t" + palette.front() + "\nDATA\n";

@@ -15,8 +15,8 @@
 namespace dovel {
 
 struct ColourStripDataset {
-  std::string
-      fileName;  // "colorstrip_1_morphology.txt": the number and the heading in safe letters
+  std::string fileName;  // "colorstrip_01_morphology.txt": the number (of one width for all, at
+                         // least two digits, so that names sort) and the heading in safe letters
   std::string text;
 };
 

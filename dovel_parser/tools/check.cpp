@@ -15,6 +15,7 @@
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/tree/clades.h"
+#include "dovel_parser/tree/rooting.h"
 
 namespace dovel {
 namespace {
@@ -238,9 +239,10 @@ class Checker {
 
   // ---- The tree ----
 
-  // A subset whose members do not form one clade of the tree: the method, the tree or the
-  // specimens' names may be wrong.
+  // A subset whose members do not form one clade of the tree (of an unrooted tree: are not one
+  // side of a split of it): the method, the tree or the specimens' names may be wrong.
   void checkAgainstTree(const PhyloTree& tree) {
+    const bool unrooted = isUnrooted(tree);
     const Placements placements = placeIndividuals(document_);
     const TipMatching matching = matchTips(tree, placements.individuals, match_);
     for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
@@ -253,6 +255,18 @@ class Checker {
         }
       }
       const DovelitionView dovelition = study_.dovelition(d);
+      if (unrooted) {
+        // Where the file happens to begin says nothing of clades: only splits count.
+        const std::vector<bool> sides = splitSidePerSubset(tree, matching, column);
+        for (std::size_t s = 0; s < sides.size(); ++s) {
+          if (sides[s]) continue;
+          report(Severity::Warning, subsetPlace(d, s), "tree-split", dovelition.subset(s).name(),
+                 "its " + plural(inTree[s], "member") +
+                     " in the tree are not one side of any split of it (the tree is unrooted: "
+                     "its root has three branches)");
+        }
+        continue;
+      }
       for (std::size_t s = 0; s < clades.size(); ++s) {
         if (clades[s] < 2) continue;
         report(Severity::Warning, subsetPlace(d, s), "tree-clades", dovelition.subset(s).name(),

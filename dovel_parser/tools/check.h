@@ -49,8 +49,9 @@ struct CheckInput {
   const SourcePositions* positions = nullptr;
   const MatricialDeclarations* declarations = nullptr;
   // A tree to hold the subsets against, when one is given: a subset whose members fall into
-  // several of its clades is a warning ("tree-clades"); its tips are matched to the individuals as
-  // `match` says. Without a tree the check is what it always was.
+  // several of its clades is a warning ("tree-clades"), and for an unrooted tree (a root of three
+  // branches) one whose members are not one side of a split of it ("tree-split"); its tips are
+  // matched to the individuals as `match` says. Without a tree the check is what it always was.
   const PhyloTree* tree = nullptr;
   TipMatch match = TipMatch::Exact;
 };

@@ -1,12 +1,13 @@
 // A picture of the partitions of a study: the individuals down the side, one column per
 // dovelition, each subset as a coloured bar. Individuals are ordered so that the subsets of a
-// reference dovelition stay together, then those of the next dovelition within them, and so on; a
-// subset that holds exactly the individuals of a subset of the reference takes its colour, so
-// agreement shows as colour running unbroken across a row. Under each column stands its adjusted
-// Rand index with the reference.
+// reference dovelition stay together, then those of the next dovelition within them, and so on;
+// subsets are coloured by the one rule of picture_colours.h (the same members, the same colour),
+// so agreement shows as colour running unbroken across a row. Under each column stands its
+// adjusted Rand index with the reference.
 //
-// The picture is laid out once (`drawPicture`) and then written as SVG text (`pictureSvg`); the
-// layout also answers what lies under a point, for a window that shows it. However many
+// The picture is laid out once (`drawPicture`, picture_layout.cpp) and then written as SVG text
+// (`pictureSvg`, picture_svg.cpp); the layout also answers what lies under a point, for a window
+// that shows it. However many
 // individuals a study holds, the picture stays at most `kPictureMaxBodyHeight` pixels high: past
 // that, each pixel row stands for several individuals and shows the subset most of them share.
 #pragma once
@@ -19,6 +20,7 @@
 
 #include "dovel_parser/base/value.h"
 #include "dovel_parser/document/placement.h"
+#include "dovel_parser/tools/picture_colours.h"
 #include "dovel_parser/tree/newick.h"
 #include "dovel_parser/tree/tip_match.h"
 
@@ -59,6 +61,9 @@ struct Picture {
 
   std::string title;  // the project's name, or empty
   std::string note;   // the line under it: the counts and the reference
+  // The title and the note as drawn: broken into lines that fit the picture's width.
+  std::vector<std::string> titleLines;
+  std::vector<std::string> noteLines;
   std::size_t reference = 0;
   std::size_t individuals = 0;
   // Individuals, top to bottom, by their index in Placements::individuals.
@@ -88,9 +93,6 @@ struct Picture {
   std::optional<Spot> spotAt(double x, double y) const noexcept;
 };
 
-// The colour-blind safe qualitative colours that the bars take in turn, as "#rrggbb".
-const std::vector<std::string>& pictureColours();
-
 // Lays out the picture of the study's placements. An options.reference out of range raises
 // LookupError.
 Picture drawPicture(const Placements& placements, const PictureOptions& options = {},
@@ -106,8 +108,9 @@ std::string pictureSvg(const Picture& picture, const Placements& placements);
 // block beside its tips and its label where it fits. Rows follow the tree's tips; the individuals
 // the tree leaves out are listed below it in the study's order, and tips of specimens the study
 // does not hold are drawn grey. A subset and its match in a column before it (the same members,
-// or else the largest overlap) share a colour. A subset whose members fall into several clades has
-// a dashed outline. A dovelition labelled "consensus" stands last, set apart.
+// or else the largest overlap) share a colour (see picture_colours.h). A subset whose members fall
+// into several clades (of an unrooted tree: are no side of a split) has a dashed outline. A
+// dovelition labelled "consensus" stands last, set apart.
 
 struct TreePictureOptions {
   bool ladderize = false;  // each node's smaller clades above its larger ones
@@ -115,6 +118,12 @@ struct TreePictureOptions {
   // Support values of internal nodes at or above this are written on their branches.
   std::optional<double> support;
   TipMatch match = TipMatch::Exact;
+  // The width of the whole figure in pixels; none: the tree at its natural width and columns as
+  // wide as their labels need. Given, the tree and the columns share what the tip labels leave.
+  std::optional<double> width;
+  // How the tree given came to be rooted (see root_choice.h), said in the legend; empty for a
+  // tree as read, and for an unrooted one the legend then says that its root means nothing.
+  std::string rooted;
 };
 
 struct TreePicture {
@@ -129,7 +138,9 @@ struct TreePicture {
     std::size_t colour = 0;  // index in pictureColours()
     std::vector<Run> runs;
     std::size_t members = 0;  // the subset's members in the study
-    std::size_t clades = 0;   // the clades of the tree its members fall into
+    // The clades of the tree its members fall into; for an unrooted tree 1 where they are one
+    // side of a split of it (see clades.h), and their clades as written otherwise.
+    std::size_t clades = 0;
     bool contradicted() const noexcept { return clades > 1; }
   };
   struct Column {
@@ -142,6 +153,14 @@ struct TreePicture {
 
   std::string title;
   std::string note;
+  // The title and the note as drawn, and the legend under the figure (what a dashed outline
+  // means, how the tree is rooted): broken into lines that fit the figure's width.
+  std::vector<std::string> titleLines;
+  std::vector<std::string> noteLines;
+  std::vector<std::string> legendLines;
+  double legendX = 0;  // where the legend's lines begin
+  // How the tree was rooted for the figure, said in the legend; empty for a tree drawn as read.
+  std::string rootingNote;
   // The items top to bottom: the tree's tips, then the individuals the tree leaves out.
   std::vector<std::uint32_t> itemIndividual;  // an index into Placements::individuals, or kUnplaced
   std::vector<std::uint32_t> itemTip;         // a node of the tree, or PhyloTree::kNone

@@ -434,8 +434,8 @@ class PartitionsTest : public QObject {
     for (std::size_t reference = 0; reference < 3; ++reference) {
       dovel::PictureOptions options;
       options.reference = reference;
-      dovel::Picture picture = dovel::drawPicture(placements, options);
-      const std::vector<std::size_t> counts = gui::separateNeighbourColours(picture);
+      const dovel::Picture picture = dovel::drawPicture(placements, options);
+      const std::vector<std::size_t> counts = gui::subsetsDrawn(picture);
       QCOMPARE(counts, std::vector<std::size_t>({24, 9, 24}));
       for (const dovel::Picture::Column& column : picture.columns) {
         for (std::size_t b = 1; b < column.bars.size(); ++b) {
@@ -567,9 +567,8 @@ class PartitionsTest : public QObject {
     const dovel::Placements placements = dovel::placeIndividuals(model.study()->dovel.dovelDict());
     const dovel::Value* project = model.study()->dovel.dovelDict().find(dovel::keys::projectName);
     QVERIFY(project && project->isText());
-    dovel::TreePicture expected =
+    const dovel::TreePicture expected =
         dovel::drawTreePicture(placements, *window.tree(), {}, std::string(project->textView()));
-    gui::separateNeighbourColours(expected);
     QCOMPARE(window.svg(), QByteArray::fromStdString(
                                dovel::treePictureSvg(expected, placements, *window.tree())));
     QVERIFY(window.status->text().contains("tree skinks.nwk"));
@@ -643,11 +642,86 @@ class PartitionsTest : public QObject {
     QVERIFY(!window.tree());
   }
 
+  // The root list: an unrooted tree drawn as written says so; rooted at the midpoint or on an
+  // outgroup asked for, the figure and the status say how, and a tip the tree lacks is reported
+  // with the root left where it was.
+  void rootOfAnUnrootedTree() {
+    QTemporaryDir folder;
+    const QString study = folder.filePath("six.dovel");
+    const QString tree = folder.filePath("six.treefile");
+    const QByteArray studyText =
+        "begin dovel;\n\nproject_name = Six;\n\ndate = 2024-01-01;\n\n"
+        "n_dovelitions = 1 : across;\n\nn_individuals = 6;\n\nn_subsets = 2: ?, ?;\n\n"
+        "individual_assignment = \nA : 1\nB : 1\nC : 2\nD : 2\nE : 1\nF : 1 ;\n\nend;";
+    // Unrooted, written from the node of A and B: {A,B,E,F} is three clades of the text.
+    const QByteArray treeText = "(A:1,B:1,((C:1,D:1):1,(E:1,F:1):1):2);";
+    for (const auto& [path, text] : {std::pair{study, studyText}, std::pair{tree, treeText}}) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+      file.write(text);
+    }
+    AppModel model;
+    PartitionsWindow window(model);
+    QStringList failures;
+    window.onFailure = [&](const std::exception& failure) { failures << failure.what(); };
+    window.openFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+      return tree;
+    };
+    QStringList answers{"A, B", "Q"};
+    window.askOutgroup = [&](QWidget*, const QString&) { return answers.takeFirst(); };
+    model.open(study);
+    QVERIFY(window.root->isHidden());
+    window.openTreeButton->click();
+    QVERIFY(!window.root->isHidden());
+    QCOMPARE(window.root->currentIndex(), 0);
+    QVERIFY(window.svg().contains("unrooted tree drawn from the node where its file begins"));
+
+    emit window.root->activated(1);
+    QCOMPARE(window.root->currentIndex(), 1);
+    QVERIFY(window.svg().contains("rooted at the midpoint"));
+    QVERIFY2(window.status->text().contains("rooted at the midpoint"),
+             qPrintable(window.status->text()));
+    window.root->setCurrentIndex(2);
+    emit window.root->activated(2);
+    QVERIFY(window.svg().contains("rooted on the outgroup A, B"));
+    QVERIFY(window.tree() && window.tree()->nodes.size() == 11);
+    const QByteArray shown = window.svg();
+    emit window.root->activated(2);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains("\"Q\""), qPrintable(failures.first()));
+    QCOMPARE(window.root->currentIndex(), 2);
+    QCOMPARE(window.svg(), shown);
+    emit window.root->activated(0);
+    QVERIFY(window.svg().contains("unrooted tree drawn from the node"));
+    // Hovering across's {A,B,E,F}: one side of a split, though no clade of the text as written.
+    const dovel::TreePicture drawn =
+        dovel::drawTreePicture(dovel::placeIndividuals(model.study()->dovel.dovelDict()),
+                               *window.tree(), dovel::TreePictureOptions{}, "Six");
+    const auto& blocks = drawn.columns[0].blocks;
+    const auto found = std::find_if(blocks.begin(), blocks.end(),
+                                    [](const auto& block) { return block.members == 4; });
+    QVERIFY(found != blocks.end());
+    const dovel::TreePicture::Block& across = *found;
+    QCOMPARE(across.clades, 1u);  // three clades of the text as written (A, B and E,F)
+    const QPointF at = QPointF(drawn.columns[0].x + drawn.columnWidth / 2,
+                               drawn.rowTop(across.runs.front().firstRow) + drawn.rowHeight / 2) *
+                       window.view->scale();
+    const QString tip = window.view->describeAt(at);
+    QVERIFY2(tip.contains("one side of a split of the tree"), qPrintable(tip));
+  }
+
   void referenceFromTheList() {
     AppModel model;
     PartitionsWindow window(model);
     model.open(example("frogs.dovel"));
     QVERIFY(window.svg().contains("ordered by morphology"));
+    // The picture prints each adjusted Rand index as the table beside it does.
+    QTRY_VERIFY(window.agreement->rowCount() == 3);
+    for (int column = 1; column < 3; ++column) {
+      const QString shown = window.agreement->item(0, column)->text();
+      QCOMPARE(shown.size(), 5);  // three decimals
+      QVERIFY2(window.svg().contains(">" + shown.toUtf8() + "</text>"), qPrintable(shown));
+    }
     window.reference->setCurrentIndex(2);
     QVERIFY(window.svg().contains("ordered by nuclear SNPs"));
     // Another file starts again from its first dovelition.

@@ -25,12 +25,15 @@ TEST(CliPlot, HelpNamesTheCallAndTheOverviewListsIt) {
   TempFolder folder;
   const Outcome help = runDovel({"plot", "--help"}, folder.path());
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out.rfind("usage: dovel plot FILE OUT [--order-by LABEL] [--width N] [--tree TREE] "
-                           "[--ladderize]\n"
-                           "                           [--no-lengths] [--support MIN] "
-                           "[--match exact|loose]\n",
-                           0),
-            0u);
+  EXPECT_EQ(
+      help.out.rfind(
+          "usage: dovel plot FILE OUT [--order-by LABEL] [--width N] [--title TEXT] "
+          "[--dpi N]\n"
+          "                           [--tree TREE] [--ladderize] [--no-lengths] "
+          "[--support MIN]\n"
+          "                           [--match exact|loose] [--outgroup TIP,...] [--midpoint]\n",
+          0),
+      0u);
   EXPECT_NE(runDovel({"--help"}, folder.path()).out.find("  plot FILE OUT"), std::string::npos);
 }
 
@@ -47,6 +50,10 @@ TEST(CliPlot, WrongCallsExitTwoWithOneLine) {
                                                {"plot", study, "out.svg", "--width", "8e2"},
                                                {"plot", study, "out.svg", "--width=-300"},
                                                {"plot", study, "out.svg", "--order-by"},
+                                               {"plot", study, "out.svg", "--dpi", "300"},
+                                               {"plot", study, "out.png", "--dpi", "23"},
+                                               {"plot", study, "out.png", "--dpi", "150.5"},
+                                               {"plot", study, "out.svg", "--title"},
                                                {"plot", study, "out.svg", "--to", "png"}}) {
     const Outcome outcome = runDovel(call, folder.path());
     EXPECT_EQ(outcome.status, 2) << call.back();
@@ -88,6 +95,25 @@ TEST(CliPlot, OrderByAndWidthShapeThePicture) {
   EXPECT_FALSE(fs::exists(folder / "b.svg"));
 }
 
+// The title is the project's name unless --title gives another, or none.
+TEST(CliPlot, TitleIsTheProjectsNameOrTheOneGiven) {
+  TempFolder folder;
+  const std::string study = (kExamples / "frogs.dovel").string();
+  const auto titleLine = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> call{"plot", study, "t.svg"};
+    call.insert(call.end(), options.begin(), options.end());
+    EXPECT_EQ(runDovel(call, folder.path()).status, 0);
+    const std::string svg = readWholeFile(folder / "t.svg");
+    const std::size_t bold = svg.find("font-weight=\"bold\" fill=\"#333333\">");
+    return bold == std::string::npos ? std::string()
+                                     : svg.substr(bold, svg.find("</text>", bold) - bold);
+  };
+  EXPECT_NE(titleLine({}).find("Common frogs of the Aare and Emme valleys"), std::string::npos);
+  EXPECT_NE(titleLine({"--title", "Rana & friends"}).find(">Rana &amp; friends"),
+            std::string::npos);
+  EXPECT_EQ(titleLine({"--title="}), "");
+}
+
 // A failure on the way leaves the picture already there as it was.
 TEST(CliPlot, FailureLeavesTheTargetAlone) {
   TempFolder folder;
@@ -112,18 +138,33 @@ std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
   return value;
 }
 
-TEST(CliPlot, PngIsDrawnAtThePicturesSize) {
+// The PNG's size and recorded resolution: the picture's own size at 96 dots per inch, scaled to
+// 150 by default and to those --dpi asks.
+TEST(CliPlot, PngIsDrawnAtTheResolutionAsked) {
   TempFolder folder;
   const std::string study = (kFixtures / "small.xml").string();
-  const Outcome outcome = runDovel({"plot", study, "small.PNG"}, folder.path());
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(outcome.err, "");
-  const std::string png = readWholeFile(folder / "small.PNG");
-  ASSERT_GT(png.size(), 24u);
-  EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
-  // The fixture's picture is 328 by 176 pixels.
-  EXPECT_EQ(bigEndian(png, 16), 328u);
-  EXPECT_EQ(bigEndian(png, 20), 176u);
+  struct Case {
+    std::vector<std::string> options;
+    std::uint32_t width, height, dotsPerMetre;
+  };
+  // The fixture's picture is 298 by 176 pixels at 96 dots per inch.
+  for (const Case& c : {Case{{}, 466, 275, 5906}, Case{{"--dpi", "96"}, 298, 176, 3780},
+                        Case{{"--dpi=300"}, 932, 550, 11811}}) {
+    std::vector<std::string> call{"plot", study, "small.PNG"};
+    call.insert(call.end(), c.options.begin(), c.options.end());
+    const Outcome outcome = runDovel(call, folder.path());
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    const std::string png = readWholeFile(folder / "small.PNG");
+    ASSERT_GT(png.size(), 24u);
+    EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(bigEndian(png, 16), c.width);
+    EXPECT_EQ(bigEndian(png, 20), c.height);
+    const std::size_t physical = png.find("pHYs");
+    ASSERT_NE(physical, std::string::npos);
+    EXPECT_EQ(bigEndian(png, physical + 4), c.dotsPerMetre);
+    EXPECT_EQ(bigEndian(png, physical + 8), c.dotsPerMetre);
+  }
 }
 #else
 TEST(CliPlot, PngNeedsTheDesktopParts) {

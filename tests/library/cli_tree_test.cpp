@@ -96,5 +96,50 @@ TEST(CliTree, TableToItolWritesOneStripPerDovelition) {
   EXPECT_EQ(expected.size(), 3u);
 }
 
+// The strips are numbered so that they sort; they are written all or none; a folder holding
+// anything else is refused, and one holding this study's strips has them replaced.
+TEST(CliTree, TableToItolWritesAllStripsOrNoneIntoAFolderOfItsOwn) {
+  TempFolder folder;
+  const std::vector<std::string> call{"table", kFrogs, "--to", "itol", "-o", "strips"};
+  ASSERT_EQ(runDovel(call, folder.path()).status, 0);
+  std::vector<std::string> names;
+  for (const auto& [name, text] : folderContent(folder / "strips")) names.push_back(name);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"colorstrip_01_morphology.txt", "colorstrip_02_mtDNA_COI.txt",
+                                      "colorstrip_03_nuclear_SNPs.txt"}));
+  // Again: the same files, replaced.
+  put(folder / "strips" / names[0], "an older strip");
+  ASSERT_EQ(runDovel(call, folder.path()).status, 0);
+  EXPECT_NE(readWholeFile(folder / "strips" / names[0]), "an older strip");
+
+  // Strips of another numbering, or any other file: refused, nothing written.
+  fs::create_directories(folder / "old");
+  put(folder / "old" / "colorstrip_1_morphology.txt", "DATASET_COLORSTRIP\n");
+  put(folder / "old" / "notes.txt", "mine");
+  const ProcessOutcome refused =
+      runDovel({"table", kFrogs, "--to", "itol", "-o", "old"}, folder.path());
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err,
+            "dovel: old: the folder holds files that are not this study's colour strips "
+            "(\"colorstrip_1_morphology.txt\" and \"notes.txt\"); name an empty folder, or remove "
+            "them first\n");
+  EXPECT_EQ(folderContent(folder / "old").size(), 2u);
+
+  // The second strip cannot be written (a folder stands in its place): the first is not left
+  // behind.
+  fs::create_directories(folder / "half" / names[1]);
+  const ProcessOutcome half =
+      runDovel({"table", kFrogs, "--to", "itol", "-o", "half"}, folder.path());
+  EXPECT_EQ(half.status, 1);
+  EXPECT_FALSE(fs::exists(folder / "half" / names[0]));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder / "half"), fs::directory_iterator()), 1);
+  // A tree that cannot be read: no folder is made.
+  const ProcessOutcome deep =
+      runDovel({"table", kFrogs, "--to", "itol", "-o", "made/strips", "--tree", "missing.nwk"},
+               folder.path());
+  EXPECT_EQ(deep.status, 1);
+  EXPECT_FALSE(fs::exists(folder / "made"));
+}
+
 }  // namespace
 }  // namespace dovel

@@ -13,6 +13,7 @@
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
+#include "dovel_parser/tools/picture_text.h"
 #include "tests/library/error_message.h"
 #include "tests/library/files_and_texts.h"
 
@@ -79,11 +80,12 @@ TEST(Picture, RowsFollowTheReferenceThenTheOtherPartitions) {
   EXPECT_EQ(idsInOrder(picture, placements),
             (std::vector<std::string>{"i8", "i7", "i3", "i1", "i5", "i2", "i6", "i4"}));
 
-  // The reference's subsets in turn; c and q hold exactly x's members and take its colour; p
-  // holds exactly b's and takes b's; a, b and r are new and each get the next colour.
-  EXPECT_EQ(picture.columns[1].colourOfSubset, (std::vector<std::size_t>{0, 1}));
-  EXPECT_EQ(picture.columns[0].colourOfSubset, (std::vector<std::size_t>{2, 3, 0}));
-  EXPECT_EQ(picture.columns[2].colourOfSubset, (std::vector<std::size_t>{3, 0, 4}));
+  // The reference's colours first, its larger subset y before x. first's c and third's q hold x's
+  // very members and take its colour; a and b hold no more than half of y and take new ones; p
+  // holds b's members; r holds two of a's three and takes a's colour.
+  EXPECT_EQ(picture.columns[1].colourOfSubset, (std::vector<std::size_t>{1, 0}));
+  EXPECT_EQ(picture.columns[0].colourOfSubset, (std::vector<std::size_t>{2, 3, 1}));
+  EXPECT_EQ(picture.columns[2].colourOfSubset, (std::vector<std::size_t>{3, 1, 2}));
 
   // Bars run over consecutive rows; i5, which third leaves out, has none there.
   struct Run {
@@ -111,9 +113,10 @@ TEST(Picture, FirstDovelitionIsTheDefaultReference) {
   EXPECT_EQ(idsInOrder(picture, placements),
             (std::vector<std::string>{"i3", "i1", "i5", "i2", "i6", "i4", "i8", "i7"}));
   EXPECT_EQ(picture.columns[0].colourOfSubset, (std::vector<std::size_t>{0, 1, 2}));
-  // ref's x is first's c, y is new; third's p is b, q is c, r new.
-  EXPECT_EQ(picture.columns[1].colourOfSubset, (std::vector<std::size_t>{2, 3}));
-  EXPECT_EQ(picture.columns[2].colourOfSubset, (std::vector<std::size_t>{1, 2, 4}));
+  // ref's x is first's c; y holds all of a (and of b) and takes a's colour; third's p is b, q is
+  // c, and r holds most of a.
+  EXPECT_EQ(picture.columns[1].colourOfSubset, (std::vector<std::size_t>{2, 0}));
+  EXPECT_EQ(picture.columns[2].colourOfSubset, (std::vector<std::size_t>{1, 2, 0}));
   EXPECT_EQ(picture.columns[0].adjustedRand, 1.0);
 }
 
@@ -162,6 +165,59 @@ TEST(Picture, GivenWidthIsSharedByTheColumns) {
   EXPECT_TRUE(narrow.headingsRotated);
   EXPECT_GE(narrow.columnWidth, 4);
   EXPECT_NE(pictureSvg(narrow, placements).find("rotate(-90)"), std::string::npos);
+}
+
+// Headings too long to stand upright are turned, and the columns then fit their labels rather
+// than the headings' upright length; turned headings never stand closer than a line apart.
+TEST(Picture, ColumnsFitTheirTurnedHeadings) {
+  const Dovel study = studyFromText(
+      "<?xml version='1.0' encoding='UTF-8'?>\n<Study><Individuals><Individual ID='a'/>"
+      "<Individual ID='b'/></Individuals><Dovelitions>"
+      "<Dovelition label='a heading far too long to stand upright over one column'><Subsets>"
+      "<Subset label='1'><Individual ref='a'/></Subset><Subset label='2'><Individual ref='b'/>"
+      "</Subset></Subsets></Dovelition><Dovelition label='short'><Subsets><Subset label='1'>"
+      "<Individual ref='a'/><Individual ref='b'/></Subset></Subsets></Dovelition>"
+      "</Dovelitions></Study>\n",
+      "long.xml");
+  const Placements placements = placeIndividuals(study.dovelDict());
+  const Picture picture = drawPicture(placements);
+  EXPECT_TRUE(picture.headingsRotated);
+  EXPECT_EQ(picture.columnWidth, 64);
+  PictureOptions narrow;
+  narrow.width = 100;
+  EXPECT_GE(drawPicture(placements, narrow).columnWidth + 6, figure::kTurnedHeadingPitch);
+}
+
+// Texts broken into lines within a width: at spaces, inside a word only where the word alone is
+// too long, never losing a character.
+TEST(Picture, TextsWrapWithinAWidthAndKeepEveryCharacter) {
+  struct Case {
+    std::string text;
+    double width;
+    std::vector<std::string> lines;
+  };
+  // At 10 pixels, a lower-case letter is 6.4 wide and a space 3.3.
+  for (const Case& c : std::vector<Case>{
+           {"", 100, {""}},
+           {"ab cd", 100, {"ab cd"}},
+           {"ab cd ef", 30, {"ab cd", "ef"}},
+           {"abcdefghij kl", 33, {"abcde", "fghij", "kl"}},
+           {"a  b", 100, {"a  b"}},
+       }) {
+    const std::vector<std::string> lines = figure::wrapped(c.text, c.width, 10);
+    EXPECT_EQ(lines, c.lines) << c.text;
+    for (const std::string& line : lines) {
+      EXPECT_TRUE(line.empty() || figure::textWidth(line, 10) <= c.width) << line;
+    }
+  }
+}
+
+// The picture prints the agreement values the tables print: three decimals.
+TEST(Picture, AgreementValuesAsTheTablesPrintThem) {
+  EXPECT_EQ(figure::agreementText(0.0049), "0.005");
+  EXPECT_EQ(figure::agreementText(-0.0001), "0.000");
+  EXPECT_EQ(figure::agreementText(1), "1.000");
+  EXPECT_EQ(figure::agreementText(std::nullopt), "-");
 }
 
 // A study of as many individuals as large surveys hold: the picture keeps its bounds.

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
+#include "dovel_parser/tools/consensus.h"
 #include "dovel_parser/tools/picture.h"
+#include "dovel_parser/tools/picture_text.h"
 #include "dovel_parser/tree/newick.h"
 
 namespace dovel {
@@ -115,16 +119,18 @@ TEST(TreePicture, BlocksPerColumnWithTheConsensusLastAndTheCladeCheck) {
   EXPECT_TRUE(picture.columns[1].blocks[0].contradicted());
 }
 
-TEST(TreePicture, ColoursFollowTheSameMembersOrTheLargestOverlap) {
+TEST(TreePicture, ColoursFollowTheSameMembersOrMostOfAGroup) {
   const Fixture f;
   const TreePicture picture = drawTreePicture(f.placements, f.tree);
   const auto colourOf = [&](std::size_t column, std::size_t block) {
     return picture.columns[column].blocks[block].colour;
   };
   EXPECT_NE(colourOf(0, 0), colourOf(0, 1));
-  // two's {A,B,C} overlaps one's {A,B} most, and {D,E} one's {C,D,F}.
+  // two's {A,B,C} holds all of one's {A,B} and takes its colour; {D,E} holds only one of
+  // {C,D,F}'s three members, so it is a group of its own, in a colour of its own.
   EXPECT_EQ(colourOf(1, 0), colourOf(0, 1));
-  EXPECT_EQ(colourOf(1, 1), colourOf(0, 0));
+  EXPECT_NE(colourOf(1, 1), colourOf(0, 0));
+  EXPECT_NE(colourOf(1, 1), colourOf(0, 1));
   // The consensus {A,B} has the very members of one's a; {C,D,E,F} overlaps b most.
   EXPECT_EQ(colourOf(2, 1), colourOf(0, 1));
   EXPECT_EQ(colourOf(2, 0), colourOf(0, 0));
@@ -162,6 +168,109 @@ TEST(TreePicture, TheSvgDrawsOnePathPerBlockGreyForeignTipsAndTheMarks) {
   for (const std::uint32_t tip : f.tree.tips()) {
     EXPECT_EQ(drawn.nodeX[tip], drawn.treeLeft + drawn.treeWidth);
   }
+}
+
+// The figure at a width asked: the tree takes a third, the columns share the rest, and every line
+// of the title, the note and the legend fits within it, nothing cut.
+TEST(TreePicture, AWidthIsKeptAndTextsWrapWithinIt) {
+  const Fixture f;
+  TreePictureOptions options;
+  options.width = 420;
+  const std::string title =
+      "Small study of six individuals, drawn narrow enough that its title needs two lines";
+  const TreePicture picture = drawTreePicture(f.placements, f.tree, options, title);
+  EXPECT_EQ(picture.width, 420);
+  EXPECT_NEAR(picture.columns.back().x + picture.columnWidth, 420 - 12, 1e-9);
+  EXPECT_EQ(picture.treeWidth, 140);
+  ASSERT_GE(picture.titleLines.size(), 2u);
+  std::string joined;
+  for (const std::string& line : picture.titleLines) {
+    EXPECT_LE(figure::textWidth(line, figure::kTitleFont, true), 420 - 24) << line;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(joined, title);
+  // {A,B,C} is contradicted, so the legend says what a dashed outline means, whole.
+  joined.clear();
+  for (const std::string& line : picture.legendLines) {
+    EXPECT_LE(picture.legendX + figure::textWidth(line, figure::kNoteFont), 420 - 12) << line;
+    joined += (joined.empty() ? "" : " ") + line;
+  }
+  EXPECT_EQ(joined, "dashed outline: members in several clades of the tree");
+  const std::string svg = treePictureSvg(picture, f.placements, f.tree, options);
+  EXPECT_EQ(svg.find("\u2026"), std::string::npos);
+  EXPECT_NE(svg.find(">" + picture.legendLines.back() + "</text>"), std::string::npos);
+  EXPECT_LE(picture.rowTop(picture.rows()) + 24 +
+                18 * static_cast<double>(picture.legendLines.size() - 1),
+            picture.height);
+}
+
+// A tip outside the study with a long name: its label ends before the first column.
+TEST(TreePicture, TipLabelsEndBeforeTheColumns) {
+  const Fixture f;
+  const PhyloTree tree =
+      readNewick("((C:1,(Chalcides_ocellatus_outgroup_specimen:1,D:1):1):1,(B:1,A:2):1);", "t.nwk")
+          .at(0);
+  const TreePicture picture = drawTreePicture(f.placements, tree);
+  for (std::size_t item = 0; item < picture.itemTip.size(); ++item) {
+    const std::string label = picture.itemIndividual[item] == kUnplaced
+                                  ? tree.nodes[picture.itemTip[item]].label
+                                  : f.placements.individuals[picture.itemIndividual[item]].str();
+    EXPECT_LT(picture.labelsX + figure::textWidth(label, picture.idFontSize), picture.columns[0].x)
+        << label;
+  }
+}
+
+// Support values with at most three decimals, whatever the file wrote.
+TEST(TreePicture, SupportValuesHaveAtMostThreeDecimals) {
+  const Fixture f;
+  const PhyloTree tree =
+      readNewick("((C:1,(X:1,D:1)0.98765:1)95.5:1,(B:1,A:2)1.0:1);", "t.nwk").at(0);
+  TreePictureOptions options;
+  options.support = 0.5;
+  const std::string svg =
+      treePictureSvg(drawTreePicture(f.placements, tree, options), f.placements, tree, options);
+  EXPECT_NE(svg.find(">0.988</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">95.5</text>"), std::string::npos);
+  EXPECT_NE(svg.find(">1</text>"), std::string::npos);
+  EXPECT_EQ(svg.find("0.98765"), std::string::npos);
+  EXPECT_EQ(figure::supportText(0.0004), "0");
+  EXPECT_EQ(figure::supportText(0.005), "0.005");
+  EXPECT_EQ(figure::supportText(100), "100");
+}
+
+// A tip label holding what XML cannot carry (a control character, a byte that is not UTF-8) is
+// drawn with the replacement character, and the rest escaped as the XML emitter escapes text: the
+// SVG stays well-formed UTF-8.
+TEST(TreePicture, TextsXmlCannotCarryShowAsReplacementCharacters) {
+  const Fixture f;
+  const PhyloTree tree =
+      readNewick("((C:1,('X\x01\xff<&>':1,D:1):1):1,(B:1,A:2):1);", "t.nwk").at(0);
+  const std::string svg = treePictureSvg(drawTreePicture(f.placements, tree), f.placements, tree);
+  EXPECT_NE(svg.find(">X\uFFFD\uFFFD&lt;&amp;&gt;</text>"), std::string::npos) << svg;
+  EXPECT_TRUE(unicode::isValidUtf8(svg));
+}
+
+// The shipped example's consensus column is what the consensus of its five delimitations gives:
+// the same subsets, and the same individuals left unplaced.
+TEST(TreePicture, TheSkinksConsensusIsTheComputedOne) {
+  const Dovel study = Dovel::fromPath(std::filesystem::path(DOVEL_EXAMPLES).parent_path() /
+                                      "example-trees" / "skinks.dovel");
+  const Placements placements = placeIndividuals(study.dovelDict());
+  ASSERT_EQ(placements.dovelitions.size(), 6u);
+  ASSERT_EQ(placements.dovelitions[5].heading, "consensus");
+  ConsensusOptions options;
+  options.dovelitions = {0, 1, 2, 3, 4};
+  const Consensus computed = consensusOf(placements, options);
+  std::vector<std::vector<std::uint32_t>> shipped(placements.dovelitions[5].subsetLabels.size());
+  std::vector<std::uint32_t> unplaced;
+  for (std::uint32_t i = 0; i < placements.dovelitions[5].subsetOf.size(); ++i) {
+    const std::uint32_t subset = placements.dovelitions[5].subsetOf[i];
+    (subset == kUnplaced ? unplaced : shipped[subset]).push_back(i);
+  }
+  std::vector<std::vector<std::uint32_t>> expected;
+  for (const Consensus::Subset& subset : computed.subsets) expected.push_back(subset.members);
+  EXPECT_EQ(shipped, expected);
+  EXPECT_EQ(unplaced, computed.unplaced);
 }
 
 TEST(TreePicture, AHundredThousandTipsMakeASmallSvg) {
