@@ -76,11 +76,15 @@ int runImport(const Arguments& arguments) {
     for (ImportReport::Input& input : result.report.inputs) input.detected = true;
   }
 
-  writeStudyOutput(result.dovel, out);
-  std::cerr << importReportText(result.report, verbose);
+  // The study and the report are written together: a report that cannot be written leaves the
+  // study's file as it was, and the other way round.
+  PendingWrites files;
   if (const auto report = arguments.value("report")) {
-    writeFileAtomically(*report, importReportJson(result.report));
+    files.add(*report, importReportJson(result.report));
   }
+  writeStudyOutput(result.dovel, out, files);
+  files.commitAll();
+  std::cerr << importReportText(result.report, verbose);
   return 0;
 }
 
@@ -104,7 +108,8 @@ const Command importCommand = {
          "and | (loose)"},
         {"header", 0, "yes|no", "whether a two-column table's first row is a header"},
         {"column", 0, "NAME", "the heading of a table's group column"},
-        {"report", 0, "FILE", "write the import report as JSON to FILE"},
+        {"report", 0, "FILE",
+         "write the import report as JSON to FILE, together with the study or not at all"},
         {"verbose", 0, nullptr,
          "say which layout each FILE was read as, and list the ids some partitions leave out"},
         {"output", 'o', "OUT",

@@ -81,6 +81,28 @@ TEST(CliImport, BadInputWritesNothing) {
   EXPECT_FALSE(fs::exists(folder / "n.dovel"));
 }
 
+// The study and its report are one outcome: a report that cannot be written (a folder that takes
+// no file) leaves the study as it was, or missing when it was missing, and nothing goes to
+// standard output.
+TEST(CliImport, ReportThatCannotBeWrittenLeavesTheStudyAsItWas) {
+  TempFolder folder;
+  put(folder / "bins.csv", "a,1\nb,2\n");
+  put(folder / "old.xml", "earlier");
+  put(folder / "file", "a file, not a folder");
+  for (const char* report : {"/proc/r.json", "file/r.json"}) {
+    for (const char* out : {"old.xml", "new.dovel", "-"}) {
+      const ProcessOutcome outcome =
+          runDovel({"import", "bins.csv", "--report", report, "-o", out}, folder.path());
+      EXPECT_EQ(outcome.status, 1) << report << ' ' << out;
+      EXPECT_EQ(outcome.out, "") << report << ' ' << out;
+      EXPECT_NE(outcome.err.find(report), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(readWholeFile(folder / "old.xml"), "earlier");
+    EXPECT_FALSE(fs::exists(folder / "new.dovel"));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
+}
+
 TEST(CliImport, IntoAStudyReplacesItOnlyWhenAsked) {
   TempFolder folder;
   fs::copy_file(kExamples / "frogs.dovel", folder / "frogs.dovel");
