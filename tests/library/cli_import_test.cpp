@@ -103,6 +103,43 @@ TEST(CliImport, ReportThatCannotBeWrittenLeavesTheStudyAsItWas) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
 }
 
+// A program's output given where a study is wanted is named for what it is, with the import
+// that makes a study of it; a damaged study keeps its reader's own message.
+TEST(CliImport, AProgramsOutputIsNoStudyAndImportIsSuggested) {
+  const fs::path imports = DOVEL_IMPORT_EXAMPLES;
+  const struct {
+    const char* file;
+    const char* what;
+  } outputs[] = {
+      {"bins.csv", "a table of ids and their groups"},
+      {"methods_wide.csv", "a table with one partition a column"},
+      {"newts.Partition_1.txt", "an ASAP result"},
+      {"newts.mptp.txt", "an mPTP result"},
+      {"newts.Imap.txt", "a BPP Imap file"},
+  };
+  TempFolder folder;
+  for (const auto& output : outputs) {
+    fs::copy_file(imports / output.file, folder / output.file);
+    const std::string stem = fs::path(output.file).stem().string();
+    const std::string expected = std::string("dovel: ") + output.file + ": not a study but " +
+                                 output.what + "; make a study of it with: dovel import " +
+                                 output.file + " -o " + stem + ".dovel\n";
+    for (const std::vector<std::string>& call :
+         {std::vector<std::string>{"check", output.file},
+          std::vector<std::string>{"plot", output.file, "p.svg"},
+          std::vector<std::string>{"compare", output.file},
+          std::vector<std::string>{"info", output.file}}) {
+      const ProcessOutcome outcome = runDovel(call, folder.path());
+      EXPECT_EQ(outcome.status, 1) << call[0] << ' ' << output.file;
+      EXPECT_EQ(outcome.err, expected) << call[0];
+    }
+  }
+  put(folder / "broken.dovel", "begin dovel;\ndate = 2020-01-01;\nend;");
+  const ProcessOutcome broken = runDovel({"info", "broken.dovel"}, folder.path());
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err.find("not a study"), std::string::npos) << broken.err;
+}
+
 TEST(CliImport, IntoAStudyReplacesItOnlyWhenAsked) {
   TempFolder folder;
   fs::copy_file(kExamples / "frogs.dovel", folder / "frogs.dovel");
