@@ -214,6 +214,31 @@ TEST(CliTable, DarwinCoreOfFrogs) {
       runDovel({"table", (kExamples / "frogs.dovel").string(), "--to", "dwc"}, folder.path());
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, readWholeFile(kData / "darwin_core" / "frogs.csv"));
+
+  // GBIF's terms from options: the basis and the names of a dovelition, by label or number.
+  for (const char* dovelition : {"mtDNA COI", "2"}) {
+    const ProcessOutcome named =
+        runDovel({"table", (kExamples / "frogs.dovel").string(), "--to", "dwc", "--name-from",
+                  dovelition, "--basis-of-record", "MaterialSample"},
+                 folder.path());
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out.substr(0, named.out.find('\n', named.out.find('\n') + 1)),
+              "occurrenceID,basisOfRecord,scientificName,catalogNumber,locality,decimalLatitude,"
+              "decimalLongitude,geodeticDatum,minimumElevationInMeters,maximumElevationInMeters,"
+              "typeStatus,identificationRemarks\r\nRT01,MaterialSample,1,,,,,,,,,morphology: 1 | "
+              "mtDNA COI: 1 | nuclear SNPs: 1\r")
+        << dovelition;
+  }
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--to", "dwc", "--name-from", "nosuch"},
+        std::vector<std::string>{"--name-from", "2"},
+        std::vector<std::string>{"--to", "dwc", "--basis-of-record", ""}}) {
+    std::vector<std::string> call = {"table", (kExamples / "frogs.dovel").string()};
+    call.insert(call.end(), wrong.begin(), wrong.end());
+    const ProcessOutcome outcome = runDovel(call, folder.path());
+    EXPECT_NE(outcome.status, 0) << wrong.back();
+    EXPECT_EQ(outcome.out, "") << wrong.back();
+  }
 }
 
 }  // namespace
