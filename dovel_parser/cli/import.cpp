@@ -153,6 +153,9 @@ const Command importCommand = {
     "order first met. The import report goes to standard error. STUDY itself is changed only\n"
     "when -o names it, and then only once the new study is complete.",
     runImport,
+    nullptr,
+    // Other programs' results have any name.
+    "*",
 };
 
 }  // namespace dovel::cli
