@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -136,7 +137,9 @@ class PartitionsWindow : public QWidget {
   void openTree(const QString& path);
   // Back to the picture without a tree.
   void closeTree();
-  // Appends the consensus of the dovelitions to the model's study (see AppModel::edit).
+  // Appends the consensus of the dovelitions to the model's study (see AppModel::edit), taking
+  // the subsets that at least consensusMinimum of them hold. Where none qualifies, the status line
+  // says so, with the threshold and how to lower it, and nothing changes.
   void addConsensus();
   // The zoom of the picture: in, out, and the whole picture in the window again.
   void zoomIn();
@@ -153,6 +156,8 @@ class PartitionsWindow : public QWidget {
   QPushButton* openTreeButton = nullptr;
   QPushButton* closeTreeButton = nullptr;
   QPushButton* consensus = nullptr;
+  // The least number of dovelitions that must hold a consensus subset.
+  QSpinBox* consensusMinimum = nullptr;
   QPushButton* save = nullptr;
   QScrollArea* scroll = nullptr;
   PictureView* view = nullptr;
@@ -199,6 +204,7 @@ class PartitionsWindow : public QWidget {
   std::unique_ptr<dovel::TreePicture> treePicture_;
   std::unique_ptr<dovel::PhyloTree> tree_;
   QString treeName_;
+  QString treeFolder_;  // the folder of the tree chosen last: the next Open Tree starts there
   std::optional<dovel::Comparison> comparison_;
   std::size_t unstable_ = 0;
   std::uint64_t generation_ = 0;  // counts the builds, so that a stale one stops
