@@ -1347,6 +1347,11 @@ class WindowTest : public QObject {
     QTRY_COMPARE(underline(input), highlight);
     QVERIFY(underline(xml) != highlight);
     QCOMPARE(xml->height(), height);  // nothing moves
+    // With DOVEL_SCREENSHOT_WINDOW set to a file name, the window as it stands is saved there
+    // (docs/window.png is made so under Xvfb).
+    if (const QByteArray shot = qgetenv("DOVEL_SCREENSHOT_WINDOW"); !shot.isEmpty()) {
+      QVERIFY(session.window->grab().save(QString::fromLocal8Bit(shot)));
+    }
   }
 
   // ---- The look ----
