@@ -58,6 +58,9 @@ class AtomicFileWriter {
   void finishWriting();
   // Finishes writing when that was not done yet, then renames the temporary file over the target.
   void commit();
+  // The file that commit() replaces: the target, or the file its link points to.
+  const std::filesystem::path& finalPath() const noexcept { return finalPath_; }
+  const std::filesystem::path& target() const noexcept { return target_; }
 
  private:
   void flushBuffer();

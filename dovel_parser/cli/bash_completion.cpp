@@ -18,15 +18,32 @@ std::vector<std::string> wordsOf(std::string_view text) {
   return words;
 }
 
-// What an operand or an option's argument named so is completed with: a study to read, a file to
-// write, or nothing.
+// The extensions of tree files (Newick, NEXUS, and the names the tree programs give their output).
+constexpr const char* kTreeFiles = "nwk|newick|tre|tree|treefile|nex|nexus|nxs";
+
+// What an operand or an option's argument named so is completed with: a study to read, a tree, a
+// file to write, or nothing.
 std::string filesForName(std::string name) {
   for (const std::string_view mark : {"[", "]", "...", "\u2026"}) {
     for (std::size_t at; (at = name.find(mark)) != std::string::npos;) name.erase(at, mark.size());
   }
-  if (name == "FILE") return "dovel|xml";
+  if (name == "FILE" || name == "STUDY") return "dovel|xml";
+  if (name == "TREE") return kTreeFiles;
   if (name == "OUT") return "*";
   return "-";
+}
+
+// The options that name a dovelition of the study on the line: the completion offers its labels,
+// read from the study with the hidden mode --dovelition-labels ("@dovelitions"), and after a
+// comma the next of a list ("@dovelitions,").
+std::string dovelitionKind(const Option& option) {
+  for (const std::string_view name : {"reference", "of", "order-by", "name-from"}) {
+    if (name == option.name) {
+      return std::string_view(option.argument).find(',') != std::string_view::npos ? "@dovelitions,"
+                                                                                   : "@dovelitions";
+    }
+  }
+  return {};
 }
 
 // The spellings of an option, as the completion offers them.
@@ -62,8 +79,9 @@ std::string quoted(std::string_view word) {
 constexpr std::string_view kHead =
     R"(# bash completion for dovel, written by `dovel --bash-completion` from the option tables of its
 # commands: the commands, each command's options, the values of an option that takes one of a
-# list, and file names. Where a study is read, only folders and files of its forms are offered;
-# where a file is written, any name.
+# list, the labels of the study's dovelitions where an option names one, and file names. Where a
+# study is read, only folders and files of its forms are offered, where a tree is read tree files,
+# where other programs' results are imported or a file is written, any name.
 
 # Sets COMPREPLY to the folders and files that begin with $1 and end in one of the extensions
 # listed in $2 ("dovel|xml"), or to any file or folder that begins with $1 when $2 is "*".
@@ -79,6 +97,24 @@ _dovel_files() {
       compgen -f -X "!*.$extension" -- "$1"
     done
   } | sort -u)
+}
+
+# Sets COMPREPLY to the labels of the dovelitions of the study $1 that begin with $2, as the
+# program $3 reads them; with $4 set, $2 is a list separated by commas and its last item is
+# completed. A label is quoted for the line where it holds a blank.
+_dovel_dovelitions() {
+  local study=$1 cur=$2 before= label shown
+  COMPREPLY=()
+  [[ -n $study && -f $study ]] || return 0
+  if [[ -n $4 && $cur == *,* ]]; then
+    before=${cur%,*},
+    cur=${cur##*,}
+  fi
+  while IFS= read -r label; do
+    [[ $label == "$cur"* ]] || continue
+    printf -v shown '%q' "$label"
+    COMPREPLY+=("$before$shown")
+  done < <("$3" --dovelition-labels "$study" 2>/dev/null)
 }
 
 _dovel() {
@@ -109,6 +145,10 @@ constexpr std::string_view kValue = R"(
     option=${cur%%=*}
     prefix=$option=
     cur=${cur#*=}
+  elif [[ $cur == = && $prev == --* ]]; then
+    # The cursor right after "--to=": the word is "=", and what follows it is completed.
+    option=$prev
+    cur=
   elif [[ $prev == = ]]; then
     option=$before_prev
   elif [[ $prev == -* ]]; then
@@ -120,7 +160,25 @@ constexpr std::string_view kValue = R"(
 )";
 
 constexpr std::string_view kOperands = R"(    esac
-    if [[ -n $choices ]]; then
+    if [[ $kind == @dovelitions* ]]; then
+      # The study is the command's first operand.
+      local study= j list=
+      for ((j = first; j < COMP_CWORD; j++)); do
+        word=${COMP_WORDS[j]}
+        if [[ $word == -- ]]; then
+          study=${COMP_WORDS[j + 1]}
+          break
+        elif [[ $word != -* ]]; then
+          study=$word
+          break
+        elif [[ " $valued " == *" $word "* ]]; then
+          if [[ ${COMP_WORDS[j + 1]} == = ]]; then ((j += 2)); else ((j++)); fi
+        fi
+      done
+      [[ $kind == *, ]] && list=1
+      _dovel_dovelitions "$study" "$cur" "${COMP_WORDS[0]}" "$list"
+      [[ -n $prefix ]] && COMPREPLY=("${COMPREPLY[@]/#/$prefix}")
+    elif [[ -n $choices ]]; then
       mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "$choices" -- "$cur")
     elif [[ $kind != - ]]; then
       compopt -o filenames 2>/dev/null
@@ -222,7 +280,9 @@ std::string bashCompletion(const std::vector<const Command*>& commands) {
       }
       const std::vector<std::string_view> choices = choicesOf(option);
       script += "      " + joined(patterns, " | ") + ") ";
-      if (!choices.empty()) {
+      if (const std::string dovelitions = dovelitionKind(option); !dovelitions.empty()) {
+        script += "kind=" + quoted(dovelitions);
+      } else if (!choices.empty()) {
         script += "choices=" + quoted(joined({choices.begin(), choices.end()}, " "));
       } else {
         script += "kind=" + quoted(filesForName(option.argument));

@@ -14,6 +14,11 @@ const std::vector<const Command*>& allCommands();
 // The subcommand of that name, or null.
 const Command* findCommand(std::string_view name);
 
+// The command whose name is nearest to a name that names none (a typo: "chekc", "imprt"), when
+// one is near enough to suggest: at most two letters changed, added, left out or swapped, and
+// fewer than half of the name. Nullptr otherwise.
+const Command* nearestCommand(std::string_view name);
+
 // The options of `dovel` itself, before any command: --help and --version.
 const std::vector<Option>& programOptions();
 

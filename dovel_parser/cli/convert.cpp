@@ -31,6 +31,7 @@ int convertFolder(const Arguments& arguments, const std::optional<std::string>& 
   }
   BatchOptions options;
   options.threads = jobsOf(arguments);
+  options.allOrNothing = true;
   ProgressLine progress(arguments);
   options.progress = [&](const BatchProgress& where) { progress.show(where); };
   options.failed = [&](const BatchItem&, const std::exception_ptr& error) { progress.fail(error); };
@@ -80,8 +81,9 @@ const Command convertCommand{
     "OUT, made when missing, in the form that --to names (required), each under its own name\n"
     "with the form's extension in place of its own: DIR/frogs.dovel becomes OUT/frogs.xml. The\n"
     "files are converted several at a time (-j). A file that fails is reported on standard\n"
-    "error, one line each, in the order of the folder's listing, and the others are converted\n"
-    "all the same; the exit status is then 1. A file whose output would replace an earlier\n"
+    "error, one line each, in the order of the folder's listing, and the others are tried all\n"
+    "the same; the exit status is then 1, and no file is written: the files are renamed into OUT\n"
+    "only when every one is complete. A file whose output would replace an earlier\n"
     "file's output, or another file of DIR, is not converted and is reported. On a terminal a\n"
     "line on standard error shows how far the conversion is.",
     runConvert,

@@ -14,6 +14,7 @@ namespace {
 int runDemo(const Arguments& arguments) {
   DemoOptions options;
   options.threads = jobsOf(arguments);
+  options.allOrNothing = true;
   std::vector<std::filesystem::path> written;
   {
     ProgressLine progress(arguments);
@@ -40,9 +41,10 @@ const Command demoCommand{
     "Converts every file of the folder examples/ in the current folder into both forms in the\n"
     "folder demo/, named after the file, one UTC timestamp and the form's extension, and prints\n"
     "the names of the files written. The files are converted several at a time (-j), and written\n"
-    "as converting them one after another in the order of the folder's listing would: the first\n"
-    "failure ends the batch, the files written before it stay, and nothing of the files after it\n"
-    "is written. On a terminal a line on standard error shows how far the batch is.",
+    "as converting them one after another in the order of the folder's listing would, and all\n"
+    "of them or none: the first failure ends the batch and leaves demo/ as it was, since the\n"
+    "files are renamed into it only once every one is complete. On a terminal a line on standard "
+    "error shows how far the batch is.",
     runDemo,
 };
 

@@ -154,7 +154,7 @@ std::string programHelp(const std::vector<const Command*>& commands) {
   for (const Option& option : programOptions()) {
     help += row(optionSpelling(option), option.help, column);
   }
-  help += "\n\"dovel COMMAND --help\" tells the options of a command.\n";
+  help += "\n\"dovel COMMAND --help\" or \"dovel help COMMAND\" tells the options of a command.\n";
   return help;
 }
 

@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "dovel_parser/base/date_text.h"
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/cli/study_output.h"
+#include "dovel_parser/document/layout.h"
 #include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/import/detection.h"
 #include "dovel_parser/import/study_import.h"
@@ -29,6 +32,14 @@ ImportSettings settingsFrom(const Arguments& arguments) {
     settings.read.header = *header == "yes";
   }
   if (const auto column = arguments.value("column")) settings.read.column = *column;
+  if (const auto group = arguments.value("group")) {
+    if (settings.read.column && *settings.read.column != *group) {
+      throw UsageError("--group and --column name the same column; give one of them");
+    }
+    settings.read.column = *group;
+  }
+  if (const auto id = arguments.value("id")) settings.read.idColumn = *id;
+  settings.read.allowSingletons = arguments.has("allow-singletons");
   settings.label = arguments.value("label");
   settings.addIndividuals = arguments.has("add-individuals");
   if (settings.label && arguments.operands().size() > 1) {
@@ -48,6 +59,16 @@ int runImport(const Arguments& arguments) {
   if (const auto name = arguments.value("format")) {
     format = importFormatFromName(*name);
     if (!format) throw UsageError("--format: no import format " + escapeForMessage(*name));
+  }
+  const std::optional<std::string> project = arguments.value("project");
+  // The date as the user wrote it, once it reads as a date.
+  const std::optional<std::string> date = arguments.value("date");
+  if (date) {
+    try {
+      parseDateText(*date);
+    } catch (const ValueError& failure) {
+      throw UsageError("--date " + escapeForMessage(*date) + ": " + failure.what());
+    }
   }
   const std::string out = arguments.value("output").value_or("-");
   checkStudyOutput(out);
@@ -72,15 +93,21 @@ int runImport(const Arguments& arguments) {
   if (const auto path = arguments.value("into")) into = read(Source::file(*path));
   ImportResult result = importStudy(inputs, settings, into ? &into->dovel : nullptr,
                                     into ? into->name : std::string());
+  if (project) result.dovel.set_project_name(Text(*project));
+  if (date) result.dovel.dovelDict().set(Text(keys::date), Value(Text(*date)));
   if (!format && verbose) {
     for (ImportReport::Input& input : result.report.inputs) input.detected = true;
   }
 
-  writeStudyOutput(result.dovel, out);
-  std::cerr << importReportText(result.report, verbose);
+  // The study and the report are written together: a report that cannot be written leaves the
+  // study's file as it was, and the other way round.
+  PendingWrites files;
   if (const auto report = arguments.value("report")) {
-    writeFileAtomically(*report, importReportJson(result.report));
+    files.add(*report, importReportJson(result.report));
   }
+  writeStudyOutput(result.dovel, out, files);
+  files.commitAll();
+  std::cerr << importReportText(result.report, verbose);
   return 0;
 }
 
@@ -104,7 +131,15 @@ const Command importCommand = {
          "and | (loose)"},
         {"header", 0, "yes|no", "whether a two-column table's first row is a header"},
         {"column", 0, "NAME", "the heading of a table's group column"},
-        {"report", 0, "FILE", "write the import report as JSON to FILE"},
+        {"group", 0, "HEADING", "the same as --column: the heading of a table's group column"},
+        {"id", 0, "HEADING", "the heading of a table's id column (by default the first)"},
+        {"allow-singletons", 0, nullptr,
+         "take a wide table's column in which every value differs as a partition of everyone "
+         "alone"},
+        {"project", 0, "NAME", "the study's project name"},
+        {"date", 0, "DATE", "the study's date (YYYY-MM-DD, or with a time)"},
+        {"report", 0, "FILE",
+         "write the import report as JSON to FILE, together with the study or not at all"},
         {"verbose", 0, nullptr,
          "say which layout each FILE was read as, and list the ids some partitions leave out"},
         {"output", 'o', "OUT",
@@ -118,6 +153,9 @@ const Command importCommand = {
     "order first met. The import report goes to standard error. STUDY itself is changed only\n"
     "when -o names it, and then only once the new study is complete.",
     runImport,
+    nullptr,
+    // Other programs' results have any name.
+    "*",
 };
 
 }  // namespace dovel::cli

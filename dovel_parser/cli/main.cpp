@@ -17,7 +17,9 @@
 #include "dovel_parser/cli/command_registry.h"
 #include "dovel_parser/cli/help_text.h"
 #include "dovel_parser/cli/parse_options.h"
+#include "dovel_parser/document/layout.h"
 #include "dovel_parser/forms/error_line.h"
+#include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/version.h"
 
 namespace {
@@ -56,11 +58,32 @@ bool runHiddenMode(const std::vector<std::string>& arguments, int& status) {
     } else {
       std::cout << script;
     }
+  } else if (mode == "--dovelition-labels" && arguments.size() == 2) {
+    // For the completion of the options that name a dovelition: each label on its line.
+    const dovel::ReadStudy study = dovel::read(dovel::Source::file(arguments[1]));
+    const dovel::DocumentView document(study.dovel.dovelDict());
+    for (const dovel::DovelitionView dovelition : document.dovelitions()) {
+      const dovel::Value* label = dovelition.label();
+      if (!label || !label->isText()) continue;
+      const std::string_view text = label->textView();
+      if (text.empty() || text.find_first_of("\n\r") != std::string_view::npos) continue;
+      std::cout << text << '\n';
+    }
   } else {
     return false;
   }
   status = 0;
   return true;
+}
+
+// The command of that name; for a name that names none, a usage error that suggests the nearest.
+const dovel::cli::Command& commandNamed(const std::string& name) {
+  if (const dovel::cli::Command* command = dovel::cli::findCommand(name)) return *command;
+  std::string message = "unknown command " + dovel::quoteForMessage(name);
+  if (const dovel::cli::Command* nearest = dovel::cli::nearestCommand(name)) {
+    message += std::string("; did you mean \"") + nearest->name + "\"?";
+  }
+  throw CallError{message, "dovel --help"};
 }
 
 int run(const std::vector<std::string>& arguments) {
@@ -75,9 +98,17 @@ int run(const std::vector<std::string>& arguments) {
     return 0;
   }
   if (int status = 0; runHiddenMode(arguments, status)) return status;
-  const dovel::cli::Command* command = dovel::cli::findCommand(name);
-  if (!command) throw CallError{"unknown command \"" + name + "\"", "dovel --help"};
-  return runCommand(*command, std::vector<std::string>(arguments.begin() + 1, arguments.end()));
+  // "dovel help" is the program's help, "dovel help CMD" the command's.
+  if (name == "help" && arguments.size() <= 2) {
+    if (arguments.size() == 1) {
+      std::cout << dovel::cli::programHelp(dovel::cli::allCommands());
+      return 0;
+    }
+    std::cout << dovel::cli::commandHelp(commandNamed(arguments[1]));
+    return 0;
+  }
+  return runCommand(commandNamed(name),
+                    std::vector<std::string>(arguments.begin() + 1, arguments.end()));
 }
 
 // What was printed must have reached standard output: a command whose output could not be

@@ -71,7 +71,8 @@ const Command mergeCommand = {
          "standard output"},
     },
     "The individuals are those of every STUDY, matched by id, in the order first met; the "
-    "dovelitions follow one another, study after study, labels that repeat numbered. Without "
+    "dovelitions follow one another, study after study, labels that repeat numbered. The project "
+    "name and date are the first study's that gives them (the last's with --prefer last). Without "
     "--prefer, a value that two studies give differently ends the merge with an error naming both.",
     runMerge,
 };

@@ -10,6 +10,7 @@
 
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/import/study_or_result.h"
 
 namespace dovel::cli {
 
@@ -30,16 +31,17 @@ T& keepUntilExit(T&& value) {
 }
 
 // The study of the file (either form, told from its content), with the places of its records and
-// its declarations when `positions` is set. Raises what dovel::read raises.
+// its declarations when `positions` is set. Raises what dovel::read raises; for another program's
+// result, that it is no study and how `dovel import` makes one of it.
 inline const ReadStudy& readStudy(const std::string& path, bool positions = false) {
   ReadOptions options;
   options.positions = positions;
-  return keepUntilExit(read(Source::file(path), options));
+  return keepUntilExit(readStudyOrExplain(Source::file(path), options));
 }
 
 // The same, for a command that changes the study before it writes it.
 inline ReadStudy& readStudyToChange(const std::string& path) {
-  return keepUntilExit(read(Source::file(path)));
+  return keepUntilExit(readStudyOrExplain(Source::file(path)));
 }
 
 // Standard output as a sink for the library's writers, through the same stream as every other

@@ -31,7 +31,9 @@ void checkStudyOutput(const std::string& out) {
   }
 }
 
-void writeStudyOutput(const Dovel& study, const std::string& out) {
+namespace {
+
+std::string studyText(const Dovel& study, const std::string& out) {
   const std::string name = out == "-" ? std::string("standard output") : out;
   std::string text;
   StringSink sink(text);
@@ -46,13 +48,33 @@ void writeStudyOutput(const Dovel& study, const std::string& out) {
     }
     writeMatricial(study.dovelDict(), sink, name);
   }
+  return text;
+}
+
+void writeStandardOutput(const std::string& text) {
+  std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
+  std::cout.flush();
+  if (!std::cout) throw FileError("standard output: cannot write the study");
+}
+
+}  // namespace
+
+void writeStudyOutput(const Dovel& study, const std::string& out) {
+  const std::string text = studyText(study, out);
   if (out == "-") {
-    std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
-    std::cout.flush();
-    if (!std::cout) throw FileError("standard output: cannot write the study");
+    writeStandardOutput(text);
     return;
   }
   writeFileAtomically(out, text);
+}
+
+void writeStudyOutput(const Dovel& study, const std::string& out, PendingWrites& files) {
+  const std::string text = studyText(study, out);
+  if (out == "-") {
+    writeStandardOutput(text);
+    return;
+  }
+  files.add(out, text);
 }
 
 }  // namespace dovel::cli

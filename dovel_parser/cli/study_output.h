@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dovel_parser/base/pending_writes.h"
 #include "dovel_parser/document/dataset.h"
 
 namespace dovel::cli {
@@ -16,5 +17,9 @@ void checkStudyOutput(const std::string& out);
 // with names, in the Matricial form) fails with nothing written; then the file is replaced
 // atomically, or the text goes to standard output.
 void writeStudyOutput(const Dovel& study, const std::string& out);
+
+// The same as one of several files written together: a file OUT joins `files`, to be renamed only
+// when all of them are complete; for `-` the text goes to standard output at once.
+void writeStudyOutput(const Dovel& study, const std::string& out, PendingWrites& files);
 
 }  // namespace dovel::cli

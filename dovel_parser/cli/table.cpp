@@ -28,6 +28,7 @@ void writeTable(const Arguments& arguments, const std::string& table) {
 
 int runTable(const Arguments& arguments) {
   if (wantsItol(arguments)) {
+    refuseDarwinCoreOptions(arguments);
     const ReadStudy& study = readStudy(arguments.operands()[0]);
     writeItolDatasets(arguments, placeIndividuals(study.dovel.dovelDict()));
     return 0;
@@ -43,6 +44,7 @@ int runTable(const Arguments& arguments) {
     writeTable(arguments, darwinCoreTable(arguments, readStudy(arguments.operands()[0])));
     return 0;
   }
+  refuseDarwinCoreOptions(arguments);
   const TableForm form = formName == "csv"    ? TableForm::Csv
                          : formName == "json" ? TableForm::Json
                                               : TableForm::Tsv;
@@ -78,6 +80,12 @@ const Command tableCommand{
             {"attributes", 0, nullptr,
              "the individuals' own attributes (locality, voucher, ...) as\n"
              "further columns, in the order they are first met"},
+            {"basis-of-record", 0, "TERM",
+             "with --to dwc: every row's basisOfRecord (PreservedSpecimen by\n"
+             "default; MaterialSample, HumanObservation, ...)"},
+            {"name-from", 0, "D",
+             "with --to dwc: a scientificName column, the label of each\n"
+             "individual's subset in dovelition D (its label or number)"},
             {"output", 'o', "OUT",
              "write to OUT instead of standard output; OUT is replaced only\n"
              "when the whole table was written (with --to itol: the folder)"},
@@ -92,7 +100,9 @@ const Command tableCommand{
     "after them. Text is written as UTF-8.\n"
     "\n"
     "With --to dwc, a Darwin Core occurrence table (CSV, one row per individual): occurrenceID,\n"
-    "catalogNumber (the voucher), locality, decimalLatitude, decimalLongitude, geodeticDatum\n"
+    "basisOfRecord (--basis-of-record), scientificName (with --name-from D: the label of the\n"
+    "individual's subset in D), catalogNumber (the voucher), locality, decimalLatitude, "
+    "decimalLongitude, geodeticDatum\n"
     "(WGS84 where coordinates are given), minimumElevationInMeters and\n"
     "maximumElevationInMeters, typeStatus from the type records, and identificationRemarks\n"
     "naming each dovelition's subset.\n"

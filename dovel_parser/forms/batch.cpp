@@ -13,6 +13,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/pending_writes.h"
 #include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/xml_writer.h"
 
@@ -155,14 +156,30 @@ BatchResult convertBatch(const std::vector<BatchItem>& items, const BatchOptions
   if (threads > 1) workers.emplace(items, threads);
 
   BatchResult result;
+  PendingWrites together;  // all or nothing: every item's files, renamed at the end
+  std::vector<std::filesystem::path> togetherPaths;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (options.progress) options.progress({i, items.size(), &items[i].source});
     Converted converted = workers ? workers->take(i) : convertItem(items[i]);
-    commitItem(items[i], converted, result);
+    if (options.allOrNothing) {
+      if (!converted.error) {
+        for (std::size_t k = 0; k < converted.files.size(); ++k) {
+          together.add(std::move(converted.files[k]));
+          togetherPaths.push_back(items[i].outputs[k].path);
+        }
+      }
+      converted.files.clear();
+    } else {
+      commitItem(items[i], converted, result);
+    }
     if (!converted.error) continue;
     ++result.failures;
     if (options.stopAtFirstFailure) std::rethrow_exception(converted.error);
     if (options.failed) options.failed(items[i], converted.error);
+  }
+  if (options.allOrNothing && result.failures == 0) {
+    together.commitAll();
+    result.written = std::move(togetherPaths);
   }
   if (options.progress) options.progress({items.size(), items.size(), nullptr});
   return result;
@@ -185,13 +202,15 @@ std::vector<fs::path> folderEntries(const fs::path& folder) {
 
 namespace {
 
-void makeFolder(const fs::path& folder) {
+// True when the folder was made here, false when it was there already.
+bool makeFolder(const fs::path& folder) {
   std::error_code error;
-  fs::create_directory(folder, error);
+  const bool made = fs::create_directory(folder, error);
   if (error || !fs::is_directory(folder)) {
     throw FileError(folder.string() + ": cannot create the folder: " +
                     (error ? error.message() : std::string("a file of that name is in the way")));
   }
+  return made;
 }
 
 }  // namespace
@@ -199,7 +218,7 @@ void makeFolder(const fs::path& folder) {
 BatchResult convertFolder(const fs::path& folder, const fs::path& outFolder, Form form,
                           BatchOptions options) {
   const std::vector<fs::path> entries = folderEntries(folder);
-  makeFolder(outFolder);
+  const bool madeOutFolder = makeFolder(outFolder);
   std::error_code error;
   const bool oneFolder = fs::equivalent(folder, outFolder, error);
   const std::string extension = form == Form::XML ? ".xml" : ".dovel";
@@ -232,7 +251,10 @@ BatchResult convertFolder(const fs::path& folder, const fs::path& outFolder, For
     items.push_back(std::move(item));
   }
   options.stopAtFirstFailure = false;
-  return convertBatch(items, options);
+  BatchResult result = convertBatch(items, options);
+  // A batch that wrote nothing leaves no folder of its own making behind.
+  if (options.allOrNothing && result.failures > 0 && madeOutFolder) fs::remove(outFolder, error);
+  return result;
 }
 
 }  // namespace dovel

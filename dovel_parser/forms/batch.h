@@ -50,6 +50,10 @@ struct BatchOptions {
   // True: the first failure ends the batch and convertBatch raises it. False: every file is
   // tried, and each failure goes to `failed` in the order of the files.
   bool stopAtFirstFailure = true;
+  // True: the batch writes every file or none. Nothing is renamed over a target until every item
+  // is converted; with any failure (every one still reported when the batch does not stop at the
+  // first) the targets are left as they were, and convertBatch commits nothing.
+  bool allOrNothing = false;
   std::function<void(const BatchProgress&)> progress;
   std::function<void(const BatchItem& item, const std::exception_ptr& error)> failed;
 };

@@ -51,7 +51,7 @@ std::vector<fs::path> demo(const fs::path& base, const DemoOptions& options) {
   if (!fs::is_directory(examples, error)) {
     throw FileError(examples.string() + ": the folder of examples does not exist");
   }
-  fs::create_directory(output, error);
+  const bool madeOutput = fs::create_directory(output, error);
   if (error || !fs::is_directory(output)) {
     throw FileError(output.string() + ": cannot create the folder: " +
                     (error ? error.message() : std::string("a file of that name is in the way")));
@@ -71,7 +71,14 @@ std::vector<fs::path> demo(const fs::path& base, const DemoOptions& options) {
   batch.threads = options.threads;
   batch.stopAtFirstFailure = true;
   batch.progress = options.progress;
-  return convertBatch(items, batch).written;
+  batch.allOrNothing = options.allOrNothing;
+  try {
+    return convertBatch(items, batch).written;
+  } catch (...) {
+    // All or nothing: a folder made for this batch goes again with it (only when empty).
+    if (options.allOrNothing && madeOutput) fs::remove(output, error);
+    throw;
+  }
 }
 
 }  // namespace dovel

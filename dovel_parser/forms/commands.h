@@ -24,12 +24,16 @@ std::string main(int argc, const char* const argv[]);
 struct DemoOptions {
   unsigned threads = 0;
   std::function<void(const BatchProgress&)> progress;
+  // True: a failure leaves the folder "demo" as it was; the files are renamed into it only when
+  // every entry is converted. False: the files written before the failure stay.
+  bool allOrNothing = false;
 };
 
 // Converts every entry of the folder "examples" in `base` (the current folder by default) into both
 // forms in the folder "demo" beside it, named after the entry, one timestamp and the form's
 // extension, the XML form first. The entries go in the order the platform lists them; the first
-// failure ends the batch with its error, and the files written before it stay. Returns the files
+// failure ends the batch with its error, and the files written before it stay (unless
+// DemoOptions::allOrNothing). Returns the files
 // written, in order.
 std::vector<std::filesystem::path> demo();
 std::vector<std::filesystem::path> demo(const std::filesystem::path& base);

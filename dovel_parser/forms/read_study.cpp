@@ -25,14 +25,15 @@ template <typename Parse>
 std::optional<XmlSyntaxError> notWellFormed(const Parse& parse) {
   XmlEventHandler discard;
   ExpatParser parser(discard);
+  parser.setRefusalsDeferred(true);
   try {
     parse(parser);
   } catch (const XmlSyntaxError& verdict) {
     return verdict;
   } catch (const XmlRefusedError&) {
-    // Well-formed as far as the parser went, but declaring entities, depending on an external
-    // document type or in an unreadable encoding: it is XML, and the XML reader says why it
-    // refuses it.
+    // Well-formed to its end (or as far as an entity declaration, which stops any parse), but
+    // depending on an external document type or in an unreadable encoding: it is XML, and the
+    // XML reader says why it refuses it.
   }
   return std::nullopt;
 }

@@ -274,24 +274,30 @@ struct ExpatParser::Callbacks {
   static int XMLCALL externalEntity(XML_Parser handle, const XML_Char*, const XML_Char*,
                                     const XML_Char* systemId, const XML_Char*) {
     ExpatParser& parser = self(XML_GetUserData(handle));
-    parser.refusal_ = "the external entity " + quotedName(systemId) + " is never read";
+    const std::string why = "the external entity " + quotedName(systemId) + " is never read";
+    // A trial skips the entity (its text is never fetched) and goes on.
+    if (parser.defer(why)) return XML_STATUS_OK;
+    parser.refusal_ = why;
     return XML_STATUS_ERROR;
   }
 
   static void XMLCALL skippedEntity(void* data, const XML_Char* name, int) {
     ExpatParser& parser = self(data);
     if (parser.pending_) return;
-    parser.stopWith(std::make_exception_ptr(XmlRefusedError(
-        parser.place(), "the entity " + quotedName(name) + " is not declared here")));
+    const std::string why = "the entity " + quotedName(name) + " is not declared here";
+    if (parser.defer(why)) return;
+    parser.stopWith(std::make_exception_ptr(XmlRefusedError(parser.place(), why)));
   }
 
   // A document with an external document type definition or parameter entity references may
   // declare things we never read; expat then drops undefined entities in attribute values
   // silently, so such a document is refused unless it says standalone="yes".
   static int XMLCALL notStandalone(void* data) {
-    self(data).refusal_ =
+    const std::string why =
         "the document depends on an external document type definition, which is never read "
         "(a document that does not can say standalone=\"yes\")";
+    if (self(data).defer(why)) return XML_STATUS_OK;
+    self(data).refusal_ = why;
     return XML_STATUS_ERROR;
   }
 
@@ -310,7 +316,16 @@ struct ExpatParser::Callbacks {
     } catch (const std::bad_alloc&) {
       whyNot = "there is not enough memory";
     }
-    parser.refusal_ = "the encoding " + quotedName(name) + " cannot be read: " + whyNot;
+    const std::string why = "the encoding " + quotedName(name) + " cannot be read: " + whyNot;
+    if (parser.defer(why)) {
+      // The rest of a trial reads each byte as one character: only its markup matters.
+      for (int byte = 0; byte < 256; ++byte) info->map[byte] = byte;
+      info->data = nullptr;
+      info->convert = nullptr;
+      info->release = nullptr;
+      return XML_STATUS_OK;
+    }
+    parser.refusal_ = why;
     return XML_STATUS_ERROR;
   }
 };
@@ -339,6 +354,16 @@ void ExpatParser::setCharacterDataEnabled(bool enabled) {
 void ExpatParser::detachHandler() {
   XML_SetElementHandler(parser_, nullptr, nullptr);
   XML_SetCharacterDataHandler(parser_, nullptr);
+}
+
+bool ExpatParser::defer(const std::string& why) noexcept {
+  if (!refusalsDeferred_) return false;
+  try {
+    if (!deferred_) deferred_ = std::make_exception_ptr(XmlRefusedError(place(), why));
+  } catch (...) {
+    stopWith(std::current_exception());
+  }
+  return true;
 }
 
 void ExpatParser::stopWith(std::exception_ptr error) noexcept {
@@ -412,7 +437,11 @@ void ExpatParser::parseChunks(Source& source) {
     const bool last = got == 0;
     if (XML_ParseBuffer(parser_, static_cast<int>(got), last) != XML_STATUS_OK) failParse();
     if (pending_) std::rethrow_exception(pending_);
-    if (last) return;
+    if (last) {
+      // Well-formed to its end: what a trial let pass is now the verdict.
+      if (deferred_) std::rethrow_exception(deferred_);
+      return;
+    }
     fed += static_cast<long long>(got);
     // After a chunk, the parser stands at the start of the token it could not finish.
     const XML_Index at = XML_GetCurrentByteIndex(parser_);

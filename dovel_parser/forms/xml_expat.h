@@ -68,6 +68,14 @@ class ExpatParser {
 
   // Whether character data reaches the handler; may be switched from inside a handler.
   void setCharacterDataEnabled(bool enabled);
+  // For a trial of well-formedness: a document type definition that is never read, a reference
+  // to an entity that is never fetched and an encoding that cannot be read (taken as Latin-1 for
+  // the rest of the trial) no longer stop the parse. It goes on to the end, fetching nothing;
+  // a document that is not well-formed then raises XmlSyntaxError, and only a well-formed one
+  // the first refusal met. Entity declarations still stop it at once. Set before parsing.
+  void setRefusalsDeferred(bool deferred) noexcept { refusalsDeferred_ = deferred; }
+  // Whether such a trial has met a refusal so far.
+  bool hasDeferredRefusal() const noexcept { return deferred_ != nullptr; }
   // Delivers no more events to the handler, from inside a handler too: the rest of the parse only
   // settles whether the file is well-formed, as a parse with a handler that does nothing would.
   void detachHandler();
@@ -95,6 +103,8 @@ class ExpatParser {
   template <typename Source>
   void parseChunks(Source& source);
   void stopWith(std::exception_ptr error) noexcept;
+  // In a trial, keeps the first refusal for the end and says to go on; false otherwise.
+  bool defer(const std::string& why) noexcept;
   void refuseUnmarkedUtf16(std::string_view start) const;
   [[noreturn]] void failParse();
   [[noreturn]] void failSyntax(const std::string& reason) const;
@@ -104,6 +114,8 @@ class ExpatParser {
   std::string fileName_;
   std::exception_ptr pending_;
   std::string refusal_;  // why a safety hook refused the document, for the message
+  bool refusalsDeferred_ = false;
+  std::exception_ptr deferred_;  // the first refusal of a trial that goes on to the end
 };
 
 }  // namespace dovel

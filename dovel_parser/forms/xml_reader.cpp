@@ -349,6 +349,9 @@ class XmlWalk final : public XmlEventHandler {
         build_(document, recordPlaces),
         attributes_(&tokenizer_, build_),
         mode_(mode) {
+    // Settling well-formedness, the trial reads past what it would refuse: a text that is not
+    // XML to its end is no XML document, whatever its first line declares.
+    tokenizer_.setRefusalsDeferred(mode == Mode::SettleWellFormedness);
     const Vocabulary& words = vocabulary();
     projectName_ = document.find(keys::projectName);
     date_ = document.find(keys::date);
@@ -376,7 +379,7 @@ class XmlWalk final : public XmlEventHandler {
     } catch (const XmlRefusedError&) {
       // Refused as it stands, but XML: the failure met before the refusal comes first, as it
       // does when the walk stops at it.
-      if (failure_) std::rethrow_exception(failure_);
+      if (failure_ && failureBeforeRefusal_) std::rethrow_exception(failure_);
       throw;
     }
     if (failure_) std::rethrow_exception(failure_);
@@ -411,6 +414,7 @@ class XmlWalk final : public XmlEventHandler {
       throw;
     } catch (...) {
       failure_ = std::current_exception();
+      failureBeforeRefusal_ = !tokenizer_.hasDeferredRefusal();
       tokenizer_.detachHandler();
       textTarget_ = TextTarget::None;
       document_.clear();  // what was read is lost anyway; the rest of the trial needs little
@@ -602,7 +606,8 @@ class XmlWalk final : public XmlEventHandler {
   AttributeReader attributes_;
   std::vector<Level> levels_;
   Mode mode_;
-  std::exception_ptr failure_;  // the failure the walk was set aside for
+  std::exception_ptr failure_;        // the failure the walk was set aside for
+  bool failureBeforeRefusal_ = true;  // met before the trial passed over a refusal
 
   // The document's text entries; the document never grows, so these stay where they are.
   Value* projectName_;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
@@ -12,10 +13,12 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QSizePolicy>
 #include <QSplitter>
+#include <QStyle>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QUrl>
@@ -83,6 +86,7 @@ class TextView : public QWidget {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(label);
     layout->addWidget(widget, 1);
+    widget->installEventFilter(this);
   }
 
   QLabel* label;
@@ -90,6 +94,18 @@ class TextView : public QWidget {
 
   // Who hears of a file that cannot be shown.
   FailureHandler onFailure;
+
+  // The pane that has the keyboard focus shows it in its title (the style's "focused" rule), so
+  // that the user sees where the keys and the selection go.
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+      label->setProperty("focused", event->type() == QEvent::FocusIn);
+      label->style()->unpolish(label);
+      label->style()->polish(label);
+    }
+    return QWidget::eventFilter(watched, event);
+  }
 
   // Shows the file, or nothing for a null path. A file that cannot be read as text leaves the
   // pane as it was and goes to `onFailure`.
@@ -600,13 +616,54 @@ Main::Main(AppModel& model, QWidget* parent, const QStringList& files)
   resize(800, 500);
   draw();
   act();
-  gui::bind(model_.properties()["input_name"], this, &QWidget::setWindowTitle, windowTitleFor);
+  gui::bind(model_.properties()["input_name"], this, &QWidget::setWindowTitle,
+            [this](const QVariant& name) { return titleFor(name.toString()); });
+  connect(&model_, &AppModel::unsavedEditChanged, this,
+          [this] { setWindowTitle(titleFor(model_._property_input_name_getter()).toString()); });
 
   setAcceptDrops(true);
   installEventFilter(new FileDropFilter(this));
 
   // Made whole now, against the folder the program was started in.
   if (!files.isEmpty()) new OpenWhenPainted(this, wholePaths(files));
+}
+
+QVariant Main::titleFor(QString name) const {
+  // A study with an edit that no Save has written: "*" before its name.
+  if (model_.unsavedEdit() && !name.isEmpty()) name.prepend(QLatin1Char('*'));
+  return windowTitleFor(name);
+}
+
+std::optional<bool> Main::filterReject() {
+  // A study without an edit gets the quit question; one with an edit asks what to do with it.
+  if (!model_.unsavedEdit()) return true;
+  if (!settleUnsavedEdit()) return false;
+  return std::nullopt;
+}
+
+bool Main::settleUnsavedEdit() {
+  if (!model_.unsavedEdit()) return true;
+  auto* question =
+      new QMessageBox(QMessageBox::Question, title,
+                      "The study " + model_._property_input_name_getter() +
+                          " holds an edit that is not saved (a column added to it).",
+                      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+  question->setObjectName("unsavedEdit");
+  question->setInformativeText("Save it before it is lost?");
+  question->setDefaultButton(QMessageBox::Save);
+  switch (msgShow(question)) {
+    case QMessageBox::Save: {
+      // In the form of the file opened, under a name the user picks.
+      const StudyPtr& study = model_.study();
+      handleSave(study && study->form == dovel::Form::XML ? DovelType::XML : DovelType::Matricial);
+      // A save cancelled or failed keeps the edit, and the window with it.
+      return !model_.unsavedEdit();
+    }
+    case QMessageBox::Discard:
+      return true;
+    default:
+      return false;
+  }
 }
 
 void Main::setFileDialogs(FileDialogs dialogs) {
@@ -665,6 +722,7 @@ void Main::act() {
 }
 
 void Main::handleOpen() {
+  if (!settleUnsavedEdit()) return;
   const QString path = dialogs_.openFileName(this, app::title + " - Open File");
   if (path.isEmpty()) return;
   openChosen(path);

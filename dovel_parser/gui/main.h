@@ -11,9 +11,11 @@
 #include <QAction>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "common/utility.h"
@@ -68,11 +70,21 @@ class Main : public ToolDialog {
   // cursor, until the model's own status takes its place.
   void openFiles(const QStringList& paths);
 
+  // Closing the window: the quit question for a study without an edit; for one with an unsaved
+  // edit, Save, Discard or Cancel instead.
+  std::optional<bool> filterReject() override;
+
+  // Asks what to do with an unsaved edit before it would be lost (Save, Discard, Cancel); true
+  // when it may go: there was none, it was saved, or the user discards it.
+  bool settleUnsavedEdit();
+
  private:
   class Busy;
 
   void draw();
   void act();
+  // "DovelParser - NAME", with "*" before NAME while the study holds an unsaved edit.
+  QVariant titleFor(QString name) const;
 
   // Opens one file as chosen in the Open dialog and records a failure instead of showing it.
   void openChosen(const QString& path);

@@ -219,8 +219,15 @@ void AppModel::edit(std::shared_ptr<dovel::ReadStudy> study, const QString& what
   _property_individuals_setter(QVariant(converted.individuals));
   _property_dovelitions_setter(QVariant(converted.dovelitions));
   study_ = converted.study;
+  setUnsavedEdit(true);
   _property_dovel_setter(converted.dataset);
   _property_status_setter(done);
+}
+
+void AppModel::setUnsavedEdit(bool unsaved) {
+  if (unsavedEdit_ == unsaved) return;
+  unsavedEdit_ = unsaved;
+  emit unsavedEditChanged(unsaved);
 }
 
 void AppModel::publish(const QString& path, const QString& fileName, const Converted& converted,
@@ -233,6 +240,7 @@ void AppModel::publish(const QString& path, const QString& fileName, const Conve
   _property_individuals_setter(QVariant(converted.individuals));
   _property_dovelitions_setter(QVariant(converted.dovelitions));
   study_ = converted.study;
+  setUnsavedEdit(false);
   _property_dovel_setter(converted.dataset);
   _property_ready_setter(true);
   _property_status_setter(status);
@@ -256,6 +264,7 @@ void AppModel::save(const QString& destination, const DovelType& type) {
                            " file to save: no file has been opened");
   }
   copyFile(source, destination);
+  setUnsavedEdit(false);
   _property_status_setter("Successfully saved " + type.description() +
                           " file: " + shorten(QFileInfo(destination).fileName()));
 }

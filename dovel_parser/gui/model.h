@@ -97,6 +97,10 @@ class AppModel : public PropertyObject {
   // cause, and changes nothing.
   void edit(std::shared_ptr<dovel::ReadStudy> study, const QString& what, const QString& done);
 
+  // Whether the study shown holds an edit (a consensus or a delimitation added) that no Save has
+  // written yet: set by `edit`, cleared by a successful `open` or `save`.
+  bool unsavedEdit() const noexcept { return unsavedEdit_; }
+
   // A name of 30 characters (code points) or more as its first 15, "..." and its last 15.
   static QString shorten(const QString& name);
 
@@ -111,8 +115,15 @@ class AppModel : public PropertyObject {
                const QString& status);
   void announcePath(const char* property, const QString& path);
 
+  void setUnsavedEdit(bool unsaved);
+
   QTemporaryDir temp_dir;
   StudyPtr study_;
+  bool unsavedEdit_ = false;
+
+ signals:
+  // The study came to hold an unsaved edit, or no longer does.
+  void unsavedEditChanged(bool unsaved);
 };
 
 }  // namespace gui

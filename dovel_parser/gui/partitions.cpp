@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QSvgRenderer>
 #include <QToolButton>
@@ -542,6 +543,12 @@ void PartitionsWindow::draw() {
       "Append the consensus of the dovelitions to the study: the subsets that more than half of "
       "them hold. Save the study from the main window to keep it.");
   connect(consensus, &QPushButton::clicked, this, &PartitionsWindow::addConsensus);
+  // The votes a consensus subset needs: more than half of the dovelitions unless lowered here.
+  consensusMinimum = new QSpinBox;
+  consensusMinimum->setObjectName("consensusMinimum");
+  consensusMinimum->setPrefix("at least ");
+  consensusMinimum->setToolTip(
+      "How many of the dovelitions must hold a subset for the consensus to take it");
   save = new QPushButton("&Save picture...");
   save->setObjectName("save");
   connect(save, &QPushButton::clicked, this, &PartitionsWindow::handleSave);
@@ -557,6 +564,7 @@ void PartitionsWindow::draw() {
   controlsLayout->addWidget(closeTreeButton);
   controlsLayout->addWidget(root);
   controlsLayout->addWidget(consensus);
+  controlsLayout->addWidget(consensusMinimum);
   controlsLayout->addStretch(1);
   controlsLayout->addWidget(save);
 
@@ -615,6 +623,9 @@ void PartitionsWindow::draw() {
   status = new QLabel;
   status->setObjectName("status");
   status->setContentsMargins(4, 4, 4, 0);
+  // A long status line wraps within the window and never widens it.
+  status->setWordWrap(true);
+  status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(16, 12, 16, 8);
@@ -825,7 +836,27 @@ void PartitionsWindow::redraw() {
       if (!column.label.isNull() && column.label.view() == "consensus") hasConsensus = true;
     }
   }
-  consensus->setEnabled(placements_ && placements_->dovelitions.size() >= 2 && !hasConsensus);
+  const std::size_t voters = placements_ ? placements_->dovelitions.size() : 0;
+  const bool canAdd = voters >= 2 && !hasConsensus;
+  consensus->setEnabled(canAdd);
+  // Disabled, the tooltip says why.
+  consensus->setToolTip(
+      canAdd         ? QString("Append the consensus of the dovelitions to the study: the subsets "
+                                       "that at least as many of them hold as the box beside says (more "
+                                       "than half, unless lowered). Save the study from the main window "
+                                       "to keep it.")
+      : hasConsensus ? QString("Unavailable: the study has a consensus column already")
+      : placements_  ? QString("Unavailable: a consensus needs at least two dovelitions, and the "
+                                "study has %1")
+                          .arg(voters)
+                    : QString("Unavailable: no study is open"));
+  // The default vote, more than half, whenever the number of dovelitions changes.
+  if (consensusMinimum->maximum() != static_cast<int>(std::max<std::size_t>(voters, 1))) {
+    consensusMinimum->setRange(1, static_cast<int>(std::max<std::size_t>(voters, 1)));
+    consensusMinimum->setValue(static_cast<int>(voters / 2 + 1));
+  }
+  consensusMinimum->setSuffix(QString(" of %1").arg(voters));
+  consensusMinimum->setEnabled(canAdd);
   save->setEnabled(!svg_.isEmpty());
   fit();
 }
@@ -950,10 +981,13 @@ void PartitionsWindow::savePicture(const QString& path) const {
 
 void PartitionsWindow::handleOpenTree() {
   if (!placements_) return;
+  // The folder of the last tree opened, else the study's.
+  const QString folder = treeFolder_.isEmpty() ? model_._property_work_dir_getter() : treeFolder_;
   const QString path =
-      openFileName(this, app::title + " - Open Tree", model_._property_work_dir_getter(),
+      openFileName(this, app::title + " - Open Tree", folder,
                    "Trees (*.nwk *.newick *.tre *.tree *.treefile *.nex *.nexus);;All files (*)");
   if (path.isEmpty()) return;
+  treeFolder_ = QFileInfo(path).absolutePath();
   try {
     openTree(path);
   } catch (const std::exception& failure) {
@@ -1031,7 +1065,29 @@ void PartitionsWindow::addConsensus() {
   if (!placements_ || !study_) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
-    const dovel::Consensus found = dovel::consensusOf(*placements_);
+    dovel::ConsensusOptions options;
+    options.minimum = static_cast<std::size_t>(consensusMinimum->value());
+    const dovel::Consensus found = dovel::consensusOf(*placements_, options);
+    if (found.subsets.empty()) {
+      // Nothing to append: said here, with the threshold and how to lower it.
+      QApplication::restoreOverrideCursor();
+      const QString why =
+          found.leftOut.empty()
+              ? QString("no subset is held by at least %1 of the %2 dovelitions")
+                    .arg(found.minimum)
+                    .arg(found.dovelitions.size())
+              : QString(
+                    "the %1 subsets held by at least %2 of the %3 dovelitions overlap one "
+                    "another, and the vote cannot choose among them")
+                    .arg(found.leftOut.size())
+                    .arg(found.minimum)
+                    .arg(found.dovelitions.size());
+      status->setText("No consensus at this threshold: " + why + "." +
+                      (found.minimum > 1 ? QString(" Lower the number beside \"Add consensus\" "
+                                                   "and add it again.")
+                                         : QString()));
+      return;
+    }
     auto edited = std::make_shared<dovel::ReadStudy>(*study_);
     // The file's declarations (the counts of its statements) describe the study as read, not the
     // edited one; the places of the records read stay true.

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -143,7 +144,9 @@ class PartitionsWindow : public QWidget {
   void rootTree(const dovel::RootChoice& choice);
   // The choice of the root list: as written, at the midpoint, or on an outgroup asked for.
   void handleRoot(int choice);
-  // Appends the consensus of the dovelitions to the model's study (see AppModel::edit).
+  // Appends the consensus of the dovelitions to the model's study (see AppModel::edit), taking
+  // the subsets that at least consensusMinimum of them hold. Where none qualifies, the status line
+  // says so, with the threshold and how to lower it, and nothing changes.
   void addConsensus();
   // The zoom of the picture: in, out, and the whole picture in the window again.
   void zoomIn();
@@ -163,6 +166,8 @@ class PartitionsWindow : public QWidget {
   QPushButton* closeTreeButton = nullptr;
   QComboBox* root = nullptr;  // how the tree is rooted, shown with a tree
   QPushButton* consensus = nullptr;
+  // The least number of dovelitions that must hold a consensus subset.
+  QSpinBox* consensusMinimum = nullptr;
   QPushButton* save = nullptr;
   QScrollArea* scroll = nullptr;
   PictureView* view = nullptr;
@@ -212,6 +217,7 @@ class PartitionsWindow : public QWidget {
   std::string rootNote_;  // how tree_ was rooted, for the figure's legend
   QString outgroup_;      // the tips last asked for
   QString treeName_;
+  QString treeFolder_;  // the folder of the tree chosen last: the next Open Tree starts there
   std::optional<dovel::Comparison> comparison_;
   std::size_t unstable_ = 0;
   std::uint64_t generation_ = 0;  // counts the builds, so that a stale one stops

@@ -1,6 +1,6 @@
 // BPP's Imap: one line per individual tag, the tag and its species separated by blanks or tabs.
-// Blank lines and lines starting with # or * are comments, and so is what follows a # after the
-// two fields.
+// Blank lines and lines starting with #, // or * are comments, wherever they stand (at the end of
+// the file too), and so is what follows a # or a // after the two fields.
 #include "dovel_parser/base/unicode.h"
 #include "dovel_parser/import/formats.h"
 
@@ -14,9 +14,8 @@ ImportedFile readBppImport(std::string_view text, const std::string& fileName) {
   TextLine line;
   while (reader.next(line)) {
     std::string_view content = unicode::trimWhiteSpace(line.text);
-    if (content.empty() || content.front() == '#' || content.front() == '*') continue;
-    const std::size_t comment = content.find('#');
-    if (comment != std::string_view::npos) content = content.substr(0, comment);
+    if (isImapComment(content)) continue;
+    content = withoutImapComment(content);
     const std::vector<std::string> fields = splitBlankFields(content);
     if (fields.size() != 2) {
       failAt(fileName, line.number,

@@ -88,7 +88,9 @@ std::vector<ImportFormat> fittingFormats(const Sample& sample, const ImportReadO
     const std::vector<DelimitedRow> rows = sampleRows(sample, *separator);
     if (!rows.empty()) {
       const std::size_t width = rows.front().fields.size();
-      if (width == 2 || options.column) fitting.push_back(ImportFormat::Table);
+      if (width == 2 || options.column || options.idColumn) {
+        fitting.push_back(ImportFormat::Table);
+      }
       const bool even =
           rows.size() >= 2 && std::all_of(rows.begin(), rows.end(),
                                           [&](const auto& r) { return r.fields.size() == width; });
@@ -103,8 +105,8 @@ std::vector<ImportFormat> fittingFormats(const Sample& sample, const ImportReadO
   bool imap = true;
   for (const TextLine& line : sample.lines) {
     std::string_view content = unicode::trimWhiteSpace(line.text);
-    if (content.front() == '#' || content.front() == '*') continue;
-    content = content.substr(0, content.find('#'));
+    if (isImapComment(content)) continue;
+    content = withoutImapComment(content);
     const std::vector<std::string> fields = splitBlankFields(content);
     if (fields.size() != 2 || (mapped == 0 && isUsualIdHeading(fields[0]))) {
       imap = false;
@@ -114,6 +116,26 @@ std::vector<ImportFormat> fittingFormats(const Sample& sample, const ImportReadO
   }
   if (imap && mapped > 0) fitting.push_back(ImportFormat::Bpp);
   return fitting;
+}
+
+// bGMYC's table of co-assignment probabilities, headed "count", "probability" and "cluster": it
+// gives how often individuals share a cluster, not one partition.
+bool isCoassignmentTable(const Sample& sample) {
+  const std::optional<char> separator = delimitedSeparator(sample.text, 3);
+  if (!separator) return false;
+  const std::vector<DelimitedRow> rows = sampleRows(sample, *separator);
+  if (rows.empty()) return false;
+  bool count = false;
+  bool probability = false;
+  bool cluster = false;
+  for (const std::string& cell : rows.front().fields) {
+    std::string heading(unicode::trimWhiteSpace(cell));
+    for (char& c : heading) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    count |= heading == "count";
+    probability |= heading == "probability";
+    cluster |= heading == "cluster";
+  }
+  return count && probability && cluster;
 }
 
 // What a reading says: each partition's id → group, without names.
@@ -144,6 +166,13 @@ ImportFormat detectImportFormat(std::string_view text, const std::string& fileNa
   const Sample sample = sampleOf(text);
   if (sample.lines.empty()) failIn(fileName, "the file is empty");
   if (const std::optional<ImportFormat> marked = markedFormat(sample)) return *marked;
+  if (isCoassignmentTable(sample)) {
+    failAt(fileName, sample.lines.front().number,
+           "a bGMYC table of co-assignment probabilities (\"count\", \"probability\", "
+           "\"cluster\") holds how often individuals share a cluster, not a partition, and is "
+           "not imported; import the partition of bGMYC's point estimate at the threshold you "
+           "choose instead");
+  }
 
   const std::vector<ImportFormat> fitting = fittingFormats(sample, options);
   if (fitting.empty()) {

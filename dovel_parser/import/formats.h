@@ -18,13 +18,20 @@ struct ImportReadOptions {
   // For a two-column table: whether the first row is a header; none: guessed (a usual id heading
   // in its first cell, or text in its second cell where every other row has a number).
   std::optional<bool> header;
-  // For a table: the heading of the group column (the first column stays the ids).
+  // For a table: the heading of the group column (the first column stays the ids, unless
+  // idColumn names another).
   std::optional<std::string> column;
+  // For a table: the heading of the id column; the table then has a header.
+  std::optional<std::string> idColumn = std::nullopt;
+  // For a wide table: a column in which every value differs (a metadata sheet's paths, sizes,
+  // free text) is taken as a partition of everyone alone instead of refused.
+  bool allowSingletons = false;
 };
 
 ImportedFile readTableImport(std::string_view text, const std::string& fileName,
                              const ImportReadOptions& options = {});
-ImportedFile readWideImport(std::string_view text, const std::string& fileName);
+ImportedFile readWideImport(std::string_view text, const std::string& fileName,
+                            const ImportReadOptions& options = {});
 ImportedFile readAsapImport(std::string_view text, const std::string& fileName);
 ImportedFile readAbgdImport(std::string_view text, const std::string& fileName);
 ImportedFile readPtpImport(std::string_view text, const std::string& fileName);

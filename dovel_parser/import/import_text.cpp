@@ -226,4 +226,13 @@ std::string shownText(std::string_view content) {
   return quoteForMessage(content);
 }
 
+bool isImapComment(std::string_view trimmedLine) noexcept {
+  return trimmedLine.empty() || trimmedLine.front() == '#' || trimmedLine.front() == '*' ||
+         trimmedLine.substr(0, 2) == "//";
+}
+
+std::string_view withoutImapComment(std::string_view line) noexcept {
+  return line.substr(0, std::min(line.find('#'), line.find("//")));
+}
+
 }  // namespace dovel

@@ -85,6 +85,11 @@ void requireUtf8(std::string_view text, const std::string& fileName, std::size_t
 
 // "FILE:LINE: WHAT" and "FILE: WHAT", as FormatErrors.
 [[noreturn]] void failAt(const std::string& fileName, std::size_t line, const std::string& what);
+
+// BPP's Imap comments: a line (trimmed) that is empty or starts with #, // or *; and a line's
+// content before a # or // that follows its fields.
+bool isImapComment(std::string_view trimmedLine) noexcept;
+std::string_view withoutImapComment(std::string_view line) noexcept;
 [[noreturn]] void failIn(const std::string& fileName, const std::string& what);
 
 // A piece of file content as messages show it: quoted and escaped.

@@ -6,12 +6,19 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/import/import_text.h"
 
 namespace dovel {
 
 namespace {
+
+// A project name or date that says something: not missing, null, or text of white space alone.
+bool givesText(const Value* value) {
+  if (!value || value->isNull()) return false;
+  return !value->isText() || !unicode::trimWhiteSpace(value->textView()).empty();
+}
 
 // A value as a message shows it.
 std::string shownValue(const Value& value) {
@@ -96,10 +103,12 @@ MergeResult mergeStudies(const std::vector<MergeInput>& inputs, IdMatch match,
   for (const MergeInput& input : inputs) {
     const Map& from = input.study->dovelDict();
     merger.currentName = &input.name;
+    // The project name and date of the first study that gives them (of the last with --prefer
+    // last). A new study holds them as empty text, which gives nothing.
     for (const Key* key : {&keys::projectName, &keys::date}) {
       const Value* value = from.find(*key);
-      Value* present = document.find(*key);
-      if (value && !value->isNull() && (!present || present->isNull())) {
+      const Value* present = document.find(*key);
+      if (givesText(value) && (preference == MergePreference::Last || !givesText(present))) {
         document.set(*key, *value);
       }
     }

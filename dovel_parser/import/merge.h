@@ -28,7 +28,8 @@ struct MergeResult {
   std::vector<LooseMatch> looseMatches;
 };
 
-// The merged study: the first study's project name and date (or the first given), its individuals
+// The merged study: the first study's project name and date (the first given that is not empty;
+// the last's with MergePreference::Last), its individuals
 // and locations, then those the others add, in the order met; the dovelitions of each study in
 // turn, each label made unique by a number where it repeats. Raises FormatError for values given
 // differently (naming the individual or location, what differs, both values and both studies)

@@ -42,6 +42,9 @@ struct ImportedPartition {
   std::optional<double> score;  // a score of the whole partition, when the program gives one
   std::string scoreType;
   std::vector<ImportedGroup> groups;
+  // Ids the file lists without a group (an empty cell of a two-column table): individuals of
+  // the study that this partition leaves unplaced.
+  std::vector<ImportedMember> unplaced;
   std::size_t placed() const noexcept;
 };
 

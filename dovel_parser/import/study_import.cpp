@@ -236,6 +236,14 @@ ImportResult importPartitions(const std::vector<ImportedFile>& files,
           ++report.placed;
         }
       }
+      // The ids the file lists without a group are individuals all the same, left unplaced.
+      for (const ImportedMember& member : partition.unplaced) {
+        if (resolved.size() <= member.index) resolved.resize(member.index + 1, kUnresolved);
+        std::size_t& position = resolved[member.index];
+        if (position == kUnresolved) {
+          position = ids.resolve(member.id, file.name, member.line, builder, result.report);
+        }
+      }
       bool alone = report.placed > 1;
       for (const ImportedGroup& group : partition.groups) alone &= group.members.size() == 1;
       report.everyoneAlone = alone;

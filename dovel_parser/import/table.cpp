@@ -87,27 +87,34 @@ ImportedFile readTableImport(std::string_view text, const std::string& fileName,
       "a table needs two columns (individual and group) separated by a tab, a semicolon or a "
       "comma");
   const std::vector<DelimitedRow> rows = readRows(text, separator, fileName);
-  const bool header = options.column ? true : options.header ? *options.header : guessHeader(rows);
+  const bool header = options.column || options.idColumn ? true
+                      : options.header                   ? *options.header
+                                                         : guessHeader(rows);
 
+  std::size_t idColumn = 0;
   std::size_t groupColumn = 1;
   std::size_t width = 2;
   std::string name;
   if (header) {
     const DelimitedRow& heading = rows.front();
     width = heading.fields.size();
-    if (options.column) {
-      const auto found =
-          std::find_if(heading.fields.begin() + 1, heading.fields.end(),
-                       [&](const std::string& cell) { return cell == *options.column; });
-      if (found == heading.fields.end()) {
-        failAt(fileName, heading.line, "no column headed " + shownText(*options.column));
+    // The column of a heading, other than `besides`.
+    const auto columnHeaded = [&](const std::string& wanted, std::size_t besides) {
+      for (std::size_t c = 0; c < heading.fields.size(); ++c) {
+        if (c != besides && heading.fields[c] == wanted) return c;
       }
-      groupColumn = static_cast<std::size_t>(found - heading.fields.begin());
-    } else if (width != 2) {
+      failAt(fileName, heading.line, "no column headed " + shownText(wanted));
+    };
+    if (options.idColumn) idColumn = columnHeaded(*options.idColumn, width);
+    if (options.column) {
+      groupColumn = columnHeaded(*options.column, idColumn);
+    } else if (width == 2) {
+      groupColumn = 1 - idColumn;
+    } else {
       failAt(fileName, heading.line,
              "the header has " + std::to_string(width) +
                  " columns; a table has two (individual and group), or name the group column with "
-                 "--column");
+                 "--group (and the id column with --id)");
     }
     name = trimId(heading.fields[groupColumn]);
     requireUtf8(name, fileName, heading.line, "heading");
@@ -116,15 +123,21 @@ ImportedFile readTableImport(std::string_view text, const std::string& fileName,
   IdIndex ids;
   ids.reserve(rows.size());
   PartitionCollector collector(fileName, "group", ids);
+  std::vector<ImportedMember> unplaced;
   for (std::size_t r = header ? 1 : 0; r < rows.size(); ++r) {
     const DelimitedRow& row = rows[r];
     if (row.fields.size() < 2 || row.fields.size() < width ||
         (!options.column && row.fields.size() > width)) {
       failWidth(row, width, separator, fileName);
     }
-    const std::string_view id = trimId(row.fields[0]);
+    const std::string_view id = trimId(row.fields[idColumn]);
     const std::string_view group = trimId(row.fields[groupColumn]);
-    if (group.empty()) failAt(fileName, row.line, "no group given for " + shownText(id));
+    if (id.empty()) failAt(fileName, row.line, "an empty id");
+    // An empty cell leaves the individual out of the partition, as in a wide table.
+    if (group.empty()) {
+      unplaced.push_back({std::string(id), row.line, ids.indexOf(id)});
+      continue;
+    }
     collector.place(collector.group(group, row.line), id, row.line);
   }
   if (collector.empty()) failAt(fileName, rows.back().line, "the table has no row of data");
@@ -133,6 +146,7 @@ ImportedFile readTableImport(std::string_view text, const std::string& fileName,
   file.name = fileName;
   file.format = ImportFormat::Table;
   file.partitions.push_back(collector.take(std::move(name)));
+  file.partitions.back().unplaced = std::move(unplaced);
   return file;
 }
 
@@ -142,7 +156,7 @@ ImportedFile readImport(ImportFormat format, std::string_view text, const std::s
     case ImportFormat::Table:
       return readTableImport(text, fileName, options);
     case ImportFormat::Wide:
-      return readWideImport(text, fileName);
+      return readWideImport(text, fileName, options);
     case ImportFormat::Asap:
       return readAsapImport(text, fileName);
     case ImportFormat::Abgd:

@@ -5,7 +5,8 @@
 
 namespace dovel {
 
-ImportedFile readWideImport(std::string_view text, const std::string& fileName) {
+ImportedFile readWideImport(std::string_view text, const std::string& fileName,
+                            const ImportReadOptions& options) {
   const char separator = tableSeparator(text, fileName,
                                         "a wide table needs a header of at least two columns "
                                         "separated by a tab, a semicolon or a comma");
@@ -48,7 +49,17 @@ ImportedFile readWideImport(std::string_view text, const std::string& fileName) 
     std::string name(trimId(header.fields[c]));
     requireUtf8(name, fileName, header.line, "heading");
     if (name.empty()) name = "column " + std::to_string(c + 1);
-    file.partitions.push_back(collectors[c - 1].take(std::move(name)));
+    ImportedPartition partition = collectors[c - 1].take(name);
+    // A column in which every value differs (paths, sizes, free text of a metadata sheet) groups
+    // nobody with anybody: it is no partition unless the user says it is.
+    const std::size_t placed = partition.placed();
+    if (!options.allowSingletons && placed >= 3 && partition.groups.size() == placed) {
+      failAt(fileName, header.line,
+             "every value of the column " + shownText(name) +
+                 " differs, so it groups no two individuals and is no partition; read one "
+                 "column with --column HEADING, or give --allow-singletons to take it as it is");
+    }
+    file.partitions.push_back(std::move(partition));
   }
   return file;
 }

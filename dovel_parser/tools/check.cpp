@@ -424,13 +424,25 @@ class Checker {
                  "n_individuals gives " + quoteForMessage(counts[d]) + ", which is not a count");
         continue;
       }
-      if (count != static_cast<std::int64_t>(individuals_.size())) {
+      // The count is of memberships, as the writer counts them: an individual that a dovelition
+      // leaves unplaced (a consensus, a partial import) is a row but no membership.
+      const std::size_t memberships = membershipCount(study_.dovelition(d));
+      if (count != static_cast<std::int64_t>(memberships)) {
         reportAt(Severity::Warning, declared.individualCounts.line, "individual-count",
                  study_.dovelition(d).name(),
-                 "n_individuals gives " + std::to_string(count) + " but the file has " +
-                     plural(individuals_.size(), "row"));
+                 "n_individuals gives " + std::to_string(count) + " but its subsets hold " +
+                     plural(memberships, "membership"));
       }
     }
+  }
+
+  static std::size_t membershipCount(const DovelitionView& dovelition) {
+    std::size_t count = 0;
+    if (!dovelition.hasSubsetMap()) return 0;
+    for (const SubsetView subset : dovelition.subsets()) {
+      if (subset.hasMemberMap()) count += subset.memberCount();
+    }
+    return count;
   }
 
   static constexpr std::uint32_t kUnset = 0xffffffffu;

@@ -92,7 +92,7 @@ std::string typeStatusOf(const Map* record) {
 
 }  // namespace
 
-std::string renderDarwinCore(const Map& document) {
+std::string renderDarwinCore(const Map& document, const DarwinCoreOptions& options) {
   const Placements placements = placeIndividuals(document);
   std::string out;
   const auto row = [&](const std::vector<std::string>& cells) {
@@ -102,9 +102,12 @@ std::string renderDarwinCore(const Map& document) {
     }
     out += "\r\n";
   };
-  std::vector<std::string> cells(std::size(kDarwinCoreTerms));
-  for (std::size_t c = 0; c < cells.size(); ++c) cells[c] = kDarwinCoreTerms[c];
+  std::vector<std::string> cells(kDarwinCoreTerms, std::end(kDarwinCoreTerms));
+  const bool named = options.nameFrom.has_value();
+  if (named) cells.insert(cells.begin() + 2, "scientificName");
   row(cells);
+  // The columns after the first two and the name.
+  const std::size_t after = named ? 3 : 2;
 
   for (std::size_t i = 0; i < placements.individuals.size(); ++i) {
     const Map* record = placements.records[i];
@@ -116,24 +119,30 @@ std::string renderDarwinCore(const Map& document) {
 
     cells.assign(cells.size(), std::string());
     cells[0] = placements.individuals[i].str();
-    cells[1] = record ? cellOf(record->find(kVoucher)) : std::string();
-    cells[2] = record ? cellOf(record->find(keys::locality)) : std::string();
+    cells[1] = options.basisOfRecord;
+    if (named && *options.nameFrom < placements.dovelitions.size()) {
+      const DovelitionColumn& names = placements.dovelitions[*options.nameFrom];
+      if (names.subsetOf[i] != kUnplaced) cells[2] = names.subsetLabels[names.subsetOf[i]].str();
+    }
+    std::string* const at = cells.data() + after;
+    at[0] = record ? cellOf(record->find(kVoucher)) : std::string();
+    at[1] = record ? cellOf(record->find(keys::locality)) : std::string();
     if (latitude && longitude) {
-      cells[3] = cellOf(latitude);
-      cells[4] = cellOf(longitude);
-      cells[5] = "WGS84";
+      at[2] = cellOf(latitude);
+      at[3] = cellOf(longitude);
+      at[4] = "WGS84";
     }
     if (elevation) {
       const std::optional<double> metres = numberOf(elevation);
       const std::optional<double> spread = numberOf(accuracy);
       if (metres && spread) {
-        cells[6] = formatReal(*metres - *spread);
-        cells[7] = formatReal(*metres + *spread);
+        at[5] = formatReal(*metres - *spread);
+        at[6] = formatReal(*metres + *spread);
       } else {
-        cells[6] = cells[7] = cellOf(elevation);
+        at[5] = at[6] = cellOf(elevation);
       }
     }
-    cells[8] = typeStatusOf(record);
+    at[7] = typeStatusOf(record);
     std::string remarks;
     for (const DovelitionColumn& column : placements.dovelitions) {
       const std::uint32_t subset = column.subsetOf[i];
@@ -144,7 +153,7 @@ std::string renderDarwinCore(const Map& document) {
         if (extra.individual == i) remarks += ";" + column.subsetLabels[extra.subset].str();
       }
     }
-    cells[9] = std::move(remarks);
+    at[8] = std::move(remarks);
     row(cells);
   }
   return out;

@@ -470,16 +470,30 @@ class PartitionsTest : public QObject {
     QStringList failures;
     window.onFailure = [&](const std::exception& failure) { failures << failure.what(); };
 
-    // No subset is held by two of the frogs' three dovelitions: said, and nothing changes.
+    // No subset is held by two of the frogs' three dovelitions: said in the window's status line
+    // with the threshold and how to lower it, no error dialog, and nothing changes.
     model.open(example("frogs.dovel"));
     const gui::StudyPtr frogs = model.study();
     QVERIFY(window.consensus->isEnabled());
+    QCOMPARE(window.consensusMinimum->value(), 2);
+    QCOMPARE(window.consensusMinimum->text(), QStringLiteral("at least 2 of 3"));
     window.consensus->click();
-    QCOMPARE(failures, QStringList({"no subset is held by at least 2 of the 3 dovelitions: there "
-                                    "is no consensus to append"}));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+    QCOMPARE(window.status->text(),
+             QStringLiteral("No consensus at this threshold: no subset is held by at least 2 of "
+                            "the 3 dovelitions. Lower the number beside \"Add consensus\" and add "
+                            "it again."));
     QCOMPARE(model.study(), frogs);
+    QVERIFY(!model.unsavedEdit());
     QCOMPARE(window.reference->count(), 3);
-    failures.clear();
+    // Lowered to one vote, the subsets overlap one another: said so too.
+    window.consensusMinimum->setValue(1);
+    window.consensus->click();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+    QVERIFY2(window.status->text().startsWith("No consensus at this threshold: the "),
+             qPrintable(window.status->text()));
+    QVERIFY(window.status->text().contains("overlap one another"));
+    QCOMPARE(model.study(), frogs);
 
     const QString path = writeCrowdedStudy(folder);
     const QByteArray original = model_support::readBytes(path);
@@ -502,6 +516,9 @@ class PartitionsTest : public QObject {
     QCOMPARE(window.reference->itemText(3), QStringLiteral("consensus"));
     QVERIFY(window.svg().contains(">consensus<"));
     QVERIFY(!window.consensus->isEnabled());  // one consensus column is enough
+    QCOMPARE(window.consensus->toolTip(),
+             QStringLiteral("Unavailable: the study has a consensus column already"));
+    QVERIFY(model.unsavedEdit());
     if (const QByteArray shot = qgetenv("DOVEL_SCREENSHOT_CONSENSUS"); !shot.isEmpty()) {
       window.resize(1000, 760);
       window.show();
@@ -534,6 +551,43 @@ class PartitionsTest : public QObject {
         dovel::FileError,
         model.edit(std::const_pointer_cast<dovel::ReadStudy>(now), "again", "done"));
     QCOMPARE(model.study(), now);
+  }
+
+  // Where Add consensus cannot be used its tooltip says why; a long status line wraps within
+  // the window instead of widening it.
+  void consensusUnavailableSaysWhyAndTheStatusLineWraps() {
+    QTemporaryDir folder;
+    const QString single = folder.filePath("single.dovel");
+    QFile file(single);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(
+        "begin dovel;\nproject_name = One;\ndate = 2024-05-01;\nn_dovelitions = 1 : a;\n"
+        "n_individuals = 2;\nn_subsets = 1;\nindividual_assignment = \nx : 1\ny : 1 ;\n"
+        "end;");
+    file.close();
+    AppModel model;
+    PartitionsWindow window(model);
+    QVERIFY(!window.consensus->isEnabled());
+    QCOMPARE(window.consensus->toolTip(), QStringLiteral("Unavailable: no study is open"));
+    model.open(single);
+    QVERIFY(!window.consensus->isEnabled());
+    QVERIFY(!window.consensusMinimum->isEnabled());
+    QCOMPARE(window.consensus->toolTip(),
+             QStringLiteral("Unavailable: a consensus needs at least two dovelitions, and the "
+                            "study has 1"));
+    model.open(example("frogs.dovel"));
+    QVERIFY(window.consensus->isEnabled());
+    QVERIFY(window.consensus->toolTip().startsWith("Append the consensus"));
+
+    window.resize(700, 600);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const int width = window.width();
+    window.status->setText(QString("a long status line ").repeated(40));
+    QCoreApplication::processEvents();
+    QCOMPARE(window.width(), width);
+    QVERIFY(window.minimumSizeHint().width() <= width);
+    QVERIFY(window.status->width() <= width);
   }
 
   // A tree beside the study: the figure of `dovel plot --tree`, its blocks named under the mouse,
@@ -622,6 +676,12 @@ class PartitionsTest : public QObject {
     QCOMPARE(failures.size(), 1);
     QVERIFY2(failures.first().contains("broken.nwk:"), qPrintable(failures.first()));
     QCOMPARE(window.svg(), shown);
+    // Each Open Tree starts in the folder of the tree chosen before it, not the study's.
+    QCOMPARE(asked,
+             QStringList({"DovelParser - Open Tree", trees, "DovelParser - Open Tree", trees}));
+    window.openTreeButton->click();
+    QCOMPARE(asked.last(), QFileInfo(answer).absolutePath());
+    failures.clear();
 
     // Close Tree: the plain picture again.
     window.closeTreeButton->click();
@@ -635,7 +695,7 @@ class PartitionsTest : public QObject {
     window.openTreeButton->click();
     QVERIFY(window.tree());
     window.consensus->click();
-    QVERIFY2(failures.size() == 1, qPrintable(failures.join('\n')));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
     QVERIFY(window.tree());
     QVERIFY(window.svg().contains(">consensus<"));
     model.open(example("newts.dovel"));

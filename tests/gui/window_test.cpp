@@ -121,6 +121,8 @@ class BoxWatcher {
   }
 
   QList<ShownBox> shown;
+  // The buttons that close the next boxes, in turn; Ok once they are used up.
+  QList<QMessageBox::StandardButton> answers;
 
   // What the boxes said, for a failure message.
   QString describe() const {
@@ -136,7 +138,7 @@ class BoxWatcher {
       if (!box->isVisible()) continue;
       shown.append({box->windowTitle(), box->text(), box->informativeText(), box->detailedText(),
                     box->icon(), QApplication::overrideCursor() != nullptr});
-      box->done(QMessageBox::Ok);
+      box->done(answers.isEmpty() ? QMessageBox::Ok : answers.takeFirst());
     }
   }
 
@@ -232,6 +234,13 @@ QString look(const Session& session) {
   for (const QString& key : {"save_matricial", "save_xml"})
     lines << key + (session.window->actions.at(key)->isEnabled() ? " enabled" : " disabled");
   return lines.join('\n');
+}
+
+// An edit of the open study, as the partitions window makes one: a changed copy put in its place.
+void editStudy(AppModel& model) {
+  auto edited = std::make_shared<dovel::ReadStudy>(*model.study());
+  edited->dovel.set_project_name(dovel::Text("edited"));
+  model.edit(std::move(edited), "rename the project", "Renamed the project");
 }
 
 // The colour of one pixel of what the widget draws.
@@ -1226,6 +1235,123 @@ class WindowTest : public QObject {
     QCOMPARE(session.boxes.shown.first().text, QStringLiteral("Are you sure you want to quit?"));
     QCOMPARE(session.boxes.shown.first().icon, QMessageBox::Question);
     QVERIFY(session.window->isVisible());
+  }
+
+  // ---- An unsaved edit ----
+
+  // The title marks a study with an edit that no Save has written, until a Save writes it or
+  // another file opens.
+  void theTitleMarksAnUnsavedEdit() {
+    Session session;
+    QTemporaryDir dir;
+    session.openThroughDialog(copyInto(dir, example("frogs.dovel")));
+    QCOMPARE(session.window->windowTitle(), QStringLiteral("DovelParser - frogs.dovel"));
+    editStudy(session.model);
+    QCOMPARE(session.window->windowTitle(), QStringLiteral("DovelParser - *frogs.dovel"));
+    session.dialogs.saveAnswer = dir.filePath("saved.xml");
+    session.trigger("save_xml");
+    QCOMPARE(session.window->windowTitle(), QStringLiteral("DovelParser - frogs.dovel"));
+    editStudy(session.model);
+    session.boxes.answers = {QMessageBox::Discard};
+    session.openThroughDialog(copyInto(dir, example("newts.dovel")));
+    QCOMPARE(session.boxes.shown.size(), 1);  // asked first
+    QCOMPARE(session.window->windowTitle(), QStringLiteral("DovelParser - newts.dovel"));
+  }
+
+  // Closing with an unsaved edit asks Save, Discard or Cancel in place of the quit question.
+  void closingWithAnUnsavedEditAsksToSave_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("saveAnswer");
+    QTest::addColumn<bool>("closed");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("cancel") << int(QMessageBox::Cancel) << QString() << false << false;
+    QTest::newRow("discard") << int(QMessageBox::Discard) << QString() << true << false;
+    QTest::newRow("save") << int(QMessageBox::Save) << QStringLiteral("saved.dovel") << true
+                          << true;
+    QTest::newRow("save, dialog cancelled")
+        << int(QMessageBox::Save) << QString() << false << false;
+  }
+
+  void closingWithAnUnsavedEditAsksToSave() {
+    QFETCH(int, answer);
+    QFETCH(QString, saveAnswer);
+    QFETCH(bool, closed);
+    QFETCH(bool, saved);
+    Session session;
+    QTemporaryDir dir;
+    session.openThroughDialog(copyInto(dir, example("frogs.dovel")));
+    editStudy(session.model);
+    session.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(session.window.get()));
+    session.boxes.answers = {QMessageBox::StandardButton(answer)};
+    session.dialogs.saveAnswer = saveAnswer.isEmpty() ? QString() : dir.filePath(saveAnswer);
+    QTest::keyClick(session.window.get(), Qt::Key_Escape);
+    QCOMPARE(session.boxes.shown.size(), 1);  // no quit question after it
+    QCOMPARE(session.boxes.shown.first().title, QStringLiteral("DovelParser"));
+    QCOMPARE(session.boxes.shown.first().text,
+             QStringLiteral("The study frogs.dovel holds an edit that is not saved (a column added "
+                            "to it)."));
+    QCOMPARE(session.boxes.shown.first().informative, QStringLiteral("Save it before it is lost?"));
+    QCOMPARE(session.window->isVisible(), !closed);
+    QCOMPARE(QFileInfo::exists(dir.filePath("saved.dovel")), saved);
+    if (saved) {
+      // The form of the file opened, with the edit in it.
+      const dovel::Dovel written =
+          dovel::Dovel::fromPath(dir.filePath("saved.dovel").toStdString());
+      QCOMPARE(written.project_name(), dovel::Value(dovel::Text("edited")));
+    }
+  }
+
+  // Opening another file with an unsaved edit asks first; Cancel keeps the study and its edit.
+  void openingAnotherFileWithAnUnsavedEditAsksFirst() {
+    Session session;
+    QTemporaryDir dir;
+    session.openThroughDialog(copyInto(dir, example("frogs.dovel")));
+    editStudy(session.model);
+    session.boxes.answers = {QMessageBox::Cancel};
+    session.dialogs.openAnswer = copyInto(dir, example("newts.dovel"));
+    session.trigger("open");
+    QCOMPARE(session.boxes.shown.size(), 1);
+    QCOMPARE(session.modelText("input_name"), QStringLiteral("frogs.dovel"));
+    QVERIFY(session.model.unsavedEdit());
+    session.boxes.answers = {QMessageBox::Discard};
+    session.trigger("open");
+    QCOMPARE(session.modelText("input_name"), QStringLiteral("newts.dovel"));
+    QVERIFY(!session.model.unsavedEdit());
+    // Without an edit nothing is asked.
+    session.openThroughDialog(copyInto(dir, example("salamanders.xml")));
+    QCOMPARE(session.boxes.shown.size(), 2);
+  }
+
+  // The pane that has the keyboard focus shows it: its title is underlined in the highlight
+  // colour, and no other is.
+  void theFocusedPaneIsMarked() {
+    Session session;
+    QTemporaryDir dir;
+    session.openThroughDialog(copyInto(dir, example("frogs.dovel")));
+    session.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(session.window.get()));
+    session.window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(session.window.get()));
+    QLabel* input = session.paneTitle("view_input");
+    QLabel* xml = session.paneTitle("view_xml");
+    const QString highlight = input->palette().color(QPalette::Highlight).name();
+    const int height = xml->height();
+    const auto underline = [](QLabel* title) {
+      return pixelColour(*title, title->width() / 2, title->height() - 1);
+    };
+    session.pane("view_xml")->setFocus();
+    QTRY_COMPARE(underline(xml), highlight);
+    QVERIFY(underline(input) != highlight);
+    session.pane("view_input")->setFocus();
+    QTRY_COMPARE(underline(input), highlight);
+    QVERIFY(underline(xml) != highlight);
+    QCOMPARE(xml->height(), height);  // nothing moves
+    // With DOVEL_SCREENSHOT_WINDOW set to a file name, the window as it stands is saved there
+    // (docs/window.png is made so under Xvfb).
+    if (const QByteArray shot = qgetenv("DOVEL_SCREENSHOT_WINDOW"); !shot.isEmpty()) {
+      QVERIFY(session.window->grab().save(QString::fromLocal8Bit(shot)));
+    }
   }
 
   // ---- The look ----

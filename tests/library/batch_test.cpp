@@ -306,25 +306,52 @@ TEST(BatchCli, ConvertFolderOnEightThreadsSaysAndWritesWhatOneThreadDoes) {
   EXPECT_NE(serial.err.find("dovel: in/" + middle + ":"), std::string::npos) << serial.err;
   EXPECT_EQ(std::count(serial.err.begin(), serial.err.end(), '\n'), 2);
   EXPECT_EQ(serial.err.find('\r'), std::string::npos);
-  EXPECT_EQ(filesOf(folder / "one").size(), 34u);
+  // All or none: with two files failing, the folder is not even made.
+  EXPECT_FALSE(fs::exists(folder / "one"));
 
   for (const std::vector<std::string>& jobs :
        std::vector<std::vector<std::string>>{{"-j", "8"}, {"--jobs=8"}, {}}) {
-    const std::map<std::string, std::string> serialFiles = filesOf(folder / "one");
-    fs::rename(folder / "one", folder / "serial");
     std::vector<std::string> call{"convert", "in", "one", "--to", "matricial"};
     call.insert(call.end(), jobs.begin(), jobs.end());
     const ProcessOutcome parallel = runDovel(call, folder.path());
     EXPECT_EQ(parallel.status, 1);
     EXPECT_EQ(parallel.err, serial.err);
-    EXPECT_TRUE(filesOf(folder / "one") == serialFiles);
-    fs::remove_all(folder / "one");
-    fs::rename(folder / "serial", folder / "one");
+    EXPECT_FALSE(fs::exists(folder / "one"));
   }
-  // A clean folder ends with status 0 and says nothing.
-  const ProcessOutcome clean = runDovel({"convert", "one", "again", "--to", "xml"}, folder.path());
+  // A clean folder ends with status 0, says nothing and writes every file.
+  fs::remove(middleEntry(folder / "in"));
+  fs::remove(folderEntries(folder / "in").front());
+  const ProcessOutcome clean = runDovel({"convert", "in", "one", "--to", "xml"}, folder.path());
   EXPECT_EQ(clean.status, 0);
   EXPECT_EQ(clean.err, "");
+  EXPECT_EQ(filesOf(folder / "one").size(), 34u);
+}
+
+// A failure in a later file leaves an existing output folder exactly as it was: no file of the
+// earlier, good ones is renamed into it, and no temporary file stays behind.
+TEST(BatchCli, FailedConversionOrDemoLeavesTheOutputFolderAsItWas) {
+  TempFolder folder;
+  fillWithStudies(folder / "examples", 2);
+  fs::create_directory(folder / "demo");
+  put(folder / "demo" / "kept.txt", "earlier\n");
+  fs::create_directory(folder / "out");
+  put(folder / "out" / "frogs_0.xml", "an older copy\n");
+  put(middleEntry(folder / "examples"), "begin dovel;\n");
+  const std::map<std::string, std::string> demoBefore = filesOf(folder / "demo");
+  const std::map<std::string, std::string> outBefore = filesOf(folder / "out");
+
+  for (const char* jobs : {"1", "4"}) {
+    EXPECT_EQ(runDovel({"demo", "-j", jobs}, folder.path()).status, 1) << jobs;
+    EXPECT_TRUE(filesOf(folder / "demo") == demoBefore) << jobs;
+    EXPECT_EQ(
+        runDovel({"convert", "examples", "out", "--to", "xml", "-j", jobs}, folder.path()).status,
+        1)
+        << jobs;
+    EXPECT_TRUE(filesOf(folder / "out") == outBefore) << jobs;
+  }
+  // The library's own demo keeps the files written before the failure, as it always did.
+  EXPECT_THROW(demo(folder.path()), Error);
+  EXPECT_GT(filesOf(folder / "demo").size(), demoBefore.size());
 }
 
 TEST(BatchCli, DemoOnEightThreadsSaysAndWritesWhatOneThreadDoes) {

@@ -126,7 +126,7 @@ const FixtureCase kFixtureCases[] = {
      "0 errors, 1 warning, 0 notes"},
     {"matricial_individual_count.dovel",
      "matricial_individual_count.dovel:5: warning: dovelition 2 (\"b\"): n_individuals gives 4 but "
-     "the file has 3 rows\n",
+     "its subsets hold 3 memberships\n",
      "0 errors, 1 warning, 0 notes"},
     {"matricial_individual_count_not_a_count.dovel",
      "matricial_individual_count_not_a_count.dovel:5: warning: dovelition 2 (\"b\"): n_individuals "

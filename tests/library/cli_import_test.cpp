@@ -81,6 +81,65 @@ TEST(CliImport, BadInputWritesNothing) {
   EXPECT_FALSE(fs::exists(folder / "n.dovel"));
 }
 
+// The study and its report are one outcome: a report that cannot be written (a folder that takes
+// no file) leaves the study as it was, or missing when it was missing, and nothing goes to
+// standard output.
+TEST(CliImport, ReportThatCannotBeWrittenLeavesTheStudyAsItWas) {
+  TempFolder folder;
+  put(folder / "bins.csv", "a,1\nb,2\n");
+  put(folder / "old.xml", "earlier");
+  put(folder / "file", "a file, not a folder");
+  for (const char* report : {"/proc/r.json", "file/r.json"}) {
+    for (const char* out : {"old.xml", "new.dovel", "-"}) {
+      const ProcessOutcome outcome =
+          runDovel({"import", "bins.csv", "--report", report, "-o", out}, folder.path());
+      EXPECT_EQ(outcome.status, 1) << report << ' ' << out;
+      EXPECT_EQ(outcome.out, "") << report << ' ' << out;
+      EXPECT_NE(outcome.err.find(report), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(readWholeFile(folder / "old.xml"), "earlier");
+    EXPECT_FALSE(fs::exists(folder / "new.dovel"));
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 3);
+}
+
+// A program's output given where a study is wanted is named for what it is, with the import
+// that makes a study of it; a damaged study keeps its reader's own message.
+TEST(CliImport, AProgramsOutputIsNoStudyAndImportIsSuggested) {
+  const fs::path imports = DOVEL_IMPORT_EXAMPLES;
+  const struct {
+    const char* file;
+    const char* what;
+  } outputs[] = {
+      {"bins.csv", "a table of ids and their groups"},
+      {"methods_wide.csv", "a table with one partition a column"},
+      {"newts.Partition_1.txt", "an ASAP result"},
+      {"newts.mptp.txt", "an mPTP result"},
+      {"newts.Imap.txt", "a BPP Imap file"},
+  };
+  TempFolder folder;
+  for (const auto& output : outputs) {
+    fs::copy_file(imports / output.file, folder / output.file);
+    const std::string stem = fs::path(output.file).stem().string();
+    const std::string expected = std::string("dovel: ") + output.file + ": not a study but " +
+                                 output.what + "; make a study of it with: dovel import " +
+                                 output.file + " -o " + stem + ".dovel\n";
+    for (const std::vector<std::string>& call :
+         {std::vector<std::string>{"check", output.file},
+          std::vector<std::string>{"plot", output.file, "p.svg"},
+          std::vector<std::string>{"compare", output.file},
+          std::vector<std::string>{"info", output.file}}) {
+      const ProcessOutcome outcome = runDovel(call, folder.path());
+      EXPECT_EQ(outcome.status, 1) << call[0] << ' ' << output.file;
+      EXPECT_EQ(outcome.err, expected) << call[0];
+    }
+  }
+  put(folder / "broken.dovel", "begin dovel;\ndate = 2020-01-01;\nend;");
+  const ProcessOutcome broken = runDovel({"info", "broken.dovel"}, folder.path());
+  EXPECT_EQ(broken.status, 1);
+  EXPECT_EQ(broken.err.find("not a study"), std::string::npos) << broken.err;
+}
+
 TEST(CliImport, IntoAStudyReplacesItOnlyWhenAsked) {
   TempFolder folder;
   fs::copy_file(kExamples / "frogs.dovel", folder / "frogs.dovel");
@@ -155,6 +214,31 @@ TEST(CliTable, DarwinCoreOfFrogs) {
       runDovel({"table", (kExamples / "frogs.dovel").string(), "--to", "dwc"}, folder.path());
   ASSERT_EQ(outcome.status, 0) << outcome.err;
   EXPECT_EQ(outcome.out, readWholeFile(kData / "darwin_core" / "frogs.csv"));
+
+  // GBIF's terms from options: the basis and the names of a dovelition, by label or number.
+  for (const char* dovelition : {"mtDNA COI", "2"}) {
+    const ProcessOutcome named =
+        runDovel({"table", (kExamples / "frogs.dovel").string(), "--to", "dwc", "--name-from",
+                  dovelition, "--basis-of-record", "MaterialSample"},
+                 folder.path());
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out.substr(0, named.out.find('\n', named.out.find('\n') + 1)),
+              "occurrenceID,basisOfRecord,scientificName,catalogNumber,locality,decimalLatitude,"
+              "decimalLongitude,geodeticDatum,minimumElevationInMeters,maximumElevationInMeters,"
+              "typeStatus,identificationRemarks\r\nRT01,MaterialSample,1,,,,,,,,,morphology: 1 | "
+              "mtDNA COI: 1 | nuclear SNPs: 1\r")
+        << dovelition;
+  }
+  for (const std::vector<std::string>& wrong :
+       {std::vector<std::string>{"--to", "dwc", "--name-from", "nosuch"},
+        std::vector<std::string>{"--name-from", "2"},
+        std::vector<std::string>{"--to", "dwc", "--basis-of-record", ""}}) {
+    std::vector<std::string> call = {"table", (kExamples / "frogs.dovel").string()};
+    call.insert(call.end(), wrong.begin(), wrong.end());
+    const ProcessOutcome outcome = runDovel(call, folder.path());
+    EXPECT_NE(outcome.status, 0) << wrong.back();
+    EXPECT_EQ(outcome.out, "") << wrong.back();
+  }
 }
 
 }  // namespace

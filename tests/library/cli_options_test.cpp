@@ -64,6 +64,21 @@ TEST(CliOptions, DoubleDashEndsTheOptionsAndADashIsAnOperand) {
             "dovel: unknown option \"--odd.dovel\" (see dovel info --help)\n");
 }
 
+// "dovel help CMD" is CMD's own help, "dovel help" the program's.
+TEST(CliOptions, HelpCommandShowsTheHelpOfACommand) {
+  TempFolder folder;
+  for (const char* command : {"check", "import", "plot"}) {
+    const ProcessOutcome help = runDovel({"help", command}, folder.path());
+    EXPECT_EQ(help.status, 0) << command;
+    EXPECT_EQ(help.out, runDovel({command, "--help"}, folder.path()).out) << command;
+    EXPECT_EQ(help.out.rfind(std::string("usage: dovel ") + command + " ", 0), 0u) << help.out;
+  }
+  const ProcessOutcome program = runDovel({"help"}, folder.path());
+  EXPECT_EQ(program.status, 0);
+  EXPECT_EQ(program.out, runDovel({"--help"}, folder.path()).out);
+  EXPECT_NE(program.out.find("\"dovel help COMMAND\""), std::string::npos);
+}
+
 TEST(CliOptions, WrongCallsSayWhatWasWrongAndPointToTheCommandsHelp) {
   TempFolder folder;
   const std::string study = (kExamples / "frogs.dovel").string();
@@ -73,6 +88,16 @@ TEST(CliOptions, WrongCallsSayWhatWasWrongAndPointToTheCommandsHelp) {
   } cases[] = {
       {{}, "dovel: no command given (see dovel --help)\n"},
       {{"frobnicate"}, "dovel: unknown command \"frobnicate\" (see dovel --help)\n"},
+      // A slip of the keyboard gets the nearest command.
+      {{"chekc", study},
+       "dovel: unknown command \"chekc\"; did you mean \"check\"? (see dovel --help)\n"},
+      {{"imprt"},
+       "dovel: unknown command \"imprt\"; did you mean \"import\"? (see dovel --help)\n"},
+      {{"consensos"},
+       "dovel: unknown command \"consensos\"; did you mean \"consensus\"? (see dovel --help)\n"},
+      {{"help", "plto"},
+       "dovel: unknown command \"plto\"; did you mean \"plot\"? (see dovel --help)\n"},
+      {{"x"}, "dovel: unknown command \"x\" (see dovel --help)\n"},
       {{"json"}, "dovel: json takes one FILE (see dovel json --help)\n"},
       {{"convert", study}, "dovel: convert takes FILE and OUT (see dovel convert --help)\n"},
       {{"demo", "x"}, "dovel: demo takes no arguments (see dovel demo --help)\n"},

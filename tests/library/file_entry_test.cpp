@@ -223,6 +223,64 @@ TEST(Detection, AFailureOfTheContentWaitsForTheVerdictOnTheWholeFile) {
   }
 }
 
+// What the XML reader would refuse at the top of a file (a document type it never reads, an
+// encoding it cannot use) decides nothing: the trial reads on to the end, fetching nothing. A
+// text that is not well-formed after it is Matricial; a well-formed one keeps the refusal, from
+// a file, from a text and in the detection alone.
+TEST(Detection, ARefusalAtTheTopWaitsForTheVerdictOnTheWholeFile) {
+  const std::string matricial =
+      "begin dovel;\nproject_name = Ponds;\ndate = 2021-04-01;\nn_dovelitions = 1 : a;\n"
+      "n_individuals = 2;\nn_subsets = 1;\nindividual_assignment = \nx : 1\ny : 1 ;\nend;";
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* refusal;  // nullptr: read as Matricial text
+  };
+  const Case cases[] = {
+      {"external document type, then Matricial", "<!DOCTYPE r SYSTEM \"x.dtd\">\n" + matricial,
+       nullptr},
+      {"public document type, not standalone, then Matricial",
+       "<?xml version=\"1.0\" standalone=\"no\"?>\n<!DOCTYPE r PUBLIC \"-//x//y\" \"x.dtd\">\n" +
+           matricial,
+       nullptr},
+      {"parameter-entity reference, then Matricial", "<!DOCTYPE r [ %pe; ]>\n" + matricial,
+       nullptr},
+      {"unreadable encoding, then Matricial",
+       "<?xml version=\"1.0\" encoding=\"x-nosuch\"?>\n" + matricial, nullptr},
+      {"external document type, well-formed", "<!DOCTYPE r SYSTEM \"x.dtd\">\n<r/>\n",
+       "external document type definition"},
+      {"parameter-entity reference, well-formed", "<!DOCTYPE r [ %pe; ]>\n<r/>\n",
+       "external document type definition"},
+      {"unreadable encoding, well-formed",
+       "<?xml version=\"1.0\" encoding=\"x-nosuch\"?>\n<r>\xe9t\xe9</r>\n",
+       "the encoding \"x-nosuch\" cannot be read"},
+      {"undeclared entity in the content, well-formed",
+       "<!DOCTYPE r SYSTEM \"x.dtd\">\n<r>&outside;</r>\n", "external document type definition"},
+  };
+  TempFolder folder;
+  for (const Case& test : cases) {
+    const fs::path path = folder / "file";
+    put(path, test.content);
+    EXPECT_EQ(is_path_xml(path), test.refusal != nullptr) << test.name;
+    EXPECT_EQ(is_text_xml(test.content), test.refusal != nullptr) << test.name;
+    for (const Source& source : {Source::file(path), Source::text(test.content, "file")}) {
+      if (!test.refusal) {
+        const ReadStudy study = read(source);
+        EXPECT_EQ(study.form, Form::Matricial) << test.name;
+        EXPECT_EQ(study.dovel.project_name(), Value(Text("Ponds"))) << test.name;
+        continue;
+      }
+      try {
+        read(source);
+        ADD_FAILURE() << test.name << ": read";
+      } catch (const FormatError& refused) {
+        EXPECT_NE(std::string(refused.what()).find(test.refusal), std::string::npos)
+            << test.name << ": " << refused.what();
+      }
+    }
+  }
+}
+
 TEST(Detection, ADetectedReadSaysWhichReaderRead) {
   for (const auto& [name, form] :
        {std::pair{"salamanders.xml", Form::XML}, std::pair{"frogs.dovel", Form::Matricial}}) {

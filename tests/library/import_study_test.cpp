@@ -350,12 +350,25 @@ TEST(DarwinCore, CellsAreQuotedAndPlacesFallBackToTheLocation) {
       "</locations></root>",
       "t.xml");
   EXPECT_EQ(renderDarwinCore(dovel.dovelDict()),
-            "occurrenceID,catalogNumber,locality,decimalLatitude,decimalLongitude,geodeticDatum,"
-            "minimumElevationInMeters,maximumElevationInMeters,typeStatus,identificationRemarks\r\n"
-            "\"x,1\",,Aare,46.1,7.2,WGS84,480.0,520.0,\"holotype of Rana \"\"fusca\"\" | "
-            "paratype\",\r\n"
-            "y,,Nowhere,,,,,,,a: 1\r\n"
-            "z,,,,,,,,,a: 1\r\n");
+            "occurrenceID,basisOfRecord,catalogNumber,locality,decimalLatitude,decimalLongitude,"
+            "geodeticDatum,minimumElevationInMeters,maximumElevationInMeters,typeStatus,"
+            "identificationRemarks\r\n"
+            "\"x,1\",PreservedSpecimen,,Aare,46.1,7.2,WGS84,480.0,520.0,\"holotype of Rana "
+            "\"\"fusca\"\" | paratype\",\r\n"
+            "y,PreservedSpecimen,,Nowhere,,,,,,,a: 1\r\n"
+            "z,PreservedSpecimen,,,,,,,,,a: 1\r\n");
+  // The names from a dovelition's subset labels (none where it places nobody), and another basis.
+  DarwinCoreOptions options;
+  options.basisOfRecord = "MaterialSample";
+  options.nameFrom = 0;
+  EXPECT_EQ(renderDarwinCore(dovel.dovelDict(), options),
+            "occurrenceID,basisOfRecord,scientificName,catalogNumber,locality,decimalLatitude,"
+            "decimalLongitude,geodeticDatum,minimumElevationInMeters,maximumElevationInMeters,"
+            "typeStatus,identificationRemarks\r\n"
+            "\"x,1\",MaterialSample,,,Aare,46.1,7.2,WGS84,480.0,520.0,\"holotype of Rana "
+            "\"\"fusca\"\" | paratype\",\r\n"
+            "y,MaterialSample,1,,Nowhere,,,,,,,a: 1\r\n"
+            "z,MaterialSample,1,,,,,,,,,a: 1\r\n");
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ const QString paneTitleStyle = QStringLiteral(
     " font-size: 14px; font-weight: bold; letter-spacing: 1px;"
     " color: palette(Light); background: palette(Shadow);"
     " border-right: 1px solid palette(Dark); border-top-right-radius: 1px; padding: 2px; }"
-    "QLabel:disabled { background: palette(Mid); border-right: 1px solid palette(Midlight); }");
+    "QLabel:disabled { background: palette(Mid); border-right: 1px solid palette(Midlight); }"
+    // The title of the pane that has the keyboard focus is underlined in the highlight colour,
+    // in the room of its bottom padding, so that nothing moves.
+    "QLabel[focused=\"true\"] { padding-bottom: 0px;"
+    " border-bottom: 2px solid palette(Highlight); }");
 
 }  // namespace app::skin
