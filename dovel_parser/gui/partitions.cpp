@@ -34,6 +34,7 @@
 #include "dovel_parser/gui/paths.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/consensus.h"
+#include "dovel_parser/tools/report.h"
 
 namespace gui {
 
@@ -575,6 +576,10 @@ void PartitionsWindow::draw() {
   save = new QPushButton("&Save picture...");
   save->setObjectName("save");
   connect(save, &QPushButton::clicked, this, &PartitionsWindow::handleSave);
+  report = new QPushButton("Export &Report...");
+  report->setObjectName("exportReport");
+  report->setToolTip("Write the study, its figure, agreement and consensus as one HTML page");
+  connect(report, &QPushButton::clicked, this, &PartitionsWindow::handleExportReport);
 
   auto* controls = new QWidget;
   auto* controlsLayout = new QHBoxLayout(controls);
@@ -588,6 +593,7 @@ void PartitionsWindow::draw() {
   controlsLayout->addWidget(consensus);
   controlsLayout->addStretch(1);
   controlsLayout->addWidget(save);
+  controlsLayout->addWidget(report);
 
   view = new PictureView;
   view->setObjectName("picture");
@@ -974,6 +980,41 @@ void PartitionsWindow::savePicture(const QString& path) const {
   dovel::writeFileAtomically(localPath(path), std::string_view(bytes.constData(), bytes.size()));
 }
 
+void PartitionsWindow::handleExportReport() {
+  if (!study_) return;
+  const QFileInfo input(model_._property_path_input_getter());
+  const QString suggested =
+      QDir(model_._property_work_dir_getter()).filePath(input.completeBaseName() + ".html");
+  QString path =
+      saveFileName(this, app::title + " - Export Report", suggested, "HTML page (*.html *.htm)");
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += ".html";
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    exportReport(path);
+  } catch (const std::exception& failure) {
+    QApplication::restoreOverrideCursor();
+    onFailure(failure);
+    return;
+  }
+  QApplication::restoreOverrideCursor();
+  status->setText("Report written to " + QDir::toNativeSeparators(path));
+}
+
+void PartitionsWindow::exportReport(const QString& path) const {
+  if (!study_) throw dovel::Error("no study is open to report on");
+  dovel::ReportOptions options;
+  options.program = app::title.toStdString();
+  options.command = "Export Report... of the partitions window";
+  options.files.push_back(
+      dovel::reportFile("study", localPath(model_._property_path_input_getter())));
+  if (tree_) {
+    options.treeFile = localPath(treePath_).string();
+    options.files.push_back(dovel::reportFile("tree", localPath(treePath_)));
+  }
+  dovel::writeReportPage(dovel::reportHtml(*study_, tree_.get(), options), localPath(path));
+}
+
 void PartitionsWindow::handleOpenTree() {
   if (!placements_) return;
   const QString path =
@@ -998,6 +1039,7 @@ void PartitionsWindow::openTree(const QString& path) {
   }
   tree_ = std::move(tree);
   treeName_ = QFileInfo(path).fileName();
+  treePath_ = path;
   redraw();
   showFindings();
   status->setText(summary());
@@ -1008,6 +1050,7 @@ void PartitionsWindow::closeTree() {
   if (!tree_) return;
   tree_.reset();
   treeName_.clear();
+  treePath_.clear();
   if (!placements_) return;
   redraw();
   showFindings();

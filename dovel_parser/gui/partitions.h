@@ -129,6 +129,11 @@ class PartitionsWindow : public QWidget {
   void handleSave();
   // Writes the picture, replacing the file only once it is whole; raises dovel::Error.
   void savePicture(const QString& path) const;
+  // Asks where to export the report page of the study as shown (with its tree) and writes it.
+  void handleExportReport();
+  // Writes the report page of the study as shown, replacing the file only once it is whole;
+  // raises dovel::Error.
+  void exportReport(const QString& path) const;
   // Asks for a tree file and draws the study beside its first tree.
   void handleOpenTree();
   // Reads the first tree of the file and draws the study beside it; raises dovel::Error and then
@@ -154,6 +159,7 @@ class PartitionsWindow : public QWidget {
   QPushButton* closeTreeButton = nullptr;
   QPushButton* consensus = nullptr;
   QPushButton* save = nullptr;
+  QPushButton* report = nullptr;
   QScrollArea* scroll = nullptr;
   PictureView* view = nullptr;
   QLabel* legend = nullptr;
@@ -199,6 +205,7 @@ class PartitionsWindow : public QWidget {
   std::unique_ptr<dovel::TreePicture> treePicture_;
   std::unique_ptr<dovel::PhyloTree> tree_;
   QString treeName_;
+  QString treePath_;
   std::optional<dovel::Comparison> comparison_;
   std::size_t unstable_ = 0;
   std::uint64_t generation_ = 0;  // counts the builds, so that a stale one stops

@@ -819,6 +819,17 @@ std::string reportHtml(const ReadStudy& study, const PhyloTree* tree,
   return std::move(page.out);
 }
 
+ReportFile reportFile(std::string role, const std::filesystem::path& path) {
+  const FileFingerprint print = fingerprintFile(path);
+  return {std::move(role), path.string(), print.size, print.sha256};
+}
+
+void writeReportPage(const std::string& page, const std::filesystem::path& out) {
+  AtomicFileWriter writer(out);
+  writer.write(page);
+  writer.commit();
+}
+
 void writeReport(const ReportRequest& request, const std::filesystem::path& out) {
   if (request.alignment) {
     throw ValueError(request.alignment->string() +
@@ -831,24 +842,17 @@ void writeReport(const ReportRequest& request, const std::filesystem::path& out)
   options.match = request.match;
   options.program = request.program;
   options.command = request.command;
-  const auto fingerprint = [&](std::string role, const std::filesystem::path& path) {
-    const FileFingerprint print = fingerprintFile(path);
-    options.files.push_back({std::move(role), path.string(), print.size, print.sha256});
-  };
-  fingerprint("study", request.study);
+  options.files.push_back(reportFile("study", request.study));
   std::optional<PhyloTree> tree;
   if (request.tree) {
     tree = readFirstTree(*request.tree);
     options.treeFile = request.tree->string();
-    fingerprint("tree", *request.tree);
+    options.files.push_back(reportFile("tree", *request.tree));
   }
   ReadOptions readOptions;
   readOptions.positions = true;
   const ReadStudy study = read(Source::file(request.study.string()), readOptions);
-  const std::string page = reportHtml(study, tree ? &*tree : nullptr, options);
-  AtomicFileWriter writer(out);
-  writer.write(page);
-  writer.commit();
+  writeReportPage(reportHtml(study, tree ? &*tree : nullptr, options), out);
 }
 
 }  // namespace dovel

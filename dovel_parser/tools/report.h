@@ -41,6 +41,10 @@ struct ReportOptions {
   std::vector<ReportFile> files;
 };
 
+// The footer's entry for a file: its size and digest, read now. Raises FileError naming the file
+// when it cannot be read.
+ReportFile reportFile(std::string role, const std::filesystem::path& path);
+
 // The page of a study as read (with positions, for the check's lines), beside a tree when one is
 // given. A reference that names no dovelition raises LookupError; a tree none of whose tips names
 // an individual raises FormatError naming the tree.
@@ -64,5 +68,8 @@ struct ReportRequest {
 // the whole page was written: on any failure (a file that does not read, a tree that names no
 // individual, a reference that names no dovelition) nothing is written.
 void writeReport(const ReportRequest& request, const std::filesystem::path& out);
+
+// Writes a page made already to `out`, replacing it only when the whole page was written.
+void writeReportPage(const std::string& page, const std::filesystem::path& out);
 
 }  // namespace dovel
