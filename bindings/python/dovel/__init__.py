@@ -28,6 +28,7 @@ except ImportError:  # pragma: no cover - depends on the machine
 __all__ = [
     "Error", "FileError", "FormatError", "LookupError", "ValueError",
     "Finding", "Study", "read", "read_text", "import_files", "check", "compare", "plot",
+    "report",
 ]
 
 
@@ -61,6 +62,7 @@ class Study:
 
     def __init__(self, study):
         self._study = study
+        self._source = None
 
     @property
     def name(self) -> str:
@@ -169,7 +171,9 @@ def read(path, form: Optional[str] = None) -> Study:
     """Reads the study in the file at ``path``. The form ("matricial" or "xml") is told from
     the content unless ``form`` names it. Raises FileError when the file cannot be read and
     FormatError (with ``file``, ``line`` and ``column``) when it does not read as a study."""
-    return Study(_dovel._read(path, form))
+    study = Study(_dovel._read(path, form))
+    study._source = path  # the file the report's footer lists
+    return study
 
 
 def read_text(text: str, name: str = "<text>", form: Optional[str] = None) -> Study:
@@ -233,3 +237,13 @@ def plot(study: Study, path=None, tree=None, order_by: Optional[str] = None,
             raise ValueError(f"the picture is drawn as SVG: name {str(path)!r} .svg")
         _dovel._write_file(path, svg.encode("utf-8"))
     return svg
+
+
+def report(study: Study, path, tree=None, alignment=None) -> None:
+    """Writes the report page of ``dovel report``: the whole study as one self-contained HTML
+    page (the check, a summary per dovelition, the figure, the agreement, the consensus and the
+    files it came from with their SHA-256 digests), replacing ``path`` only once complete.
+    With ``tree`` (a Newick or NEXUS file), the figure has the tree beside it and the subsets are
+    held against its clades. ``alignment`` (a barcode gap section) is not available yet and
+    raises ValueError."""
+    study._study._report(path, tree, alignment, study._source)
