@@ -33,6 +33,7 @@
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
 #include "dovel_parser/tools/consensus.h"
+#include "dovel_parser/tools/report.h"
 
 namespace {
 
@@ -735,6 +736,43 @@ SEXP dovel_consensus_partition(SEXP studySexp, SEXP minSexp, SEXP minShareSexp, 
   END_RCPP
 }
 
+SEXP dovel_study_report(SEXP studySexp, SEXP pathSexp, SEXP treeSexp, SEXP alignmentSexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  const std::string path = Rcpp::as<std::string>(pathSexp);
+  const std::optional<std::string> tree = optionalString(treeSexp);
+  const std::optional<std::string> alignment = optionalString(alignmentSexp);
+  return guarded(
+      alignment ? *alignment
+      : tree    ? *tree
+                : study.name,
+      [&]() -> SEXP {
+        if (alignment) {
+          throw dovel::ValueError(*alignment +
+                                  ": the barcode gap of an alignment is not part of the report in "
+                                  "this version of dovel");
+        }
+        dovel::ReportOptions options;
+        options.program = "dovel for R";
+        options.command = "study_report(study, \"" + path + "\")";
+        // The file the study was read from, while it is there to be fingerprinted.
+        std::error_code error;
+        if (std::filesystem::is_regular_file(study.name, error)) {
+          options.files.push_back(dovel::reportFile("study", study.name));
+        }
+        std::optional<dovel::PhyloTree> phylogeny;
+        if (tree) {
+          phylogeny = dovel::readFirstTree(*tree);
+          options.treeFile = *tree;
+          options.files.push_back(dovel::reportFile("tree", *tree));
+        }
+        dovel::writeReportPage(dovel::reportHtml(study, phylogeny ? &*phylogeny : nullptr, options),
+                               path);
+        return R_NilValue;
+      });
+  END_RCPP
+}
+
 static const R_CallMethodDef kCallMethods[] = {
     {"dovel_read_study", reinterpret_cast<DL_FUNC>(&dovel_read_study), 2},
     {"dovel_write_study", reinterpret_cast<DL_FUNC>(&dovel_write_study), 3},
@@ -746,6 +784,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"dovel_compare_partitions", reinterpret_cast<DL_FUNC>(&dovel_compare_partitions), 1},
     {"dovel_import_delimitation", reinterpret_cast<DL_FUNC>(&dovel_import_delimitation), 8},
     {"dovel_consensus_partition", reinterpret_cast<DL_FUNC>(&dovel_consensus_partition), 5},
+    {"dovel_study_report", reinterpret_cast<DL_FUNC>(&dovel_study_report), 4},
     {nullptr, nullptr, 0},
 };
 
