@@ -18,6 +18,9 @@ nav.sections a { color: var(--accent); margin-right: 16px; text-decoration: none
 nav.sections a:hover { text-decoration: underline; }
 main { padding: 0 28px 28px; max-width: 1600px; }
 section { margin-top: 26px; }
+/* A section out of sight is laid out only when it comes near: a large study's tables would
+   otherwise hold up the page's first use. */
+section, .scroll { content-visibility: auto; contain-intrinsic-size: auto 900px; }
 h2 { font-size: 19px; margin: 0 0 8px; padding-bottom: 3px; border-bottom: 2px solid var(--accent); }
 h3 { font-size: 16px; margin: 16px 0 6px; }
 p.lead, p.note { color: var(--soft); margin: 4px 0 8px; max-width: 80em; }
@@ -65,7 +68,8 @@ footer.page code { color: var(--ink); word-break: break-all; }
   nav.sections, input.filter, .choice, #tip { display: none !important; }
   body { font-size: 11pt; }
   main { padding: 0; max-width: none; }
-  section { break-before: page; margin-top: 0; }
+  section { break-before: page; margin-top: 0; content-visibility: visible; }
+  .scroll { content-visibility: visible; }
   section:first-of-type { break-before: auto; }
   .scroll, .figure { overflow: visible; max-height: none; border: none; }
   .figure svg { max-width: 100%; height: auto; }
@@ -112,7 +116,7 @@ std::string_view reportScript() {
   // Numbers as numbers; cells without one ("-") go last whichever way the column is sorted.
   function sortBy(table, column, numeric, descending) {
     var body = table.tBodies[0];
-    var rows = Array.prototype.slice.call(body.rows);
+    var rows = Array.from(body.children);
     var keyed = rows.map(function (row, index) {
       var text = cellKey(row.cells[column]);
       var number = numeric ? parseFloat(text) : NaN;
@@ -158,10 +162,19 @@ std::string_view reportScript() {
     input.setAttribute('aria-label', 'Filter the rows of ' + (table.getAttribute('aria-label') || 'the table'));
     var place = table.parentNode.classList.contains('scroll') ? table.parentNode : table;
     place.parentNode.insertBefore(input, place);
-    var rows = Array.prototype.slice.call(table.tBodies[0].rows);
-    var texts = null;
+    // The rows and their texts are taken at the first filtering, not while the page loads:
+    // walking ten thousand rows then would hold up the page's first use.
+    var rows = null, texts = null;
     input.addEventListener('input', function () {
-      if (!texts) texts = rows.map(function (row) { return row.textContent.toLowerCase(); });
+      if (!rows) {
+        rows = Array.from(table.tBodies[0].children);
+        // Cell by cell: a text that runs across two cells is in neither.
+        texts = rows.map(function (row) {
+          return Array.prototype.map.call(row.cells, function (cell) {
+            return cell.textContent.toLowerCase();
+          }).join('\u0000');
+        });
+      }
       var wanted = input.value.trim().toLowerCase();
       rows.forEach(function (row, i) { row.hidden = wanted !== '' && texts[i].indexOf(wanted) < 0; });
     });
