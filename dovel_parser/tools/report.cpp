@@ -187,28 +187,48 @@ void studySection(Page& page, const Context& c) {
   page.raw("</dl>");
 
   page.element("h3", "Dovelitions and where they come from");
-  openTable(page, "Dovelitions",
-            {{"Number", true},
-             {"Label", false},
-             {"Made by, as the study records it", false},
-             {"Subset scores", false},
-             {"Individual scores", false}});
+  // What the study records of each dovelition: where it came from and what its scores are. A
+  // column that no dovelition fills is left out, and said so once.
+  struct Origin {
+    std::string origin, subsetScores, individualScores;
+  };
+  std::vector<Origin> origins;
+  bool anyOrigin = false, anySubsetScores = false, anyIndividualScores = false;
   for (const DovelitionColumn& column : c.placements.dovelitions) {
     const Map* record = dovelitionRecord(c.document, column);
-    std::string origin;
+    Origin row;
     for (const Key* key :
          {&keys::subsetScoreSource, &keys::individualScoreSource, &keys::remarks}) {
       const std::string part = recordText(record, *key);
-      if (part.empty() || origin.find(part) != std::string::npos) continue;
-      if (!origin.empty()) origin += "; ";
-      origin += part;
+      if (part.empty() || row.origin.find(part) != std::string::npos) continue;
+      if (!row.origin.empty()) row.origin += "; ";
+      row.origin += part;
     }
+    row.subsetScores = recordText(record, keys::subsetScoreType);
+    row.individualScores = recordText(record, keys::individualScoreType);
+    anyOrigin = anyOrigin || !row.origin.empty();
+    anySubsetScores = anySubsetScores || !row.subsetScores.empty();
+    anyIndividualScores = anyIndividualScores || !row.individualScores.empty();
+    origins.push_back(std::move(row));
+  }
+  std::vector<std::pair<std::string, bool>> heads = {{"Number", true}, {"Label", false}};
+  if (anyOrigin) heads.emplace_back("Made by, as the study records it", false);
+  if (anySubsetScores) heads.emplace_back("Subset scores", false);
+  if (anyIndividualScores) heads.emplace_back("Individual scores", false);
+  if (!anyOrigin) {
+    page.element("p", "The study records no program or remark for its dovelitions.",
+                 {{"class", "note"}});
+  }
+  openTable(page, "Dovelitions", heads);
+  for (std::size_t d = 0; d < c.placements.dovelitions.size(); ++d) {
+    const DovelitionColumn& column = c.placements.dovelitions[d];
+    const Origin& row = origins[d];
     page.raw("<tr>");
     numberCell(page, column.number.view());
     cell(page, column.label.isNull() ? std::string("(no label)") : column.label.str());
-    cell(page, origin.empty() ? std::string("not recorded") : origin);
-    cell(page, recordText(record, keys::subsetScoreType));
-    cell(page, recordText(record, keys::individualScoreType));
+    if (anyOrigin) cell(page, row.origin.empty() ? std::string("not recorded") : row.origin);
+    if (anySubsetScores) cell(page, row.subsetScores);
+    if (anyIndividualScores) cell(page, row.individualScores);
     page.raw("</tr>");
   }
   closeTable(page);
@@ -566,7 +586,7 @@ void agreementSection(Page& page, const Context& c) {
     for (const auto& row : comparison.agreements) {
       for (const Agreement& a : row) largest = std::max(largest, indexValue(a, index).value_or(0));
     }
-    page.raw("<div class=\"matrix\">");
+    page.raw("<div class=\"matrix wide\">");
     page.element("h3", indexTitle(index));
     page.raw("<table><thead><tr><th></th>");
     for (const auto& d : comparison.dovelitions) page.element("th", d.heading);
@@ -667,29 +687,34 @@ void consensusSection(Page& page, const Context& c) {
                    countText(consensus.unplaced.size(), "individual stands", "individuals stand") +
                    " in no consensus subset.",
                {{"class", "lead"}});
-  openTable(page, "Consensus subsets",
-            {{"Subset", true},
-             {"Support", true},
-             {"Votes", true},
-             {"Members", true},
-             {"Individuals", false}},
-            "consensus-table", consensus.subsets.size() > 30);
-  for (std::size_t k = 0; k < consensus.subsets.size(); ++k) {
-    const Consensus::Subset& subset = consensus.subsets[k];
-    std::string members;
-    for (std::size_t m = 0; m < subset.members.size(); ++m) {
-      if (m) members += ", ";
-      members += c.placements.individuals[subset.members[m]].view();
+  if (consensus.subsets.empty()) {
+    page.element("p", "No subset is held with the same members by a majority of the dovelitions.",
+                 {{"class", "note"}});
+  } else {
+    openTable(page, "Consensus subsets",
+              {{"Subset", true},
+               {"Support", true},
+               {"Votes", true},
+               {"Members", true},
+               {"Individuals", false}},
+              "consensus-table", consensus.subsets.size() > 30);
+    for (std::size_t k = 0; k < consensus.subsets.size(); ++k) {
+      const Consensus::Subset& subset = consensus.subsets[k];
+      std::string members;
+      for (std::size_t m = 0; m < subset.members.size(); ++m) {
+        if (m) members += ", ";
+        members += c.placements.individuals[subset.members[m]].view();
+      }
+      page.raw("<tr>");
+      numberCell(page, std::to_string(k + 1));
+      numberCell(page, fixed(subset.support));
+      numberCell(page, std::to_string(subset.votes));
+      numberCell(page, std::to_string(subset.members.size()));
+      page.element("td", members, {{"class", "members"}});
+      page.raw("</tr>");
     }
-    page.raw("<tr>");
-    numberCell(page, std::to_string(k + 1));
-    numberCell(page, fixed(subset.support));
-    numberCell(page, std::to_string(subset.votes));
-    numberCell(page, std::to_string(subset.members.size()));
-    page.element("td", members, {{"class", "members"}});
-    page.raw("</tr>");
+    closeTable(page, consensus.subsets.size() > 30);
   }
-  closeTable(page, consensus.subsets.size() > 30);
 
   const std::vector<IndividualStability> stability = individualStability(c.placements);
   std::size_t unstable = 0;

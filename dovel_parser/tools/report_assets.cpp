@@ -44,6 +44,8 @@ td.members { max-width: 60em; }
 input.filter { margin: 4px 0 6px; padding: 3px 6px; font: inherit; font-size: 14px; width: 22em; }
 .choice { margin: 4px 0 8px; }
 .choice select { font: inherit; font-size: 14px; }
+.wide { overflow-x: auto; max-width: 100%; }
+tbody th { text-align: left; white-space: nowrap; }
 .matrix td.cell { text-align: right; font-variant-numeric: tabular-nums; min-width: 5em; }
 .s0 { background: #ffffff; } .s1 { background: #eef4f9; } .s2 { background: #dde9f3; }
 .s3 { background: #cbdeec; } .s4 { background: #b7d1e4; } .s5 { background: #a1c2db; }
@@ -70,6 +72,8 @@ footer.page code { color: var(--ink); word-break: break-all; }
   main { padding: 0; max-width: none; }
   section { break-before: page; margin-top: 0; content-visibility: visible; }
   .scroll { content-visibility: visible; }
+  .wide { overflow: visible; }
+  .matrix table { font-size: 8pt; }
   section:first-of-type { break-before: auto; }
   .scroll, .figure { overflow: visible; max-height: none; border: none; }
   .figure svg { max-width: 100%; height: auto; }

@@ -97,6 +97,23 @@ TEST(ReportPage, SummaryCountsEachDovelition) {
   }
 }
 
+TEST(ReportPage, StudySectionShowsWhatTheDovelitionsRecord) {
+  const std::string small = pageOf(kSmallStudy);
+  const std::string study = between(small, "<section id=\"study\">", "</section>");
+  EXPECT_NE(study.find("The study records no program or remark for its dovelitions."),
+            std::string::npos);
+  EXPECT_EQ(study.find("Made by"), std::string::npos);
+  EXPECT_EQ(study.find("Subset scores"), std::string::npos);
+  // The frogs' dovelitions name their score types; none names where it came from.
+  const std::string frogs = between(pageOf(readWholeFile(kExamples / "frogs.dovel")),
+                                    "<section id=\"study\">", "</section>");
+  EXPECT_NE(frogs.find("<th>Subset scores</th><th>Individual scores</th>"), std::string::npos);
+  EXPECT_NE(frogs.find("<td>bootstrap</td><td>assignment probability</td>"), std::string::npos)
+      << frogs;
+  EXPECT_NE(frogs.find("<dt>Project</dt><dd>Common frogs of the Aare and Emme valleys</dd>"),
+            std::string::npos);
+}
+
 TEST(ReportPage, ReferenceSectionTellsSplitsAndLumps) {
   ReportOptions options;
   options.reference = "reference";
@@ -122,6 +139,19 @@ TEST(ReportPage, ConsensusAndUnstableIndividuals) {
   // individuals stay unplaced, and each changes companions between every pair.
   EXPECT_NE(consensus.find("at least 2 of the 3 dovelitions"), std::string::npos) << consensus;
   EXPECT_NE(consensus.find("5 individuals stand in no consensus subset"), std::string::npos);
+  EXPECT_NE(consensus.find("No subset is held with the same members by a majority"),
+            std::string::npos);
+  EXPECT_EQ(consensus.find("consensus-table"), std::string::npos);
+  // SK01 to SK08 stand alone in four of the skinks' six columns (morphology lumps them with
+  // SK09 to SK15, GMYC splits them): support 4/6.
+  const std::string skinks = between(pageOf(readWholeFile(kTrees / "skinks.dovel")),
+                                     "<section id=\"consensus\">", "</section>");
+  EXPECT_NE(
+      skinks.find("<td class=\"num\">1</td><td class=\"num\">0.667</td><td class=\"num\">4</td><td "
+                  "class=\"num\">8</td><td class=\"members\">SK01, SK02, SK03, SK04, SK05, "
+                  "SK06, SK07, SK08</td>"),
+      std::string::npos)
+      << skinks;
   EXPECT_NE(consensus.find("<td>a</td><td class=\"num\">0.000</td>"), std::string::npos)
       << consensus;
 }

@@ -1,6 +1,8 @@
 """A study of many individuals and dovelitions, with a tree over them, for the tests and the
-benchmark of the report page. Species of about 50 individuals; each dovelition lumps neighbouring
-species, splits others in two or moves a few individuals, as delimitation methods disagree."""
+benchmark of the report page. Species of 50 individuals; just over half of the dovelitions find
+them as they are (so that the majority consensus holds them), the others lump neighbouring
+species in pairs, split each in two or move a few individuals elsewhere, as delimitation methods
+disagree."""
 
 import random
 
@@ -11,7 +13,8 @@ def write_large_study(study_path, tree_path, individuals=10000, dovelitions=20, 
     species = [i // 50 for i in range(individuals)]
     columns = []
     for d in range(dovelitions):
-        mode = d % 4
+        majority = dovelitions // 2 + 1
+        mode = 0 if d < majority else 1 + (d - majority) % 3
         subset_of = []
         for i, s in enumerate(species):
             if mode == 0:
