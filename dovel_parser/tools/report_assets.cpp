@@ -114,15 +114,13 @@ std::string_view reportScript() {
     }
     return x.length - y.length;
   }
-  function cellKey(cell) {
-    return cell.hasAttribute('data-v') ? cell.getAttribute('data-v') : cell.textContent;
-  }
-  // Numbers as numbers; cells without one ("-") go last whichever way the column is sorted.
+  // Numbers as numbers; cells without one ("-", or empty) go last whichever way the column is
+  // sorted, and so do empty cells of labels (an individual a dovelition leaves unplaced).
   function sortBy(table, column, numeric, descending) {
     var body = table.tBodies[0];
     var rows = Array.from(body.children);
     var keyed = rows.map(function (row, index) {
-      var text = cellKey(row.cells[column]);
+      var text = row.cells[column].textContent;
       var number = numeric ? parseFloat(text) : NaN;
       return { row: row, text: text, number: number, index: index };
     });
@@ -133,6 +131,8 @@ std::string_view reportScript() {
         if (an || bn) return an === bn ? a.index - b.index : an ? 1 : -1;
         order = a.number - b.number;
       } else {
+        var ae = a.text === '', be = b.text === '';
+        if (ae || be) return ae === be ? a.index - b.index : ae ? 1 : -1;
         order = naturalCompare(a.text, b.text);
       }
       if (descending) order = -order;
