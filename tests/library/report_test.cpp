@@ -250,6 +250,9 @@ TEST(WriteReport, FooterNamesEachInputWithSizeAndDigest) {
   }
   EXPECT_NE(footer.find("<code>dovel report skinks.dovel --tree skinks.nwk -o page.html</code>"),
             std::string::npos);
+  // Nothing of the moment it was made: the same files and call give the same page.
+  writeReport(request, folder / "again.html");
+  EXPECT_EQ(readWholeFile(folder / "again.html"), page);
 }
 
 TEST(WriteReport, AFailedReportWritesNothing) {
