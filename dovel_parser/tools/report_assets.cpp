@@ -245,8 +245,9 @@ std::string_view reportScript() {
     tip.appendChild(document.createTextNode(set.length + (set.length === 1 ? ' member: ' : ' members: ') +
       names.join(', ') + more));
     tip.appendChild(document.createElement('br'));
-    tip.appendChild(document.createTextNode('Clade check: ' + check + '. Same members in ' + shared +
-      (shared === 1 ? ' column.' : ' columns.')));
+    tip.appendChild(document.createTextNode('Clade check: ' + check + '. ' +
+      (shared === 1 ? 'No other column holds these members.'
+                    : 'The same members stand in ' + shared + ' columns.')));
   }
   figure.addEventListener('mouseover', function (event) {
     var block = event.target.closest ? event.target.closest('.blk') : null;
