@@ -78,7 +78,9 @@ const Command reportCommand{
          "draw the tree of TREE (Newick or NEXUS) beside the partitions and\n"
          "hold the subsets against its clades"},
         {"alignment", 0, "ALN", "the sequences for a barcode gap section (not yet available)"},
-        {"reference", 0, "D", "the dovelition (number or label) the others are held against"},
+        {"reference", 0, "D",
+         "the dovelition (number or label) the others are held against; without\n"
+         "--tree, its subsets also order the figure's rows"},
         {"title", 0, "T", "the page's title; without it, the project's name"},
         tipMatchOption(),
     },

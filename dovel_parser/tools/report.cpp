@@ -385,7 +385,10 @@ std::string figureSvg(const Context& c, const MemberSets& sets, FigureData& data
       }
     }
   } else {
-    const Picture picture = drawPicture(c.placements, {}, c.options.title);
+    // Without a tree the rows follow the subsets of the reference, when one is given.
+    PictureOptions order;
+    if (c.options.reference) order.reference = findDovelition(c.placements, *c.options.reference);
+    const Picture picture = drawPicture(c.placements, order, c.options.title);
     svg = pictureSvg(picture, c.placements);
     data.width = picture.width;
     for (std::size_t r = 0; r <= picture.rows(); ++r) {

@@ -128,6 +128,10 @@ TEST(ReportPage, ReferenceSectionTellsSplitsAndLumps) {
                          "class=\"num\">0</td><td class=\"num\">2</td>"),
             std::string::npos)
       << against;
+  // The figure's rows follow the reference's subsets, as `dovel plot --order-by` orders them.
+  EXPECT_NE(page.find("ordered by reference"), std::string::npos);
+  options.reference = "coarser";
+  EXPECT_NE(pageOf(kSmallStudy, options).find("ordered by coarser"), std::string::npos);
   options.reference = "no such";
   EXPECT_THROW(pageOf(kSmallStudy, options), LookupError);
 }
