@@ -859,6 +859,7 @@ void PartitionsWindow::redraw() {
   }
   consensus->setEnabled(placements_ && placements_->dovelitions.size() >= 2 && !hasConsensus);
   save->setEnabled(!svg_.isEmpty());
+  report->setEnabled(study_ != nullptr);
   fit();
 }
 

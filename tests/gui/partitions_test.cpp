@@ -704,7 +704,9 @@ class PartitionsTest : public QObject {
     const QString trees = QStringLiteral(DOVEL_EXAMPLE_TREES);
     AppModel model;
     PartitionsWindow window(model);
+    QVERIFY(!window.report->isEnabled());
     model.open(QDir(trees).filePath("skinks.dovel"));
+    QVERIFY(window.report->isEnabled());
     QTemporaryDir folder;
     QStringList asked;
     QString answer;
