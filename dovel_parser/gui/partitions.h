@@ -7,7 +7,8 @@
 // again, or Ctrl and the wheel); the individuals whose companions change from one dovelition to
 // another are marked beside the rows. "Open Tree..." draws the study beside a phylogenetic tree
 // instead, and "Add consensus" appends the consensus column to the study in the model, an edit that
-// the main window's Save actions then write.
+// the main window's Save actions then write. "Export Report..." writes the page of `dovel report`
+// for the study as shown, with its tree.
 #pragma once
 
 #include <QAction>
