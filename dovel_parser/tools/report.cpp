@@ -8,6 +8,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/sha256.h"
+#include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/forms/json.h"
@@ -24,6 +25,53 @@ namespace dovel {
 
 namespace {
 
+// A text as the page can show it: a character that no HTML or XML text may hold (a control
+// character, U+FFFE, U+FFFF, or bytes that are not UTF-8) stands as U+FFFD, so that one odd
+// label does not keep the whole page from being written. Most texts hold none and pass as they
+// are.
+std::string_view displayable(std::string_view text, std::string& buffer) {
+  const auto acceptable = [](char32_t c) {
+    return c != unicode::kInvalidCodePoint && c != 0xFFFE && c != 0xFFFF &&
+           (c >= 0x20 || c == '\t' || c == '\n' || c == '\r');
+  };
+  std::size_t pos = 0;
+  bool clean = true;
+  while (clean && pos < text.size()) {
+    const std::size_t at = pos;
+    const char32_t c = static_cast<unsigned char>(text[at]) < 0x80
+                           ? static_cast<unsigned char>(text[pos++])
+                           : unicode::decodeUtf8(text, pos);
+    clean = acceptable(c);
+    if (pos == at) ++pos;
+  }
+  if (clean) return text;
+  buffer.clear();
+  pos = 0;
+  while (pos < text.size()) {
+    const std::size_t at = pos;
+    const char32_t c = static_cast<unsigned char>(text[at]) < 0x80
+                           ? static_cast<unsigned char>(text[pos++])
+                           : unicode::decodeUtf8(text, pos);
+    if (pos == at) ++pos;
+    if (acceptable(c)) {
+      buffer.append(text, at, pos - at);
+    } else {
+      unicode::appendUtf8(buffer, 0xFFFD);
+    }
+  }
+  return buffer;
+}
+
+void appendText(std::string& out, std::string_view text) {
+  std::string buffer;
+  appendEscapedText(out, displayable(text, buffer));
+}
+
+void appendAttribute(std::string& out, std::string_view value) {
+  std::string buffer;
+  appendQuotedAttribute(out, displayable(value, buffer));
+}
+
 // The page as it is written: every text from a file goes through the XML escapes, which HTML
 // reads alike.
 class Page {
@@ -35,7 +83,7 @@ class Page {
     return *this;
   }
   Page& text(std::string_view text) {
-    appendEscapedText(out, text);
+    appendText(out, text);
     return *this;
   }
   Page& open(std::string_view tag,
@@ -46,7 +94,7 @@ class Page {
       out += ' ';
       out += name;
       out += '=';
-      appendQuotedAttribute(out, value);
+      appendAttribute(out, value);
     }
     out += '>';
     return *this;
@@ -326,9 +374,9 @@ void appendBlock(std::string& svg, const std::string& d, std::uint32_t set, std:
   svg += "<path class=\"blk\" d=\"" + d + "\" data-set=\"" +
          (set == kUnplaced ? std::string("none") : std::to_string(set)) + "\" data-col=\"" +
          std::to_string(column) + "\" data-subset=";
-  appendQuotedAttribute(svg, subset);
+  appendAttribute(svg, subset);
   svg += " data-clades=\"" + std::to_string(clades) + "\"><title>";
-  appendEscapedText(svg, title);
+  appendText(svg, title);
   svg += "</title></path>\n";
 }
 
@@ -435,7 +483,8 @@ std::string figureSvg(const Context& c, const MemberSets& sets, FigureData& data
 void appendJsonText(std::string& out, std::string_view text) {
   // JSON inside the page's markup: "<" is written as an escape so that no "</script" can end it.
   std::string json;
-  appendJson(json, Value(Text(text)));
+  std::string buffer;
+  appendJson(json, Value(Text(displayable(text, buffer))));
   for (const char ch : json) {
     if (ch == '<') {
       out += "\\u003c";

@@ -235,6 +235,20 @@ TEST(ReportPage, LabelsFromTheFileStayText) {
   EXPECT_NE(data.find("\"\\u003cb>x\\u003c/b>\""), std::string::npos) << data.substr(0, 200);
 }
 
+TEST(ReportPage, CharactersNoPageCanHoldStandAsReplacementCharacters) {
+  // A control character in a label would make the page unreadable to an XML tool and is a parse
+  // error of HTML: the page shows U+FFFD in its place, and everything else as written.
+  const std::string text =
+      "begin dovel;\n\nproject_name = Small\x01study;\n\ndate = 2020-01-01;\n\n"
+      "n_dovelitions = 1 : fi\x02ner;\n\nn_individuals = 2;\n\nn_subsets = 1: ?;\n\n"
+      "individual_assignment = \nX1 : 1\nX2 : 1 ;\n\nend;\n";
+  const std::string page = pageOf(text);
+  EXPECT_NE(page.find("<h1>Small\xef\xbf\xbdstudy</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<td>fi\xef\xbf\xbdner</td>"), std::string::npos);
+  EXPECT_EQ(page.find('\x01'), std::string::npos);
+  EXPECT_EQ(page.find('\x02'), std::string::npos);
+}
+
 TEST(WriteReport, FooterNamesEachInputWithSizeAndDigest) {
   TempFolder folder;
   ReportRequest request;
