@@ -291,8 +291,10 @@ std::string_view reportScript() {
     if (pickedRow) pickedRow.classList.add('picked');
     var r = data.rowOf[individual];
     if (r >= 0) {
-      marker.setAttribute('y', String(data.rowTop[r]));
-      marker.setAttribute('height', String(Math.max(2, data.rowTop[r + 1] - data.rowTop[r])));
+      // At least 2 pixels high, centred on the row, however thin the rows are drawn.
+      var top = data.rowTop[r], height = data.rowTop[r + 1] - top, shown = Math.max(2, height);
+      marker.setAttribute('y', String(top + (height - shown) / 2));
+      marker.setAttribute('height', String(shown));
       marker.style.display = '';
     } else {
       marker.style.display = 'none';
@@ -321,7 +323,15 @@ std::string_view reportScript() {
   if (individuals) {
     individuals.tBodies[0].addEventListener('click', function (event) {
       var row = event.target.closest('tr');
-      if (row && row.id) pick(+row.id.slice(4));
+      if (!row || !row.id) return;
+      pick(+row.id.slice(4));
+      // Brings the individual's row of the figure into view within the figure's own scrolling.
+      if (marker.style.display !== 'none') {
+        var box = marker.getBoundingClientRect(), area = figure.getBoundingClientRect();
+        if (box.top < area.top || box.bottom > area.bottom) {
+          figure.scrollTop += box.top - area.top - area.height / 2;
+        }
+      }
     });
   }
 })();
