@@ -690,21 +690,36 @@ void agreementSection(Page& page, const Context& c) {
                {"Matched", true},
                {"Split", true},
                {"Lumped", true},
+               {"Matched subsets of the reference", false},
                {"Split or lumped subsets of the reference", false}});
     for (const auto& other : against.others) {
       const DovelitionColumn& column = c.placements.dovelitions[other.dovelition];
-      std::string detail;
+      const auto labels = [](const std::vector<std::uint32_t>& subsets,
+                             const DovelitionColumn& of) {
+        std::string text;
+        for (std::size_t p = 0; p < subsets.size(); ++p) {
+          if (p) text += ", ";
+          text += of.subsetLabels[subsets[p]].view();
+        }
+        return text;
+      };
+      std::string matched, detail;
       for (const ReferenceSubset& subset : other.subsets) {
-        if (subset.fate == ReferenceSubset::Fate::Match ||
-            subset.fate == ReferenceSubset::Fate::NotCompared) {
+        const std::string label = ref.subsetLabels[subset.subset].str();
+        using Fate = ReferenceSubset::Fate;
+        if (subset.fate == Fate::NotCompared) continue;
+        if (subset.fate == Fate::Match) {
+          if (!matched.empty()) matched += "; ";
+          matched += label + " as " + labels(subset.parts, column);
           continue;
         }
         if (!detail.empty()) detail += "; ";
-        detail += ref.subsetLabels[subset.subset].str() + " " + fateName(subset.fate) + " into ";
-        for (std::size_t p = 0; p < subset.parts.size(); ++p) {
-          if (p) detail += ", ";
-          detail += column.subsetLabels[subset.parts[p]].str();
-        }
+        detail += label;
+        detail += subset.fate == Fate::Split  ? " split into "
+                  : subset.fate == Fate::Lump ? " lumped into "
+                                              : " split and lumped into ";
+        detail += labels(subset.parts, column);
+        if (!subset.lumpedWith.empty()) detail += " with " + labels(subset.lumpedWith, ref);
       }
       page.raw("<tr>");
       cell(page, column.heading);
@@ -712,7 +727,8 @@ void agreementSection(Page& page, const Context& c) {
       numberCell(page, std::to_string(other.matches));
       numberCell(page, std::to_string(other.splits));
       numberCell(page, std::to_string(other.lumps));
-      cell(page, detail.empty() ? std::string("every subset matched") : detail);
+      cell(page, matched.empty() ? std::string("none") : matched);
+      cell(page, detail.empty() ? std::string("none") : detail);
       page.raw("</tr>");
     }
     closeTable(page);

@@ -119,13 +119,15 @@ TEST(ReportPage, ReferenceSectionTellsSplitsAndLumps) {
   options.reference = "reference";
   const std::string page = pageOf(kSmallStudy, options);
   const std::string against = between(page, "Against the reference reference", "</table>");
-  // finer: 4 compared, {c, d} kept, {a, b} split; coarser lumps both subsets.
+  // finer: 4 compared, {c, d} kept as its 3, {a, b} split; coarser lumps both subsets.
   EXPECT_NE(against.find("<td>finer</td><td class=\"num\">4</td><td class=\"num\">1</td><td "
-                         "class=\"num\">1</td><td class=\"num\">0</td><td>1 split into 1, 2</td>"),
+                         "class=\"num\">1</td><td class=\"num\">0</td><td>2 as 3</td><td>1 split "
+                         "into 1, 2</td>"),
             std::string::npos)
       << against;
   EXPECT_NE(against.find("<td>coarser</td><td class=\"num\">5</td><td class=\"num\">0</td><td "
-                         "class=\"num\">0</td><td class=\"num\">2</td>"),
+                         "class=\"num\">0</td><td class=\"num\">2</td><td>none</td><td>1 lumped "
+                         "into 1 with 2; 2 lumped into 1 with 1</td>"),
             std::string::npos)
       << against;
   // The figure's rows follow the reference's subsets, as `dovel plot --order-by` orders them.
