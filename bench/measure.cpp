@@ -28,6 +28,7 @@
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/consensus.h"
 #include "dovel_parser/tools/picture.h"
+#include "dovel_parser/tools/report.h"
 #include "dovel_parser/tools/table.h"
 #include "dovel_parser/tree/newick.h"
 
@@ -92,8 +93,9 @@ Measurement timed(const std::function<std::size_t()>& work) {
 }
 
 const std::vector<std::string> kOperations = {
-    "read-matricial", "read-xml", "trial", "write-matricial", "write-xml", "json", "expat",
-    "lines",          "idle",     "consensus", "plot",  "plot-tree", "import-table", "import-wide"};
+    "read-matricial", "read-xml",    "trial", "write-matricial", "write-xml", "json",
+    "expat",          "lines",       "idle",  "consensus",       "plot",      "plot-tree",
+    "import-table",   "import-wide", "report"};
 
 // A tree over the study's individuals as Newick text: neighbours in the study's order joined in
 // pairs, level by level, with lengths from a fixed seed, so that the tree is balanced (about 17
@@ -213,6 +215,18 @@ Measurement measureOperation(std::string_view operation, const std::vector<std::
       const PhyloTree tree = readNewick(newick, "tree.nwk").at(0);
       return treePictureSvg(drawTreePicture(placements, tree), placements, tree).size();
     });
+  } else if (operation == "report") {
+    // The report page of the study beside a tree of every individual, from a study read first
+    // with its places: the check, the figure, every index, the consensus. Bytes: the page.
+    static std::optional<ReadStudy> read;
+    ReadOptions options;
+    options.positions = true;
+    read.emplace(dovel::read(Source::file(argument(files, 0, operation)), options));
+    const Placements placements = placeIndividuals(read->dovel.dovelDict());
+    const PhyloTree tree = readNewick(treeOver(placements), "tree.nwk").at(0);
+    ReportOptions report;
+    report.treeFile = "tree.nwk";
+    result = timed([&] { return reportHtml(*read, &tree, report).size(); });
   } else if (operation == "import-table" || operation == "import-wide") {
     // The study as the table that a spreadsheet or R would hold: one column per dovelition (a
     // study of one dovelition gives the two-column table). Written before the timed span, then

@@ -108,9 +108,12 @@ const std::vector<Step> kSteps = {
     {"consensus Matricial: read, consensus, JSON", Runner::Operation, "consensus", Form::Matricial,
      false, false, false, false, true, false},
     // The figures are drawn of studies of a few dovelitions.
-    {"picture", Runner::Operation, "plot", Form::Matricial, false, false, false, false, false, false,
-     kFewColumns},
+    {"picture", Runner::Operation, "plot", Form::Matricial, false, false, false, false, false,
+     false, kFewColumns},
     {"picture beside a tree", Runner::Operation, "plot-tree", Form::Matricial, false, false, false,
+     false, false, false, kFewColumns},
+    // The report page, beside a tree: the page's bytes are its size.
+    {"report page beside a tree", Runner::Operation, "report", Form::Matricial, false, false, false,
      false, false, false, kFewColumns},
     // Other programs' results into a study: the study as a two-column table (the families of one
     // dovelition) and as a wide table of one column per dovelition.

@@ -40,6 +40,7 @@
 #include "dovel_parser/tools/compare.h"
 #include "dovel_parser/tools/consensus.h"
 #include "dovel_parser/tools/picture.h"
+#include "dovel_parser/tools/report.h"
 #include "dovel_parser/tools/table.h"
 #include "dovel_parser/tree/newick.h"
 #include "dovel_parser/tree/tip_match.h"
@@ -506,6 +507,30 @@ std::string titleOf(const Study& study) {
 }
 
 // The figure beside the first tree of a Newick or NEXUS file, as `dovel plot --tree` draws it.
+// The report page of the study as read, beside the tree of `treePath` when given; the study's
+// file (when it was read from one) and the tree are listed in the footer with their digests.
+void writeReportOf(const Study& study, const fs::path& out, const std::optional<fs::path>& treePath,
+                   const std::optional<fs::path>& alignment,
+                   const std::optional<fs::path>& source) {
+  if (alignment) {
+    throw dovel::ValueError(alignment->string() +
+                            ": the barcode gap of an alignment is not part of the report in this "
+                            "version of dovel");
+  }
+  dovel::ReportOptions options;
+  options.program = "dovel for Python";
+  options.command = "dovel.report(study, " + out.string() + ")";
+  py::gil_scoped_release unlocked;
+  if (source) options.files.push_back(dovel::reportFile("study", *source));
+  std::optional<dovel::PhyloTree> tree;
+  if (treePath) {
+    tree = dovel::readFirstTree(*treePath);
+    options.treeFile = treePath->string();
+    options.files.push_back(dovel::reportFile("tree", *treePath));
+  }
+  dovel::writeReportPage(dovel::reportHtml(study.read(), tree ? &*tree : nullptr, options), out);
+}
+
 std::string treePictureOf(const Study& study, const fs::path& treePath, bool ladderize,
                           bool lengths, const std::optional<double>& support,
                           const std::string& match) {
@@ -674,6 +699,8 @@ PYBIND11_MODULE(_dovel, module) {
            py::arg("width") = py::none())
       .def("_tree_picture_svg", &treePictureOf, py::arg("tree"), py::arg("ladderize"),
            py::arg("lengths"), py::arg("support"), py::arg("match"))
+      .def("_report", &writeReportOf, py::arg("path"), py::arg("tree"), py::arg("alignment"),
+           py::arg("source"))
       .def("_with_consensus", &withConsensus, py::arg("min"), py::arg("min_share"), py::arg("of"),
            py::arg("label"))
       .def_property_readonly("_import_report", &Study::importReport);

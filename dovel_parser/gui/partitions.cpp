@@ -38,6 +38,7 @@
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/consensus.h"
 #include "dovel_parser/tree/rooting.h"
+#include "dovel_parser/tools/report.h"
 
 namespace gui {
 
@@ -552,6 +553,10 @@ void PartitionsWindow::draw() {
   save = new QPushButton("&Save picture...");
   save->setObjectName("save");
   connect(save, &QPushButton::clicked, this, &PartitionsWindow::handleSave);
+  report = new QPushButton("Export &Report...");
+  report->setObjectName("exportReport");
+  report->setToolTip("Write the study, its figure, agreement and consensus as one HTML page");
+  connect(report, &QPushButton::clicked, this, &PartitionsWindow::handleExportReport);
 
   auto* controls = new QWidget;
   auto* controlsLayout = new QHBoxLayout(controls);
@@ -567,6 +572,7 @@ void PartitionsWindow::draw() {
   controlsLayout->addWidget(consensusMinimum);
   controlsLayout->addStretch(1);
   controlsLayout->addWidget(save);
+  controlsLayout->addWidget(report);
 
   view = new PictureView;
   view->setObjectName("picture");
@@ -858,6 +864,7 @@ void PartitionsWindow::redraw() {
   consensusMinimum->setSuffix(QString(" of %1").arg(voters));
   consensusMinimum->setEnabled(canAdd);
   save->setEnabled(!svg_.isEmpty());
+  report->setEnabled(study_ != nullptr);
   fit();
 }
 
@@ -979,6 +986,41 @@ void PartitionsWindow::savePicture(const QString& path) const {
   dovel::writeFileAtomically(localPath(path), std::string_view(bytes.constData(), bytes.size()));
 }
 
+void PartitionsWindow::handleExportReport() {
+  if (!study_) return;
+  const QFileInfo input(model_._property_path_input_getter());
+  const QString suggested =
+      QDir(model_._property_work_dir_getter()).filePath(input.completeBaseName() + ".html");
+  QString path =
+      saveFileName(this, app::title + " - Export Report", suggested, "HTML page (*.html *.htm)");
+  if (path.isEmpty()) return;
+  if (QFileInfo(path).suffix().isEmpty()) path += ".html";
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    exportReport(path);
+  } catch (const std::exception& failure) {
+    QApplication::restoreOverrideCursor();
+    onFailure(failure);
+    return;
+  }
+  QApplication::restoreOverrideCursor();
+  status->setText("Report written to " + QDir::toNativeSeparators(path));
+}
+
+void PartitionsWindow::exportReport(const QString& path) const {
+  if (!study_) throw dovel::Error("no study is open to report on");
+  dovel::ReportOptions options;
+  options.program = app::title.toStdString();
+  options.command = "Export Report... of the partitions window";
+  options.files.push_back(
+      dovel::reportFile("study", localPath(model_._property_path_input_getter())));
+  if (tree_) {
+    options.treeFile = localPath(treePath_).string();
+    options.files.push_back(dovel::reportFile("tree", localPath(treePath_)));
+  }
+  dovel::writeReportPage(dovel::reportHtml(*study_, tree_.get(), options), localPath(path));
+}
+
 void PartitionsWindow::handleOpenTree() {
   if (!placements_) return;
   // The folder of the last tree opened, else the study's.
@@ -1009,6 +1051,7 @@ void PartitionsWindow::openTree(const QString& path) {
   rootNote_.clear();
   root->setCurrentIndex(0);
   treeName_ = QFileInfo(path).fileName();
+  treePath_ = path;
   redraw();
   showFindings();
   status->setText(summary());
@@ -1055,6 +1098,7 @@ void PartitionsWindow::closeTree() {
   treeAsRead_.reset();
   rootNote_.clear();
   treeName_.clear();
+  treePath_.clear();
   if (!placements_) return;
   redraw();
   showFindings();

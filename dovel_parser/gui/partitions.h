@@ -7,7 +7,8 @@
 // again, or Ctrl and the wheel); the individuals whose companions change from one dovelition to
 // another are marked beside the rows. "Open Tree..." draws the study beside a phylogenetic tree
 // instead, and "Add consensus" appends the consensus column to the study in the model, an edit that
-// the main window's Save actions then write.
+// the main window's Save actions then write. "Export Report..." writes the page of `dovel report`
+// for the study as shown, with its tree.
 #pragma once
 
 #include <QAction>
@@ -131,6 +132,11 @@ class PartitionsWindow : public QWidget {
   void handleSave();
   // Writes the picture, replacing the file only once it is whole; raises dovel::Error.
   void savePicture(const QString& path) const;
+  // Asks where to export the report page of the study as shown (with its tree) and writes it.
+  void handleExportReport();
+  // Writes the report page of the study as shown, replacing the file only once it is whole;
+  // raises dovel::Error.
+  void exportReport(const QString& path) const;
   // Asks for a tree file and draws the study beside its first tree.
   void handleOpenTree();
   // Reads the first tree of the file and draws the study beside it; raises dovel::Error and then
@@ -169,6 +175,7 @@ class PartitionsWindow : public QWidget {
   // The least number of dovelitions that must hold a consensus subset.
   QSpinBox* consensusMinimum = nullptr;
   QPushButton* save = nullptr;
+  QPushButton* report = nullptr;
   QScrollArea* scroll = nullptr;
   PictureView* view = nullptr;
   QLabel* legend = nullptr;
@@ -218,6 +225,7 @@ class PartitionsWindow : public QWidget {
   QString outgroup_;      // the tips last asked for
   QString treeName_;
   QString treeFolder_;  // the folder of the tree chosen last: the next Open Tree starts there
+  QString treePath_;
   std::optional<dovel::Comparison> comparison_;
   std::size_t unstable_ = 0;
   std::uint64_t generation_ = 0;  // counts the builds, so that a stale one stops

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -828,6 +829,60 @@ class PartitionsTest : public QObject {
     answer.clear();
     window.save->click();
     QCOMPARE(failures.size(), 1);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+  }
+
+  // "Export Report..." writes the page of the study as the window shows it, with the tree drawn
+  // beside it, and names the files it came from with their digests.
+  void exportReportWritesThePageOfTheStudyShown() {
+    const QString trees = QStringLiteral(DOVEL_EXAMPLE_TREES);
+    AppModel model;
+    PartitionsWindow window(model);
+    QVERIFY(!window.report->isEnabled());
+    model.open(QDir(trees).filePath("skinks.dovel"));
+    QVERIFY(window.report->isEnabled());
+    QTemporaryDir folder;
+    QStringList asked;
+    QString answer;
+    window.saveFileName = [&](QWidget*, const QString& caption, const QString& suggested,
+                              const QString& filters) {
+      asked << caption << QFileInfo(suggested).fileName() << filters;
+      return answer;
+    };
+    window.openFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+      return QDir(trees).filePath("skinks.nwk");
+    };
+    QStringList failures;
+    window.onFailure = [&](const std::exception& failure) { failures << failure.what(); };
+
+    answer = folder.filePath("plain");  // no extension: .html
+    window.report->click();
+    QCOMPARE(asked, QStringList({"DovelParser - Export Report", "skinks.html",
+                                 "HTML page (*.html *.htm)"}));
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join("\n")));
+    const QByteArray plain = model_support::readBytes(folder.filePath("plain.html"));
+    QVERIFY(plain.startsWith("<!DOCTYPE html>"));
+    QVERIFY(plain.contains("<h1>Skinks of the coastal dunes</h1>"));
+    QVERIFY(!plain.contains("data-clades=\"2\""));  // no tree yet: no clade check
+    QFile study(QDir(trees).filePath("skinks.dovel"));
+    QVERIFY(study.open(QIODevice::ReadOnly));
+    const QByteArray digest =
+        QCryptographicHash::hash(study.readAll(), QCryptographicHash::Sha256).toHex();
+    QVERIFY(plain.contains("<code>" + digest + "</code>"));
+
+    window.openTreeButton->click();
+    QVERIFY(window.tree());
+    answer = folder.filePath("tree.html");
+    window.report->click();
+    const QByteArray withTree = model_support::readBytes(folder.filePath("tree.html"));
+    QVERIFY(withTree.contains("skinks.nwk (30 tips)"));
+    QVERIFY(withTree.contains("data-clades=\"2\""));
+
+    // A folder that is not there: the failure is shown and nothing is written.
+    answer = folder.filePath("nowhere/report.html");
+    window.report->click();
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures.first().contains("nowhere/report.html"), qPrintable(failures.first()));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 2);
   }
 };

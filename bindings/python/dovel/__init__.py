@@ -39,7 +39,7 @@ __all__ = [
     "Error", "FileError", "FileNotFound", "FilePermissionDenied", "FileIsAFolder",
     "FileNotAFolder", "FormatError", "InvalidValueError", "NotFoundError",
     "Finding", "Study", "read", "read_text", "import_files", "check", "compare", "plot",
-    "examples", "__version__",
+    "examples", "report", "__version__",
 ]
 
 # Names of earlier versions that shadowed built-in exceptions; still there, deprecated.
@@ -94,6 +94,7 @@ class Study:
 
     def __init__(self, study):
         self._study = study
+        self._source = None
 
     @property
     def name(self) -> str:
@@ -316,7 +317,7 @@ def read(path, form: Optional[str] = None) -> Study:
     >>> print(study)
     """
     try:
-        return Study(_dovel._read(path, form))
+        study = Study(_dovel._read(path, form))
     except FormatError as error:
         layout = _dovel._import_layout(path) if form is None else None
         if layout is None:
@@ -325,6 +326,8 @@ def read(path, form: Optional[str] = None) -> Study:
                            f"({layout}): read it with dovel.import_files({str(path)!r})")
         hint.file, hint.line, hint.column = error.file, error.line, error.column
         raise hint from error
+    study._source = path  # the file the report's footer lists
+    return study
 
 
 def read_text(text: str, name: str = "<text>", form: Optional[str] = None) -> Study:
@@ -470,3 +473,13 @@ def plot(study: Study, path=None, tree=None, order_by: Optional[str] = None,
             raise ValueError(f"the picture is drawn as SVG: name {str(path)!r} .svg")
         _dovel._write_file(path, svg.encode("utf-8"))
     return svg
+
+
+def report(study: Study, path, tree=None, alignment=None) -> None:
+    """Writes the report page of ``dovel report``: the whole study as one self-contained HTML
+    page (the check, a summary per dovelition, the figure, the agreement, the consensus and the
+    files it came from with their SHA-256 digests), replacing ``path`` only once complete.
+    With ``tree`` (a Newick or NEXUS file), the figure has the tree beside it and the subsets are
+    held against its clades. ``alignment`` (a barcode gap section) is not available yet and
+    raises ValueError."""
+    study._study._report(path, tree, alignment, study._source)

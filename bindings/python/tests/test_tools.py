@@ -81,3 +81,37 @@ def test_plot_beside_a_tree_is_the_figure_of_the_command_line(tmp_path, cli):
         dovel.plot(study, tree=TREES / "skinks.nwk", match="roughly")
     with pytest.raises(dovel.FileError):
         dovel.plot(study, tree=tmp_path / "none.nwk")
+
+
+def test_report_is_the_page_of_the_command_line(tmp_path, cli):
+    import hashlib
+    study = dovel.read(TREES / "skinks.dovel")
+    out = tmp_path / "skinks.html"
+    assert dovel.report(study, out, tree=TREES / "skinks.nwk") is None
+    cli("report", TREES / "skinks.dovel", "--tree", TREES / "skinks.nwk", "-o", tmp_path / "cli.html")
+    page = out.read_text(encoding="utf-8")
+    command_line = (tmp_path / "cli.html").read_text(encoding="utf-8")
+    # The same body up to the footer, which tells how each was made.
+    def body(text):
+        return text.split("<body>")[1].split("<footer")[0]
+    assert body(page) == body(command_line)
+    footer = page.split("<footer")[1]
+    for path in (TREES / "skinks.dovel", TREES / "skinks.nwk"):
+        assert hashlib.sha256(path.read_bytes()).hexdigest() in footer
+    assert "dovel for Python" in footer
+
+
+def test_report_failures_write_nothing(tmp_path):
+    study = dovel.read(TREES / "skinks.dovel")
+    out = tmp_path / "page.html"
+    with pytest.raises(dovel.FileError, match="none.nwk"):
+        dovel.report(study, out, tree=tmp_path / "none.nwk")
+    with pytest.raises(dovel.ValueError, match="seqs.fasta"):
+        dovel.report(study, out, alignment=tmp_path / "seqs.fasta")
+    (tmp_path / "strangers.nwk").write_text("(x,(y,z));")
+    with pytest.raises(dovel.FormatError, match="strangers.nwk"):
+        dovel.report(study, out, tree=tmp_path / "strangers.nwk")
+    assert list(tmp_path.iterdir()) == [tmp_path / "strangers.nwk"]
+    # A study read from a text has no file to list; the page is written all the same.
+    dovel.report(dovel.read_text((TREES / "skinks.dovel").read_text(), "skinks.dovel"), out)
+    assert "<td>study</td>" not in out.read_text(encoding="utf-8").split("<footer")[1]

@@ -40,6 +40,7 @@
 #include "dovel_parser/tools/picture.h"
 #include "dovel_parser/tree/newick.h"
 #include "dovel_parser/tree/tip_match.h"
+#include "dovel_parser/tools/report.h"
 
 namespace {
 
@@ -952,6 +953,40 @@ SEXP dovel_write_text(SEXP pathSexp, SEXP textSexp) {
     dovel::writeFileAtomically(path, text);
     return R_NilValue;
   });
+SEXP dovel_study_report(SEXP studySexp, SEXP pathSexp, SEXP treeSexp, SEXP alignmentSexp) {
+  BEGIN_RCPP
+  const ReadStudy& study = studyOf(studySexp);
+  const std::string path = Rcpp::as<std::string>(pathSexp);
+  const std::optional<std::string> tree = optionalString(treeSexp);
+  const std::optional<std::string> alignment = optionalString(alignmentSexp);
+  return guarded(
+      alignment ? *alignment
+      : tree    ? *tree
+                : study.name,
+      [&]() -> SEXP {
+        if (alignment) {
+          throw dovel::ValueError(*alignment +
+                                  ": the barcode gap of an alignment is not part of the report in "
+                                  "this version of dovel");
+        }
+        dovel::ReportOptions options;
+        options.program = "dovel for R";
+        options.command = "study_report(study, \"" + path + "\")";
+        // The file the study was read from, while it is there to be fingerprinted.
+        std::error_code error;
+        if (std::filesystem::is_regular_file(study.name, error)) {
+          options.files.push_back(dovel::reportFile("study", study.name));
+        }
+        std::optional<dovel::PhyloTree> phylogeny;
+        if (tree) {
+          phylogeny = dovel::readFirstTree(*tree);
+          options.treeFile = *tree;
+          options.files.push_back(dovel::reportFile("tree", *tree));
+        }
+        dovel::writeReportPage(dovel::reportHtml(study, phylogeny ? &*phylogeny : nullptr, options),
+                               path);
+        return R_NilValue;
+      });
   END_RCPP
 }
 
@@ -970,6 +1005,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"dovel_individual_stability", reinterpret_cast<DL_FUNC>(&dovel_individual_stability), 1},
     {"dovel_study_picture", reinterpret_cast<DL_FUNC>(&dovel_study_picture), 5},
     {"dovel_write_text", reinterpret_cast<DL_FUNC>(&dovel_write_text), 2},
+    {"dovel_study_report", reinterpret_cast<DL_FUNC>(&dovel_study_report), 4},
     {nullptr, nullptr, 0},
 };
 
