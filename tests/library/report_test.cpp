@@ -174,9 +174,9 @@ TEST(ReportPage, FigureHasOneBlockPerSubsetAndColumnLinkedByMemberSet) {
   const std::string skinks = readWholeFile(kTrees / "skinks.dovel");
   const PhyloTree tree = readFirstTree(kTrees / "skinks.nwk");
   const std::string withTree = pageOf(skinks, {}, &tree);
-  EXPECT_EQ(occurrences(withTree, "<path class=\"blk\""), 3u + 5 + 6 + 4 + 4 + 4);
-  // The same members in several columns share one set: morphology's 3, mtDNA's 5 and the
-  // consensus's 4 hold SK24 to SK30; morphology's 1 is no other column's subset.
+  EXPECT_EQ(occurrences(withTree, "<path class=\"blk\""), 3u + 5 + 6 + 4 + 4 + 3);
+  // The same members in several columns share one set: morphology's 3 and mtDNA's 5 hold SK24
+  // to SK30, and the consensus's 1 is mtDNA's 1; morphology's 1 is no other column's subset.
   const auto setOf = [&](int column, const char* subset) {
     const std::size_t at =
         withTree.find("data-col=\"" + std::to_string(column) + "\" data-subset=\"" + subset + "\"");
@@ -184,7 +184,7 @@ TEST(ReportPage, FigureHasOneBlockPerSubsetAndColumnLinkedByMemberSet) {
     return withTree.substr(set, at - set);
   };
   EXPECT_EQ(setOf(0, "3"), setOf(1, "5"));
-  EXPECT_EQ(setOf(0, "3"), setOf(5, "4"));
+  EXPECT_EQ(setOf(1, "1"), setOf(5, "1"));
   for (int column = 1; column < 6; ++column) {
     for (const char* subset : {"1", "2", "3", "4", "5", "6"}) {
       if (withTree.find("data-col=\"" + std::to_string(column) + "\" data-subset=\"" + subset) ==

@@ -481,5 +481,9 @@ def report(study: Study, path, tree=None, alignment=None) -> None:
     files it came from with their SHA-256 digests), replacing ``path`` only once complete.
     With ``tree`` (a Newick or NEXUS file), the figure has the tree beside it and the subsets are
     held against its clades. ``alignment`` (a barcode gap section) is not available yet and
-    raises ValueError."""
+    raises InvalidValueError.
+
+    >>> frogs = dovel.read(dovel.examples()["frogs.dovel"])
+    >>> dovel.report(frogs, "frogs.html", tree=dovel.examples()["frogs.nwk"])
+    """
     study._study._report(path, tree, alignment, study._source)

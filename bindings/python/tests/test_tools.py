@@ -106,7 +106,7 @@ def test_report_failures_write_nothing(tmp_path):
     out = tmp_path / "page.html"
     with pytest.raises(dovel.FileError, match="none.nwk"):
         dovel.report(study, out, tree=tmp_path / "none.nwk")
-    with pytest.raises(dovel.ValueError, match="seqs.fasta"):
+    with pytest.raises(dovel.InvalidValueError, match="seqs.fasta"):
         dovel.report(study, out, alignment=tmp_path / "seqs.fasta")
     (tmp_path / "strangers.nwk").write_text("(x,(y,z));")
     with pytest.raises(dovel.FormatError, match="strangers.nwk"):

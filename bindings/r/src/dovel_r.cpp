@@ -953,6 +953,10 @@ SEXP dovel_write_text(SEXP pathSexp, SEXP textSexp) {
     dovel::writeFileAtomically(path, text);
     return R_NilValue;
   });
+  END_RCPP
+}
+
+// The page of `dovel report` for the study, beside the first tree of a file when one is named.
 SEXP dovel_study_report(SEXP studySexp, SEXP pathSexp, SEXP treeSexp, SEXP alignmentSexp) {
   BEGIN_RCPP
   const ReadStudy& study = studyOf(studySexp);
