@@ -1,0 +1,577 @@
+// GMYC with a single threshold: the public Geophagus tree against the established R
+// implementation's result on it, generated trees whose species are plain to see, the trees it must
+// refuse, and the optimiser it is fitted with.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
+#include "dovel_parser/base/number_text.h"
+#include "dovel_parser/delimit/gmyc.h"
+#include "dovel_parser/delimit/method.h"
+#include "dovel_parser/delimit/optimise.h"
+#include "dovel_parser/tree/newick.h"
+#include "tests/library/error_message.h"
+
+namespace dovel::delimit {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGeophagus = fs::path(DOVEL_DELIMIT_DATA) / "geophagus";
+
+// ---- The reference result, read from its JSON file ----
+
+// Just enough JSON for the reference files: objects, arrays, strings without escapes beyond \" and
+// \\, numbers and literals, each value kept as its text (strings without their quotes).
+struct Json {
+  std::string text;  // a string's or a number's text
+  std::vector<Json> items;
+  std::map<std::string, Json> fields;
+
+  const Json& operator[](const std::string& key) const {
+    const auto found = fields.find(key);
+    if (found == fields.end()) throw std::runtime_error("the reference has no field " + key);
+    return found->second;
+  }
+  double number() const { return parseReal(text); }
+};
+
+class JsonReader {
+ public:
+  explicit JsonReader(std::string_view text) : text_(text) {}
+  Json value() {
+    skip();
+    Json json;
+    if (at_ >= text_.size()) throw std::runtime_error("JSON ends early");
+    const char c = text_[at_];
+    if (c == '{') {
+      ++at_;
+      for (skip(); peek() != '}'; skip()) {
+        const std::string key = value().text;
+        expect(':');
+        json.fields[key] = value();
+        skip();
+        if (peek() == ',') ++at_;
+      }
+      ++at_;
+    } else if (c == '[') {
+      ++at_;
+      for (skip(); peek() != ']'; skip()) {
+        json.items.push_back(value());
+        skip();
+        if (peek() == ',') ++at_;
+      }
+      ++at_;
+    } else if (c == '"') {
+      for (++at_; text_.at(at_) != '"'; ++at_) {
+        if (text_[at_] == '\\') ++at_;
+        json.text += text_.at(at_);
+      }
+      ++at_;
+    } else {
+      while (at_ < text_.size() && std::string_view(",]} \n\t\r").find(text_[at_]) == npos) {
+        json.text += text_[at_++];
+      }
+    }
+    return json;
+  }
+
+ private:
+  static constexpr std::size_t npos = std::string_view::npos;
+  void skip() {
+    while (at_ < text_.size() && std::string_view(" \n\t\r").find(text_[at_]) != npos) ++at_;
+  }
+  char peek() const { return at_ < text_.size() ? text_[at_] : '\0'; }
+  void expect(char c) {
+    skip();
+    if (peek() != c) throw std::runtime_error(std::string("JSON lacks a ") + c);
+    ++at_;
+  }
+  std::string_view text_;
+  std::size_t at_ = 0;
+};
+
+const Json& reference() {
+  static const Json json = [] {
+    const std::string text = readWholeFile(kGeophagus / "gmyc_single.json");
+    return JsonReader(text).value();
+  }();
+  return json;
+}
+
+const PhyloTree& geophagusTree() {
+  static const PhyloTree tree = readFirstTree(kGeophagus / "coi.beast.tre");
+  return tree;
+}
+
+const GmycFit& geophagusFit() {
+  static const GmycFit fit = fitGmyc(geophagusTree(), "coi.beast.tre");
+  return fit;
+}
+
+double relative(double actual, double expected) {
+  return std::fabs(actual - expected) / std::fabs(expected);
+}
+
+using MemberSets = std::set<std::set<std::string>>;
+
+MemberSets speciesOf(const PhyloTree& tree, const GmycFit& fit) {
+  MemberSets sets;
+  for (const auto& species : fit.species) {
+    std::set<std::string> members;
+    for (const std::uint32_t tip : species) members.insert(tree.nodes[tip].label);
+    sets.insert(members);
+  }
+  return sets;
+}
+
+// "18-20" as the reference prints a range.
+std::string rangeText(std::size_t low, std::size_t high) {
+  return std::to_string(low) + "-" + std::to_string(high);
+}
+
+// ---- The public tree ----
+
+TEST(GmycReference, LikelihoodsAndTestAgreeWithTheEstablishedImplementation) {
+  const Json& full = reference()["scores_full"];
+  const GmycFit& fit = geophagusFit();
+  const GmycModel& best = fit.models[fit.best];
+  EXPECT_LT(relative(fit.nullLogLikelihood, full["lik_null"].number()), 1e-6);
+  EXPECT_LT(relative(best.logLikelihood, full["lik_gmyc"].number()), 1e-6);
+  EXPECT_LT(relative(fit.likelihoodRatio, full["LR"].number()), 1e-5);
+  EXPECT_LT(relative(fit.pValue, full["pvalue"].number()), 1e-4);
+  // The chi-squared tail with 2 degrees of freedom, as R's pchisq gives it.
+  EXPECT_NEAR(fit.pValue, std::exp(-fit.likelihoodRatio / 2), 1e-300);
+}
+
+TEST(GmycReference, ThresholdCountsAndRangesAreTheEstablishedOnes) {
+  const Json& json = reference();
+  const Json& printed = json["scores_as_printed"];
+  const GmycFit& fit = geophagusFit();
+  const GmycModel& best = fit.models[fit.best];
+  // The threshold is a branching time of the tree, so it is the same number, not a near one.
+  EXPECT_LT(relative(-best.time, json["scores_full"]["threshold_time"].number()), 1e-12);
+  EXPECT_EQ(std::to_string(best.clusters), printed["n_clusters"].text);
+  EXPECT_EQ(std::to_string(best.entities), printed["n_entities"].text);
+  EXPECT_EQ(rangeText(fit.clustersLow, fit.clustersHigh), printed["clusters_ci"].text);
+  EXPECT_EQ(rangeText(fit.entitiesLow, fit.entitiesHigh), printed["entities_ci"].text);
+  EXPECT_EQ(std::to_string(fit.models.size()), json["n_models_evaluated"].text);
+}
+
+TEST(GmycReference, SpeciesAreTheEstablishedMemberSets) {
+  MemberSets expected;
+  for (const Json& subset : reference()["subsets"].items) {
+    std::set<std::string> members;
+    for (const Json& member : subset.items) members.insert(member.text);
+    expected.insert(members);
+  }
+  EXPECT_EQ(speciesOf(geophagusTree(), geophagusFit()), expected);
+}
+
+// The model itself, apart from any search: at the established implementation's threshold and
+// exponents the likelihoods are its likelihoods, for the null model (the threshold at the root)
+// and for the mixed one.
+TEST(GmycReference, TheLikelihoodAtTheEstablishedExponentsIsTheirs) {
+  const Json& full = reference()["scores_full"];
+  const PhyloTree& tree = geophagusTree();
+  const double root = branchingTimes(tree).front();
+  const GmycModel null =
+      evaluateGmyc(tree, "coi.beast.tre", root, 0.0, full["null_p_div"].number());
+  EXPECT_EQ(null.entities, 1u);
+  EXPECT_LT(relative(null.logLikelihood, full["lik_null"].number()), 1e-11);
+  EXPECT_LT(relative(null.lambdaCoal, full["null_lambda_div"].number()), 1e-6);
+  const GmycModel mixed = evaluateGmyc(tree, "coi.beast.tre", -full["threshold_time"].number(),
+                                       full["p_div"].number(), full["p_coal"].number());
+  EXPECT_EQ(mixed.entities, 20u);
+  EXPECT_LT(relative(mixed.logLikelihood, full["lik_gmyc"].number()), 1e-11);
+  EXPECT_LT(relative(mixed.lambdaCoal, full["lambda_coal"].number()), 1e-5);
+}
+
+// The rates and exponents where the likelihood is flat at its top: the established implementation
+// stops its search a little short of it (its likelihood is 1e-5 below ours), and the rate of
+// speciation it reports goes with an exponent of 1.60279, a point of its search a little away
+// from the exponent it reports. The exponent of speciation and its rate therefore agree to a few
+// parts in a thousand, the others closer.
+TEST(GmycReference, ParametersAgreeWithTheEstablishedOnes) {
+  const Json& full = reference()["scores_full"];
+  const GmycFit& fit = geophagusFit();
+  const GmycModel& best = fit.models[fit.best];
+  EXPECT_LT(relative(best.lambdaCoal, full["lambda_coal"].number()), 1e-4);
+  EXPECT_NEAR(best.pCoal, full["p_coal"].number(), 1e-4);
+  EXPECT_LT(relative(best.pDiv, full["p_div"].number()), 1e-3);
+  EXPECT_LT(relative(best.lambdaDiv, full["lambda_div"].number()), 2e-3);
+  EXPECT_LT(relative(fit.nullLambda, full["null_lambda_div"].number()), 1e-4);
+  EXPECT_LT(relative(fit.nullP, full["null_p_div"].number()), 1e-4);
+  // Our search is at least as high as theirs.
+  EXPECT_GE(best.logLikelihood, full["lik_gmyc"].number() - 1e-9);
+}
+
+// Branching times as ape's branching.times gives them on the same tree, read from Rscript.
+TEST(GmycReference, BranchingTimesAreApes) {
+  const std::string command =
+      "Rscript -e 'suppressMessages(library(ape)); tr <- read.nexus(\"" +
+      (kGeophagus / "coi.beast.tre").string() +
+      "\"); cat(sprintf(\"%.17g\", sort(branching.times(tr), decreasing = TRUE)), sep = \"\\n\")'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::vector<double> expected;
+  char line[128];
+  while (std::fgets(line, sizeof line, pipe)) expected.push_back(std::strtod(line, nullptr));
+  ASSERT_EQ(::pclose(pipe), 0) << "Rscript with ape is needed: " << command;
+
+  const PhyloTree& tree = geophagusTree();
+  const std::vector<double> ages = branchingTimes(tree);
+  std::vector<double> internal;
+  for (std::uint32_t node = 0; node < tree.nodes.size(); ++node) {
+    if (!tree.nodes[node].isTip()) internal.push_back(ages[node]);
+  }
+  std::sort(internal.rbegin(), internal.rend());
+  ASSERT_EQ(internal.size(), expected.size());
+  for (std::size_t k = 0; k < internal.size(); ++k) {
+    EXPECT_NEAR(internal[k], expected[k], 1e-12 * expected.front()) << "branching " << k;
+  }
+}
+
+TEST(GmycReference, TheMethodTableRunsItAsTheDelimitCommandWill) {
+  const Method* method = methodNamed("gmyc");
+  ASSERT_NE(method, nullptr);
+  EXPECT_EQ(method->input, MethodInput::Tree);
+  MethodInputs inputs;
+  inputs.name = "coi.beast.tre";
+  inputs.tree = &geophagusTree();
+  const MethodResult result = method->run(inputs, Settings());
+
+  const ImportedPartition& partition = result.partition;
+  EXPECT_EQ(partition.name, "gmyc");
+  EXPECT_EQ(partition.scoreType, "GMYC log-likelihood");
+  ASSERT_TRUE(partition.score);
+  EXPECT_LT(relative(*partition.score, reference()["scores_full"]["lik_gmyc"].number()), 1e-6);
+  // Groups "1", "2", … in the order of their first specimen in the tree, each specimen once.
+  const std::vector<std::uint32_t> tips = geophagusTree().tips();
+  std::vector<std::string> tipOrder;
+  for (const std::uint32_t tip : tips) tipOrder.push_back(geophagusTree().nodes[tip].label);
+  ASSERT_EQ(partition.groups.size(), reference()["subsets"].items.size());
+  std::size_t lastFirst = 0;
+  std::set<std::uint32_t> seen;
+  for (std::size_t g = 0; g < partition.groups.size(); ++g) {
+    const ImportedGroup& group = partition.groups[g];
+    EXPECT_EQ(group.label, std::to_string(g + 1));
+    ASSERT_FALSE(group.members.empty());
+    const std::size_t first = group.members.front().index;
+    if (g > 0) {
+      EXPECT_GT(first, lastFirst);
+    }
+    lastFirst = first;
+    for (const ImportedMember& member : group.members) {
+      EXPECT_EQ(member.id, tipOrder.at(member.index));
+      EXPECT_TRUE(seen.insert(member.index).second) << member.id;
+    }
+  }
+  EXPECT_EQ(seen.size(), tips.size());
+
+  const Map& report = result.report;
+  ASSERT_NE(report.find("method"), nullptr);
+  EXPECT_EQ(report.at("method").asText(), "gmyc");
+  EXPECT_EQ(report.at("settings").asMap().at("interval").asText(), "0.0,5.0");
+  EXPECT_EQ(report.at("clusters").asInteger(), 19);
+  EXPECT_EQ(report.at("entities within 2 log-likelihood units").asMap().at("high").asInteger(), 24);
+  EXPECT_LT(relative(report.at("threshold time").asReal(),
+                     reference()["scores_full"]["threshold_time"].number()),
+            1e-12);
+}
+
+// The replicate support runs the method on several trees at once: every run is its own.
+TEST(GmycReference, RunsOnSeveralThreadsAtOnceGiveTheSameResult) {
+  const Method* method = methodNamed("gmyc");
+  ASSERT_NE(method, nullptr);
+  MethodInputs inputs;
+  inputs.name = "coi.beast.tre";
+  inputs.tree = &geophagusTree();
+  std::vector<double> scores(4);
+  std::vector<std::size_t> groups(4);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < scores.size(); ++t) {
+    threads.emplace_back([&, t] {
+      const MethodResult result = method->run(inputs, Settings());
+      scores[t] = *result.partition.score;
+      groups[t] = result.partition.groups.size();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < scores.size(); ++t) {
+    EXPECT_EQ(scores[t], geophagusFit().models[geophagusFit().best].logLikelihood);
+    EXPECT_EQ(groups[t], geophagusFit().species.size());
+  }
+}
+
+// ---- Generated trees ----
+
+// An ultrametric tree whose species are plain: a random species tree whose speciations lie
+// between `speciationFrom` and the root at `height`, and in each species a random coalescent tree
+// of its specimens whose branchings are all younger than `coalescenceTo`.
+struct Generated {
+  std::string newick;
+  MemberSets species;
+};
+
+Generated generateTree(unsigned seed, const std::vector<std::size_t>& sizes, double height,
+                       double speciationFrom, double coalescenceTo) {
+  std::mt19937_64 random(seed);
+  auto uniform = [&](double low, double high) {
+    return low + (high - low) * (static_cast<double>(random() >> 11) * 0x1.0p-53);
+  };
+  struct Clade {
+    std::string text;
+    double age;
+  };
+  // Joins random pairs of clades at the given ages, youngest first, until one is left.
+  auto join = [&](std::vector<Clade> clades, std::vector<double> ages) {
+    std::sort(ages.begin(), ages.end());
+    for (const double age : ages) {
+      const std::size_t a = random() % clades.size();
+      std::size_t b = random() % (clades.size() - 1);
+      if (b >= a) ++b;
+      char left[32];
+      char right[32];
+      std::snprintf(left, sizeof left, ":%.17g", age - clades[a].age);
+      std::snprintf(right, sizeof right, ":%.17g", age - clades[b].age);
+      Clade joined{"(" + clades[a].text + left + "," + clades[b].text + right + ")", age};
+      clades[a] = joined;
+      clades.erase(clades.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+    return clades.front();
+  };
+  Generated generated;
+  std::vector<Clade> species;
+  std::size_t specimen = 0;
+  for (std::size_t s = 0; s < sizes.size(); ++s) {
+    std::vector<Clade> tips;
+    std::set<std::string> members;
+    for (std::size_t i = 0; i < sizes[s]; ++i) {
+      const std::string label = "s" + std::to_string(s) + "t" + std::to_string(specimen++);
+      tips.push_back(Clade{label, 0.0});
+      members.insert(label);
+    }
+    std::vector<double> ages;
+    for (std::size_t i = 1; i < sizes[s]; ++i) ages.push_back(uniform(0.05, 1.0) * coalescenceTo);
+    species.push_back(join(tips, ages));
+    generated.species.insert(members);
+  }
+  std::vector<double> ages;
+  for (std::size_t i = 2; i < sizes.size(); ++i) ages.push_back(uniform(speciationFrom, height));
+  ages.push_back(height);
+  generated.newick = join(species, ages).text + ";";
+  return generated;
+}
+
+struct GeneratedCase {
+  const char* what;
+  unsigned seed;
+  std::vector<std::size_t> sizes;
+};
+
+class GmycGenerated : public ::testing::TestWithParam<GeneratedCase> {};
+
+TEST_P(GmycGenerated, FindsThePlainSpecies) {
+  const GeneratedCase& c = GetParam();
+  const Generated generated = generateTree(c.seed, c.sizes, 10.0, 1.0, 0.05);
+  const PhyloTree tree = readNewick(generated.newick, "generated.nwk").front();
+  const GmycFit fit = fitGmyc(tree, "generated.nwk");
+  const GmycModel& best = fit.models[fit.best];
+  EXPECT_EQ(speciesOf(tree, fit), generated.species);
+  const std::size_t singletons =
+      static_cast<std::size_t>(std::count(c.sizes.begin(), c.sizes.end(), std::size_t{1}));
+  EXPECT_EQ(best.entities, c.sizes.size());
+  EXPECT_EQ(best.clusters, c.sizes.size() - singletons);
+  // The threshold is the oldest coalescence, below every speciation.
+  EXPECT_LT(best.time, 0.05);
+  EXPECT_GE(best.logLikelihood, fit.nullLogLikelihood);
+  EXPECT_LT(fit.pValue, 0.001);
+  EXPECT_LE(fit.entitiesLow, best.entities);
+  EXPECT_GE(fit.entitiesHigh, best.entities);
+  EXPECT_EQ(fit.models.size(), tree.tips().size() - 1);
+  for (const GmycModel& model : fit.models) {
+    EXPECT_GE(model.pCoal, 0.0);
+    EXPECT_LE(model.pCoal, 5.0);
+    EXPECT_GE(model.pDiv, 0.0);
+    EXPECT_LE(model.pDiv, 5.0);
+    EXPECT_LE(model.logLikelihood, best.logLikelihood);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, GmycGenerated,
+    ::testing::Values(GeneratedCase{"EightSpeciesOfFive", 1, {5, 5, 5, 5, 5, 5, 5, 5}},
+                      GeneratedCase{"UnevenSpecies", 2, {12, 3, 7, 2, 9, 4, 15, 6, 3, 8}},
+                      GeneratedCase{"WithSingletons", 3, {6, 1, 8, 1, 5, 7, 1, 9, 4, 6}},
+                      GeneratedCase{"ManySpecies", 4, std::vector<std::size_t>(40, 6)}),
+    [](const ::testing::TestParamInfo<GeneratedCase>& info) { return info.param.what; });
+
+// The same tree with its exponents held in a narrower interval: every fitted exponent stays in
+// it, and the likelihood cannot rise above the free fit's.
+TEST(GmycSettings, ExponentsStayWithinTheInterval) {
+  const Generated generated = generateTree(2, {12, 3, 7, 2, 9, 4, 15, 6, 3, 8}, 10.0, 1.0, 0.05);
+  const PhyloTree tree = readNewick(generated.newick, "generated.nwk").front();
+  const GmycFit free = fitGmyc(tree, "generated.nwk");
+  GmycSettings narrow;
+  narrow.pLow = 0.5;
+  narrow.pHigh = 0.75;
+  const GmycFit held = fitGmyc(tree, "generated.nwk", narrow);
+  for (const GmycModel& model : held.models) {
+    EXPECT_GE(model.pCoal, 0.5);
+    EXPECT_LE(model.pCoal, 0.75);
+    if (model.lambdaDiv > 0) {
+      EXPECT_GE(model.pDiv, 0.5);
+      EXPECT_LE(model.pDiv, 0.75);
+    }
+  }
+  EXPECT_LE(held.models[held.best].logLikelihood, free.models[free.best].logLikelihood + 1e-9);
+}
+
+TEST(GmycSettings, TheMethodReadsItsOptions) {
+  const Method* method = methodNamed("gmyc");
+  ASSERT_NE(method, nullptr);
+  const PhyloTree tree = readNewick("((A:1,B:1):2,(C:0.5,D:0.5):2.5);", "t.nwk").front();
+  MethodInputs inputs;
+  inputs.name = "t.nwk";
+  inputs.tree = &tree;
+  struct Case {
+    const char* interval;
+    const char* message;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"5,0",
+            "the interval of the scaling exponents is two numbers A,B with A below B, not "
+            "\"5,0\""},
+           {"1",
+            "the interval of the scaling exponents is two numbers A,B with A below B, not "
+            "\"1\""},
+           {"a,b",
+            "the interval of the scaling exponents is two numbers A,B with A below B, not "
+            "\"a,b\""},
+       }) {
+    Settings settings;
+    settings.set("interval", c.interval);
+    EXPECT_THROW_MSG(method->run(inputs, settings), ValueError, c.message);
+  }
+  Settings settings;
+  settings.set("ultrametric-tolerance", "-1");
+  EXPECT_THROW_MSG(method->run(inputs, settings), ValueError,
+                   "the ultrametric tolerance is a number of 0 or more, not \"-1\"");
+
+  // A tolerance wide enough takes a tree that the default refuses.
+  const PhyloTree uneven = readNewick("((A:1,B:1.001):2,(C:0.5,D:0.5):2.5);", "u.nwk").front();
+  inputs.tree = &uneven;
+  EXPECT_THROW(method->run(inputs, Settings()), FormatError);
+  settings.set("ultrametric-tolerance", "0.01");
+  EXPECT_EQ(method->run(inputs, settings).partition.placed(), 4u);
+}
+
+// ---- Trees refused ----
+
+struct RefusedCase {
+  const char* what;
+  const char* newick;
+  const char* message;
+};
+
+class GmycRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(GmycRefused, NamesTheFileAndTheNode) {
+  const RefusedCase& c = GetParam();
+  const PhyloTree tree = readNewick(c.newick, "tree.nwk").front();
+  EXPECT_THROW_MSG(fitGmyc(tree, "tree.nwk"), FormatError, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, GmycRefused,
+    ::testing::Values(
+        RefusedCase{"TwoTips", "(A:1,B:1);",
+                    "tree.nwk: GMYC needs a tree of at least 3 tips, and this one has 2"},
+        RefusedCase{"NoLengths", "((A,B),C);",
+                    "tree.nwk: the branch above the node joining \"A\" and \"B\" has no length; "
+                    "GMYC needs a tree with branch lengths"},
+        RefusedCase{"OneTipWithoutLength", "((A:1,B:1):1,C);",
+                    "tree.nwk: the branch above tip \"C\" has no length; GMYC needs a tree with "
+                    "branch lengths"},
+        RefusedCase{"NegativeLength", "((A:1,B:1):-1,C:0);",
+                    "tree.nwk: the branch above the node joining \"A\" and \"B\" has the length "
+                    "-1; GMYC needs lengths of 0 or more"},
+        RefusedCase{"Polytomy", "((A:1,B:1,C:1):1,D:2);",
+                    "tree.nwk: GMYC needs a rooted binary tree, but the node joining \"A\", \"B\" "
+                    "and \"C\" has 3 children"},
+        RefusedCase{"WidePolytomy", "((A:1,B:1,C:1,D:1,E:1):1,F:2);",
+                    "tree.nwk: GMYC needs a rooted binary tree, but the node joining \"A\", \"B\", "
+                    "\"C\" and 2 more has 5 children"},
+        RefusedCase{"Unrooted", "((A:1,B:1):1,C:2,D:2);",
+                    "tree.nwk: GMYC needs a rooted binary tree, but the root (joining \"A\", "
+                    "\"C\" and \"D\") has 3 children (the tree is unrooted)"},
+        RefusedCase{"LabelledNodeOfOneChild", "(((A:1)X:1,B:2):1,C:3);",
+                    "tree.nwk: GMYC needs a rooted binary tree, but node \"X\" has 1 child"},
+        RefusedCase{"NotUltrametric", "((A:1,B:1):1,(C:1,D:1.5):1);",
+                    "tree.nwk: GMYC needs an ultrametric tree, but tip \"A\" is 2 from the root "
+                    "and tip \"D\" 2.5, a relative difference of 0.2 above the tolerance 1e-06"},
+        RefusedCase{"BranchingAtThePresent", "((A:0,B:0):1,C:1);",
+                    "tree.nwk: the node joining \"A\" and \"B\" branches at the present (its tips "
+                    "are no distance apart); GMYC needs every branching before the present, so "
+                    "identical sequences are best kept once"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.what; });
+
+TEST(GmycRefusedTrees, TheGeophagusMaximumLikelihoodTreeIsNotUltrametric) {
+  const PhyloTree tree = readFirstTree(kGeophagus / "coi.raxml.nwk");
+  const std::string message =
+      testing::thrownMessage<FormatError>([&] { fitGmyc(tree, "coi.raxml.nwk"); });
+  EXPECT_EQ(message.rfind("coi.raxml.nwk: GMYC needs an ultrametric tree, but tip \"", 0), 0u)
+      << message;
+}
+
+// ---- The optimiser ----
+
+struct OptimiseCase {
+  const char* what;
+  double (*f)(double);
+  double low;
+  double high;
+  double at;
+};
+
+class Optimise : public ::testing::TestWithParam<OptimiseCase> {};
+
+TEST_P(Optimise, FindsTheMaximumFromAnyStart) {
+  const OptimiseCase& c = GetParam();
+  for (const std::optional<double> start :
+       {std::optional<double>(), std::optional<double>(c.low + 0.1 * (c.high - c.low)),
+        std::optional<double>(c.high - 0.01 * (c.high - c.low))}) {
+    const Maximum found = maximiseOnInterval(c.f, c.low, c.high, 1e-9, start);
+    EXPECT_NEAR(found.at, c.at, 1e-7) << (start ? *start : -1);
+    EXPECT_EQ(found.value, c.f(found.at));
+    EXPECT_LT(found.evaluations, 100u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Functions, Optimise,
+    ::testing::Values(
+        OptimiseCase{"Parabola", [](double x) { return -(x - 1.25) * (x - 1.25); }, 0, 5, 1.25},
+        OptimiseCase{"LogLikelihoodOfARate", [](double x) { return 7 * std::log(x) - 3.5 * x; },
+                     0.01, 10, 2.0},
+        OptimiseCase{"AtTheLowEnd", [](double x) { return -x; }, 0, 5, 0},
+        OptimiseCase{"AtTheHighEnd", [](double x) { return std::log(x); }, 1, 5, 5},
+        OptimiseCase{"Kinked", [](double x) { return -std::fabs(x - 0.3); }, 0, 1, 0.3},
+        OptimiseCase{"Flat", [](double x) { return -1e-6 * (x - 3) * (x - 3) * (x - 3) * (x - 3); },
+                     0, 5, 3}),
+    [](const ::testing::TestParamInfo<OptimiseCase>& info) { return info.param.what; });
+
+}  // namespace
+}  // namespace dovel::delimit
