@@ -34,6 +34,9 @@ struct Measurement {
 //   plot-tree IN                                  the same beside a balanced tree of IN's
 //                                                 individuals: the tree's Newick text read, the
 //                                                 figure and its SVG; SVG bytes
+//   gmyc TREE                                     GMYC with a single threshold on the tree
+//                                                 (read first), as `dovel delimit gmyc` runs it;
+//                                                 tree bytes
 // The peak memory is that of the whole process, so a write also counts the dataset it writes.
 // With `repeat` above 1 the timed work runs that many times and the last run is reported, so that
 // a profiler sees mostly the operation.
