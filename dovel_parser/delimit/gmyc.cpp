@@ -351,6 +351,9 @@ class Engine {
     double value = -static_cast<double>(m);
     double div = 0;
     if (s > 0) {
+      // Speciation in no time at all (branches of length 0 at the top of the tree) has no
+      // finite rate: the threshold is no model.
+      if (!(divExposure_ > 0)) return -std::numeric_limits<double>::infinity();
       div = static_cast<double>(s) / divExposure_;
       value += static_cast<double>(s) * std::log(div) + pDiv * preLogSum_[s];
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -476,6 +477,78 @@ TEST(GmycSettings, TheMethodReadsItsOptions) {
   EXPECT_THROW(method->run(inputs, Settings()), FormatError);
   settings.set("ultrametric-tolerance", "0.01");
   EXPECT_EQ(method->run(inputs, settings).partition.placed(), 4u);
+}
+
+// The fitted exponents are the top of the likelihood surface, not a ridge that the search stopped
+// on: no point of a grid over the interval lies higher, at the best threshold and at others.
+TEST(GmycSearch, NoPointOfAGridLiesAboveTheFit) {
+  const PhyloTree& tree = geophagusTree();
+  const GmycFit& fit = geophagusFit();
+  for (const std::size_t s : {fit.best, std::size_t{3}, std::size_t{60}, fit.models.size() - 1}) {
+    const GmycModel& model = fit.models[s];
+    double highest = -std::numeric_limits<double>::infinity();
+    for (int i = 0; i <= 50; ++i) {
+      for (int j = 0; j <= 50; ++j) {
+        highest = std::max(
+            highest,
+            evaluateGmyc(tree, "coi.beast.tre", model.time, 0.1 * i, 0.1 * j).logLikelihood);
+      }
+    }
+    EXPECT_GE(model.logLikelihood, highest - 1e-9) << "threshold " << s;
+    // And the fit is a point of the surface: its figures are the model's at its exponents.
+    const GmycModel again =
+        evaluateGmyc(tree, "coi.beast.tre", model.time, model.pDiv, model.pCoal);
+    EXPECT_EQ(again.logLikelihood, model.logLikelihood);
+    EXPECT_EQ(again.clusters, model.clusters);
+    EXPECT_EQ(again.entities, model.entities);
+  }
+}
+
+// Trees of every shape the reader gives: random topologies with branching times drawn from a few
+// values, so that times tie and branches of length 0 occur. Every fit is finite, its species
+// cover every tip once, and its best model is the greatest.
+TEST(GmycSearch, TreesWithTiedTimesGiveFiniteFits) {
+  std::mt19937_64 random(5);
+  for (int trial = 0; trial < 200; ++trial) {
+    const std::size_t tips = 3 + random() % 30;
+    struct Clade {
+      std::string text;
+      double age;
+    };
+    std::vector<Clade> clades;
+    for (std::size_t i = 0; i < tips; ++i) clades.push_back({"t" + std::to_string(i), 0.0});
+    double age = 0;
+    while (clades.size() > 1) {
+      if (age == 0 || random() % 3 != 0) age += static_cast<double>(1 + random() % 3);
+      const std::size_t a = random() % clades.size();
+      std::size_t b = random() % (clades.size() - 1);
+      if (b >= a) ++b;
+      char left[32];
+      char right[32];
+      std::snprintf(left, sizeof left, ":%g", age - clades[a].age);
+      std::snprintf(right, sizeof right, ":%g", age - clades[b].age);
+      clades[a] = {"(" + clades[a].text + left + "," + clades[b].text + right + ")", age};
+      clades.erase(clades.begin() + static_cast<std::ptrdiff_t>(b));
+    }
+    const std::string newick = clades.front().text + ";";
+    const PhyloTree tree = readNewick(newick, "random.nwk").front();
+    const GmycFit fit = fitGmyc(tree, "random.nwk");
+    SCOPED_TRACE(newick);
+    ASSERT_EQ(fit.models.size(), tips - 1);
+    EXPECT_TRUE(std::isfinite(fit.nullLogLikelihood));
+    EXPECT_TRUE(std::isfinite(fit.models[fit.best].logLikelihood));
+    EXPECT_TRUE(std::isfinite(fit.pValue));
+    for (const GmycModel& model : fit.models) {
+      EXPECT_FALSE(std::isnan(model.logLikelihood));
+      EXPECT_LE(model.logLikelihood, fit.models[fit.best].logLikelihood);
+    }
+    std::set<std::uint32_t> placed;
+    for (const auto& species : fit.species) {
+      for (const std::uint32_t tip : species) EXPECT_TRUE(placed.insert(tip).second);
+    }
+    EXPECT_EQ(placed.size(), tips);
+    EXPECT_EQ(fit.species.size(), fit.models[fit.best].entities);
+  }
 }
 
 // ---- Trees refused ----
