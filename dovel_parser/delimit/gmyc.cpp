@@ -70,8 +70,11 @@ std::string describeNode(const PhyloTree& tree, std::uint32_t node) {
   return text;
 }
 
-[[noreturn]] void refuse(const std::string& name, const std::string& reason) {
-  throw FormatError(FilePlace{name, 0, 0}, reason);
+// A fault of the tree, told at the place in its text of the node it is about.
+[[noreturn]] void refuse(const std::string& name, const PhyloTree& tree, std::uint32_t node,
+                         const std::string& reason) {
+  const PhyloTree::Node& at = tree.nodes[node];
+  throw FormatError(FilePlace{name, at.line, at.column}, reason);
 }
 
 // Each node's distance from the root; a branch without a length counts as 0.
@@ -90,18 +93,20 @@ void checkTree(const PhyloTree& tree, const std::string& name, const std::vector
                const GmycSettings& settings) {
   const std::vector<std::uint32_t> tips = tree.tips();
   if (tips.size() < 3) {
-    refuse(name,
+    refuse(name, tree, 0,
            "GMYC needs a tree of at least 3 tips, and this one has " + std::to_string(tips.size()));
   }
   for (std::uint32_t node = 1; node < tree.nodes.size(); ++node) {
     const std::optional<double>& length = tree.nodes[node].length;
     if (!length) {
-      refuse(name, "the branch above " + describeNode(tree, node) +
-                       " has no length; GMYC needs a tree with branch lengths");
+      refuse(name, tree, node,
+             "the branch above " + describeNode(tree, node) +
+                 " has no length; GMYC needs a tree with branch lengths");
     }
     if (!std::isfinite(*length) || *length < 0) {
-      refuse(name, "the branch above " + describeNode(tree, node) + " has the length " +
-                       number(*length) + "; GMYC needs lengths of 0 or more");
+      refuse(name, tree, node,
+             "the branch above " + describeNode(tree, node) + " has the length " + number(*length) +
+                 "; GMYC needs lengths of 0 or more");
     }
   }
   for (std::uint32_t node = 0; node < tree.nodes.size(); ++node) {
@@ -112,7 +117,7 @@ void checkTree(const PhyloTree& tree, const std::string& name, const std::vector
                          " has " + std::to_string(children) +
                          (children == 1 ? " child" : " children");
     if (node == 0 && children == 3) reason += " (the tree is unrooted)";
-    refuse(name, reason);
+    refuse(name, tree, node, reason);
   }
   const std::vector<double> depth = depthsOf(tree);
   std::uint32_t nearest = tips.front();
@@ -122,22 +127,30 @@ void checkTree(const PhyloTree& tree, const std::string& name, const std::vector
     if (depth[tip] > depth[farthest]) farthest = tip;
   }
   const double height = depth[farthest];
-  if (!(height > 0)) refuse(name, "the tree has no height: every tip stands at its root");
+  if (!(height > 0)) refuse(name, tree, 0, "the tree has no height: every tip stands at its root");
   const double deviation = (depth[farthest] - depth[nearest]) / height;
   if (deviation > settings.ultrametricTolerance) {
-    refuse(name, "GMYC needs an ultrametric tree, but " + describeNode(tree, nearest) + " is " +
-                     number(depth[nearest]) + " from the root and " + describeNode(tree, farthest) +
-                     " " + number(depth[farthest]) + ", a relative difference of " +
-                     number(deviation) + " above the tolerance " +
-                     number(settings.ultrametricTolerance));
+    // Told at the tip that stands farthest from the median tip's distance: where most tips
+    // agree, the one that does not.
+    std::vector<double> tipDepths;
+    for (const std::uint32_t tip : tips) tipDepths.push_back(depth[tip]);
+    std::nth_element(tipDepths.begin(), tipDepths.begin() + tipDepths.size() / 2, tipDepths.end());
+    const double median = tipDepths[tipDepths.size() / 2];
+    const std::uint32_t place =
+        median - depth[nearest] > depth[farthest] - median ? nearest : farthest;
+    refuse(name, tree, place,
+           "GMYC needs an ultrametric tree, but " + describeNode(tree, nearest) + " is " +
+               number(depth[nearest]) + " from the root and " + describeNode(tree, farthest) + " " +
+               number(depth[farthest]) + ", a relative difference of " + number(deviation) +
+               " above the tolerance " + number(settings.ultrametricTolerance));
   }
   for (std::uint32_t node = 0; node < tree.nodes.size(); ++node) {
     if (tree.nodes[node].isTip()) continue;
     if (ages[node] <= settings.ultrametricTolerance * height) {
-      refuse(name, describeNode(tree, node) +
-                       " branches at the present (its tips are no distance apart); GMYC needs "
-                       "every branching before the present, so identical sequences are best "
-                       "kept once");
+      refuse(name, tree, node,
+             describeNode(tree, node) +
+                 " branches at the present (its tips are no distance apart); GMYC needs every "
+                 "branching before the present, so identical sequences are best kept once");
     }
   }
 }
@@ -500,10 +513,6 @@ GmycSettings settingsOf(const Settings& given) {
   return settings;
 }
 
-Map rangeOf(std::size_t low, std::size_t high) {
-  return Map{{"low", static_cast<std::int64_t>(low)}, {"high", static_cast<std::int64_t>(high)}};
-}
-
 MethodResult runGmyc(const MethodInputs& inputs, const Settings& given) {
   if (!inputs.tree) throw ValueError("GMYC delimits a tree, and none was given");
   const GmycSettings settings = settingsOf(given);
@@ -532,33 +541,37 @@ MethodResult runGmyc(const MethodInputs& inputs, const Settings& given) {
 
   Map& report = result.report;
   report.set("method", "gmyc");
-  report.set("settings",
-             Map{{"interval", formatReal(settings.pLow) + "," + formatReal(settings.pHigh)},
-                 {"ultrametric tolerance", settings.ultrametricTolerance}});
-  report.set("log-likelihood of the null model", fit.nullLogLikelihood);
-  report.set("log-likelihood of the GMYC model", best.logLikelihood);
+  report.set("model", "GMYC: one threshold between speciation and coalescence");
+  report.set("tree", inputs.name);
+  report.set("interval of the exponents",
+             formatReal(settings.pLow) + "," + formatReal(settings.pHigh));
+  report.set("ultrametric tolerance", settings.ultrametricTolerance);
+  report.set("null-model log-likelihood", fit.nullLogLikelihood);
+  report.set("GMYC log-likelihood", best.logLikelihood);
   report.set("likelihood ratio", fit.likelihoodRatio);
-  report.set("p-value", fit.pValue);
+  report.set("likelihood-ratio test p-value", fit.pValue);
   // As branching times are printed beside a tree: before the present, negative.
   report.set("threshold time", -best.time);
+  report.set("thresholds tried", static_cast<std::int64_t>(fit.models.size()));
   report.set("clusters", static_cast<std::int64_t>(best.clusters));
-  report.set("clusters within 2 log-likelihood units", rangeOf(fit.clustersLow, fit.clustersHigh));
-  report.set("entities", static_cast<std::int64_t>(best.entities));
-  report.set("entities within 2 log-likelihood units", rangeOf(fit.entitiesLow, fit.entitiesHigh));
-  report.set("models evaluated", static_cast<std::int64_t>(fit.models.size()));
-  report.set("parameters", Map{{"lambda speciation", best.lambdaDiv},
-                               {"p speciation", best.pDiv},
-                               {"lambda coalescence", best.lambdaCoal},
-                               {"p coalescence", best.pCoal},
-                               {"lambda null", fit.nullLambda},
-                               {"p null", fit.nullP}});
+  report.set("clusters within 2 log-likelihood units",
+             std::to_string(fit.clustersLow) + "-" + std::to_string(fit.clustersHigh));
+  report.set("species", static_cast<std::int64_t>(best.entities));
+  report.set("species within 2 log-likelihood units",
+             std::to_string(fit.entitiesLow) + "-" + std::to_string(fit.entitiesHigh));
+  report.set("parameters", Map{{"speciation rate (lambda)", best.lambdaDiv},
+                               {"speciation exponent (p)", best.pDiv},
+                               {"coalescence rate (lambda)", best.lambdaCoal},
+                               {"coalescence exponent (p)", best.pCoal},
+                               {"null-model rate (lambda)", fit.nullLambda},
+                               {"null-model exponent (p)", fit.nullP}});
   return result;
 }
 
 }  // namespace
 
 extern const Method gmycMethod;
-const Method gmycMethod{
+const Method gmycMethod DOVEL_METHOD_STORAGE = {
     "gmyc",
     "GMYC: generalised mixed Yule-coalescent, single threshold",
     MethodInput::Tree,

@@ -284,9 +284,14 @@ TEST(GmycReference, TheMethodTableRunsItAsTheDelimitCommandWill) {
   const Map& report = result.report;
   ASSERT_NE(report.find("method"), nullptr);
   EXPECT_EQ(report.at("method").asText(), "gmyc");
-  EXPECT_EQ(report.at("settings").asMap().at("interval").asText(), "0.0,5.0");
+  EXPECT_EQ(report.at("interval of the exponents").asText(), "0.0,5.0");
   EXPECT_EQ(report.at("clusters").asInteger(), 19);
-  EXPECT_EQ(report.at("entities within 2 log-likelihood units").asMap().at("high").asInteger(), 24);
+  EXPECT_EQ(report.at("species").asInteger(), 20);
+  EXPECT_EQ(report.at("clusters within 2 log-likelihood units").asText(),
+            reference()["scores_as_printed"]["clusters_ci"].text);
+  EXPECT_EQ(report.at("species within 2 log-likelihood units").asText(),
+            reference()["scores_as_printed"]["entities_ci"].text);
+  EXPECT_EQ(report.at("thresholds tried").asInteger(), 137);
   EXPECT_LT(relative(report.at("threshold time").asReal(),
                      reference()["scores_full"]["threshold_time"].number()),
             1e-12);
@@ -571,41 +576,49 @@ INSTANTIATE_TEST_SUITE_P(
     Trees, GmycRefused,
     ::testing::Values(
         RefusedCase{"TwoTips", "(A:1,B:1);",
-                    "tree.nwk: GMYC needs a tree of at least 3 tips, and this one has 2"},
-        RefusedCase{"NoLengths", "((A,B),C);",
-                    "tree.nwk: the branch above the node joining \"A\" and \"B\" has no length; "
-                    "GMYC needs a tree with branch lengths"},
-        RefusedCase{"OneTipWithoutLength", "((A:1,B:1):1,C);",
-                    "tree.nwk: the branch above tip \"C\" has no length; GMYC needs a tree with "
-                    "branch lengths"},
-        RefusedCase{"NegativeLength", "((A:1,B:1):-1,C:0);",
-                    "tree.nwk: the branch above the node joining \"A\" and \"B\" has the length "
-                    "-1; GMYC needs lengths of 0 or more"},
-        RefusedCase{"Polytomy", "((A:1,B:1,C:1):1,D:2);",
-                    "tree.nwk: GMYC needs a rooted binary tree, but the node joining \"A\", \"B\" "
-                    "and \"C\" has 3 children"},
-        RefusedCase{"WidePolytomy", "((A:1,B:1,C:1,D:1,E:1):1,F:2);",
-                    "tree.nwk: GMYC needs a rooted binary tree, but the node joining \"A\", \"B\", "
-                    "\"C\" and 2 more has 5 children"},
+                    "tree.nwk:1:10: GMYC needs a tree of at least 3 tips, and this one has 2"},
+        RefusedCase{
+            "NoLengths", "((A,B),C);",
+            "tree.nwk:1:7: the branch above the node joining \"A\" and \"B\" has no length; "
+            "GMYC needs a tree with branch lengths"},
+        RefusedCase{
+            "OneTipWithoutLength", "((A:1,B:1):1,C);",
+            "tree.nwk:1:14: the branch above tip \"C\" has no length; GMYC needs a tree with "
+            "branch lengths"},
+        RefusedCase{
+            "NegativeLength", "((A:1,B:1):-1,C:0);",
+            "tree.nwk:1:11: the branch above the node joining \"A\" and \"B\" has the length "
+            "-1; GMYC needs lengths of 0 or more"},
+        RefusedCase{
+            "Polytomy", "((A:1,B:1,C:1):1,D:2);",
+            "tree.nwk:1:15: GMYC needs a rooted binary tree, but the node joining \"A\", \"B\" "
+            "and \"C\" has 3 children"},
+        RefusedCase{
+            "WidePolytomy", "((A:1,B:1,C:1,D:1,E:1):1,F:2);",
+            "tree.nwk:1:23: GMYC needs a rooted binary tree, but the node joining \"A\", \"B\", "
+            "\"C\" and 2 more has 5 children"},
         RefusedCase{"Unrooted", "((A:1,B:1):1,C:2,D:2);",
-                    "tree.nwk: GMYC needs a rooted binary tree, but the root (joining \"A\", "
+                    "tree.nwk:1:22: GMYC needs a rooted binary tree, but the root (joining \"A\", "
                     "\"C\" and \"D\") has 3 children (the tree is unrooted)"},
         RefusedCase{"LabelledNodeOfOneChild", "(((A:1)X:1,B:2):1,C:3);",
-                    "tree.nwk: GMYC needs a rooted binary tree, but node \"X\" has 1 child"},
-        RefusedCase{"NotUltrametric", "((A:1,B:1):1,(C:1,D:1.5):1);",
-                    "tree.nwk: GMYC needs an ultrametric tree, but tip \"A\" is 2 from the root "
-                    "and tip \"D\" 2.5, a relative difference of 0.2 above the tolerance 1e-06"},
-        RefusedCase{"BranchingAtThePresent", "((A:0,B:0):1,C:1);",
-                    "tree.nwk: the node joining \"A\" and \"B\" branches at the present (its tips "
-                    "are no distance apart); GMYC needs every branching before the present, so "
-                    "identical sequences are best kept once"}),
+                    "tree.nwk:1:8: GMYC needs a rooted binary tree, but node \"X\" has 1 child"},
+        RefusedCase{
+            "NotUltrametric", "((A:1,B:1):1,(C:1,D:1.5):1);",
+            "tree.nwk:1:19: GMYC needs an ultrametric tree, but tip \"A\" is 2 from the root "
+            "and tip \"D\" 2.5, a relative difference of 0.2 above the tolerance 1e-06"},
+        RefusedCase{
+            "BranchingAtThePresent", "((A:0,B:0):1,C:1);",
+            "tree.nwk:1:11: the node joining \"A\" and \"B\" branches at the present (its tips "
+            "are no distance apart); GMYC needs every branching before the present, so "
+            "identical sequences are best kept once"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.what; });
 
 TEST(GmycRefusedTrees, TheGeophagusMaximumLikelihoodTreeIsNotUltrametric) {
   const PhyloTree tree = readFirstTree(kGeophagus / "coi.raxml.nwk");
   const std::string message =
       testing::thrownMessage<FormatError>([&] { fitGmyc(tree, "coi.raxml.nwk"); });
-  EXPECT_EQ(message.rfind("coi.raxml.nwk: GMYC needs an ultrametric tree, but tip \"", 0), 0u)
+  EXPECT_EQ(message.rfind("coi.raxml.nwk:1:", 0), 0u) << message;
+  EXPECT_NE(message.find(": GMYC needs an ultrametric tree, but tip \""), std::string::npos)
       << message;
 }
 
