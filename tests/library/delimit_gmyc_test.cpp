@@ -21,8 +21,12 @@
 #include "dovel_parser/delimit/gmyc.h"
 #include "dovel_parser/delimit/method.h"
 #include "dovel_parser/delimit/optimise.h"
+#include "dovel_parser/document/placement.h"
+#include "dovel_parser/dovel.h"
 #include "dovel_parser/tree/newick.h"
 #include "tests/library/error_message.h"
+#include "tests/library/run_program.h"
+#include "tests/library/temp_folder.h"
 
 namespace dovel::delimit {
 namespace {
@@ -319,6 +323,50 @@ TEST(GmycReference, RunsOnSeveralThreadsAtOnceGiveTheSameResult) {
     EXPECT_EQ(scores[t], geophagusFit().models[geophagusFit().best].logLikelihood);
     EXPECT_EQ(groups[t], geophagusFit().species.size());
   }
+}
+
+// ---- The command line ----
+
+// `dovel delimit gmyc` end to end: the study it writes holds the established species as one
+// dovelition "gmyc" scored by the log-likelihood, and the JSON report says what was done.
+TEST(GmycCommandLine, DelimitsThePublicTreeIntoAStudy) {
+  TempFolder folder;
+  const ProcessOutcome outcome =
+      runDovel({"delimit", "gmyc", (kGeophagus / "coi.beast.tre").string(), "-o", "gmyc.dovel",
+                "--report", "report.json", "--to", "json"},
+               folder.path());
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const Dovel study = Dovel::fromMatricial((folder / "gmyc.dovel").string());
+  const Placements placements = placeIndividuals(study.dovelDict());
+  ASSERT_EQ(placements.dovelitions.size(), 1u);
+  const DovelitionColumn& column = placements.dovelitions.front();
+  EXPECT_EQ(column.heading, "gmyc");
+  std::map<std::uint32_t, std::set<std::string>> bySubset;
+  for (std::size_t i = 0; i < placements.individuals.size(); ++i) {
+    ASSERT_NE(column.subsetOf[i], kUnplaced) << placements.individuals[i].view();
+    bySubset[column.subsetOf[i]].insert(placements.individuals[i].str());
+  }
+  MemberSets written;
+  for (const auto& [subset, members] : bySubset) written.insert(members);
+  EXPECT_EQ(written, speciesOf(geophagusTree(), geophagusFit()));
+
+  const std::string report = readWholeFile(folder / "report.json");
+  EXPECT_NE(report.find("\"method\": \"gmyc\""), std::string::npos) << report;
+  EXPECT_NE(report.find("\"species within 2 log-likelihood units\": \"19-24\""), std::string::npos)
+      << report;
+}
+
+TEST(GmycCommandLine, RefusesATreeThatIsNotUltrametricAndWritesNothing) {
+  TempFolder folder;
+  const ProcessOutcome outcome =
+      runDovel({"delimit", "gmyc", (kGeophagus / "coi.raxml.nwk").string(), "-o", "gmyc.dovel"},
+               folder.path());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.err.rfind("dovel: " + (kGeophagus / "coi.raxml.nwk").string() + ":1:", 0), 0u)
+      << outcome.err;
+  EXPECT_NE(outcome.err.find("GMYC needs an ultrametric tree"), std::string::npos);
+  EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1);
+  EXPECT_FALSE(fs::exists(folder / "gmyc.dovel"));
 }
 
 // ---- Generated trees ----
