@@ -432,7 +432,8 @@ GmycModel evaluateGmyc(const PhyloTree& tree, const std::string& name, double th
   return engine.evaluate(engine.thresholdAt(thresholdTime), pDiv, pCoal);
 }
 
-GmycFit fitGmyc(const PhyloTree& tree, const std::string& name, const GmycSettings& settings) {
+GmycFit fitGmyc(const PhyloTree& tree, const std::string& name, const GmycSettings& settings,
+                const std::atomic<bool>* cancel) {
   checkInterval(settings);
   const std::vector<double> ages = branchingTimes(tree);
   checkTree(tree, name, ages, settings);
@@ -445,6 +446,9 @@ GmycFit fitGmyc(const PhyloTree& tree, const std::string& name, const GmycSettin
   double startDiv = (settings.pLow + settings.pHigh) / 2;
   double startCoal = startDiv;
   for (std::size_t s = 0; s < m; ++s) {
+    if (cancel && cancel->load(std::memory_order_relaxed)) {
+      throw Cancelled("the GMYC delimitation of " + name + " was cancelled");
+    }
     GmycModel model = engine.fit(s, startDiv, startCoal);
     if (s > 0) startDiv = model.pDiv;
     startCoal = model.pCoal;
@@ -517,7 +521,7 @@ MethodResult runGmyc(const MethodInputs& inputs, const Settings& given) {
   if (!inputs.tree) throw ValueError("GMYC delimits a tree, and none was given");
   const GmycSettings settings = settingsOf(given);
   const PhyloTree& tree = *inputs.tree;
-  const GmycFit fit = fitGmyc(tree, inputs.name, settings);
+  const GmycFit fit = fitGmyc(tree, inputs.name, settings, inputs.cancel);
   const GmycModel& best = fit.models[fit.best];
 
   MethodResult result;

@@ -15,6 +15,7 @@
 // it, as clusters of several tips and singletons of one.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -73,8 +74,10 @@ std::vector<double> branchingTimes(const PhyloTree& tree);
 // negative one, a node that does not have exactly two children, a tree whose tips stand at
 // distances from the root that differ by more than the tolerance (the nearest and farthest tips
 // named), and a branching at the present (tips no distance apart); ValueError for an interval
-// that is empty or not finite.
-GmycFit fitGmyc(const PhyloTree& tree, const std::string& name, const GmycSettings& settings = {});
+// that is empty or not finite. When `cancel` is set from another thread the fit stops at the next
+// threshold and raises Cancelled.
+GmycFit fitGmyc(const PhyloTree& tree, const std::string& name, const GmycSettings& settings = {},
+                const std::atomic<bool>* cancel = nullptr);
 
 // The model with its threshold at the branching nearest to `thresholdTime` (an age, before the
 // present) and the exponents given rather than fitted, the rates at their estimates for those

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -323,6 +324,14 @@ TEST(GmycReference, RunsOnSeveralThreadsAtOnceGiveTheSameResult) {
     EXPECT_EQ(scores[t], geophagusFit().models[geophagusFit().best].logLikelihood);
     EXPECT_EQ(groups[t], geophagusFit().species.size());
   }
+}
+
+TEST(GmycReference, ACancelledRunStops) {
+  const std::atomic<bool> cancel{true};
+  EXPECT_THROW_MSG(fitGmyc(geophagusTree(), "coi.beast.tre", {}, &cancel), Cancelled,
+                   "the GMYC delimitation of coi.beast.tre was cancelled");
+  const std::atomic<bool> goOn{false};
+  EXPECT_EQ(fitGmyc(geophagusTree(), "coi.beast.tre", {}, &goOn).best, geophagusFit().best);
 }
 
 // ---- The command line ----
