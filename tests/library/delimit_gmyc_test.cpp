@@ -26,6 +26,7 @@
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/tree/newick.h"
 #include "tests/library/error_message.h"
+#include "tests/library/newick_text.h"
 #include "tests/library/run_program.h"
 #include "tests/library/temp_folder.h"
 
@@ -363,6 +364,24 @@ TEST(GmycCommandLine, DelimitsThePublicTreeIntoAStudy) {
   EXPECT_NE(report.find("\"method\": \"gmyc\""), std::string::npos) << report;
   EXPECT_NE(report.find("\"species within 2 log-likelihood units\": \"19-24\""), std::string::npos)
       << report;
+}
+
+// Replicates on several threads: copies of the main tree support every species fully.
+TEST(GmycCommandLine, CopiesOfTheTreeSupportEverySpecies) {
+  TempFolder folder;
+  const std::string copy = testing::newickText(geophagusTree()) + "\n";
+  writeFileAtomically(folder / "copies.nwk", copy + copy + copy + copy);
+  const ProcessOutcome outcome =
+      runDovel({"delimit", "gmyc", (kGeophagus / "coi.beast.tre").string(), "--replicates",
+                "copies.nwk", "-j", "4", "-o", "gmyc.dovel", "--to", "json"},
+               folder.path());
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  EXPECT_NE(outcome.err.find("\"replicates\": 4,"), std::string::npos) << outcome.err;
+  std::string support = "\"support\": {";
+  for (int subset = 1; subset <= 20; ++subset) {
+    support += (subset > 1 ? ", \"" : "\"") + std::to_string(subset) + "\": 1.0";
+  }
+  EXPECT_NE(outcome.err.find(support + "}"), std::string::npos) << outcome.err;
 }
 
 TEST(GmycCommandLine, RefusesATreeThatIsNotUltrametricAndWritesNothing) {
