@@ -48,7 +48,9 @@ std::string ultrametricSpeciesTree(std::size_t tips, std::uint64_t seed) {
     std::vector<Clade> specimens;
     std::vector<double> ages;
     for (std::size_t i = 0; i < size; ++i) {
-      specimens.push_back(Clade{"t" + std::to_string(++made), 0.0});
+      std::string label = "t";
+      label += std::to_string(++made);
+      specimens.push_back(Clade{std::move(label), 0.0});
       if (i > 0) ages.push_back(uniform(0.001, 0.05));
     }
     species.push_back(join(std::move(specimens), std::move(ages)));

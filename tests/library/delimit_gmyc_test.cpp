@@ -158,8 +158,34 @@ TEST(GmycReference, LikelihoodsAndTestAgreeWithTheEstablishedImplementation) {
   EXPECT_LT(relative(best.logLikelihood, full["lik_gmyc"].number()), 1e-6);
   EXPECT_LT(relative(fit.likelihoodRatio, full["LR"].number()), 1e-5);
   EXPECT_LT(relative(fit.pValue, full["pvalue"].number()), 1e-4);
-  // The chi-squared tail with 2 degrees of freedom, as R's pchisq gives it.
-  EXPECT_NEAR(fit.pValue, std::exp(-fit.likelihoodRatio / 2), 1e-300);
+}
+
+// What Rscript prints for an expression, or "" (and a failure) when it cannot run.
+std::string rscript(const std::string& expression) {
+  const std::string command = "Rscript -e '" + expression + "'";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) {
+    ADD_FAILURE() << "cannot run " << command;
+    return "";
+  }
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  if (::pclose(pipe) != 0) ADD_FAILURE() << "Rscript (with ape) is needed: " << command;
+  return out;
+}
+
+// The test's p-value is the upper tail of chi-squared with 2 degrees of freedom, as R's pchisq
+// gives it for the same likelihood ratio.
+TEST(GmycReference, ThePValueIsRsChiSquaredTail) {
+  const GmycFit& fit = geophagusFit();
+  char expression[128];
+  std::snprintf(expression, sizeof expression,
+                "cat(sprintf(\"%%.17g\", pchisq(%.17g, 2, lower.tail = FALSE)))",
+                fit.likelihoodRatio);
+  const std::string printed = rscript(expression);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_LT(relative(fit.pValue, std::strtod(printed.c_str(), nullptr)), 1e-12) << printed;
 }
 
 TEST(GmycReference, ThresholdCountsAndRangesAreTheEstablishedOnes) {
@@ -226,16 +252,17 @@ TEST(GmycReference, ParametersAgreeWithTheEstablishedOnes) {
 
 // Branching times as ape's branching.times gives them on the same tree, read from Rscript.
 TEST(GmycReference, BranchingTimesAreApes) {
-  const std::string command =
-      "Rscript -e 'suppressMessages(library(ape)); tr <- read.nexus(\"" +
-      (kGeophagus / "coi.beast.tre").string() +
-      "\"); cat(sprintf(\"%.17g\", sort(branching.times(tr), decreasing = TRUE)), sep = \"\\n\")'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
+  const std::string printed =
+      rscript("suppressMessages(library(ape)); tr <- read.nexus(\"" +
+              (kGeophagus / "coi.beast.tre").string() +
+              "\"); cat(sprintf(\"%.17g\", sort(branching.times(tr), decreasing = TRUE)), sep = "
+              "\"\\n\")");
   std::vector<double> expected;
-  char line[128];
-  while (std::fgets(line, sizeof line, pipe)) expected.push_back(std::strtod(line, nullptr));
-  ASSERT_EQ(::pclose(pipe), 0) << "Rscript with ape is needed: " << command;
+  for (std::size_t at = 0; at < printed.size();) {
+    const std::size_t end = std::min(printed.find('\n', at), printed.size());
+    if (end > at) expected.push_back(std::strtod(printed.c_str() + at, nullptr));
+    at = end + 1;
+  }
 
   const PhyloTree& tree = geophagusTree();
   const std::vector<double> ages = branchingTimes(tree);
