@@ -494,10 +494,8 @@ GmycSettings settingsOf(const Settings& given) {
       }
     }
     if (!low || !high || !std::isfinite(*low) || !std::isfinite(*high) || !(*low < *high)) {
-      throw ValueError(
-          "the interval of the scaling exponents is two numbers A,B with A below B, "
-          "not " +
-          quoteForMessage(*interval));
+      throw ValueError("--interval: " + quoteForMessage(*interval) +
+                       " is not two numbers A,B with A below B");
     }
     settings.pLow = *low;
     settings.pHigh = *high;
@@ -509,8 +507,8 @@ GmycSettings settingsOf(const Settings& given) {
     } catch (const ValueError&) {
     }
     if (!std::isfinite(value) || value < 0) {
-      throw ValueError("the ultrametric tolerance is a number of 0 or more, not " +
-                       quoteForMessage(*tolerance));
+      throw ValueError("--ultrametric-tolerance: " + quoteForMessage(*tolerance) +
+                       " is not a number of 0 or more");
     }
     settings.ultrametricTolerance = value;
   }
@@ -580,9 +578,13 @@ const Method gmycMethod DOVEL_METHOD_STORAGE = {
     "GMYC: generalised mixed Yule-coalescent, single threshold",
     MethodInput::Tree,
     {
-        {"interval", "A,B", "where the scaling exponents p are sought", "0,5"},
+        {"interval", "A,B",
+         "(gmyc) seek the exponents of speciation and coalescence between A and B (default 0,5)",
+         "0,5"},
         {"ultrametric-tolerance", "X",
-         "how far, relative to the tree's height, the tips may stand from the present", "1e-6"},
+         "(gmyc) how much the tips' distances from the root may differ, relative to the "
+         "greatest (default 1e-6)",
+         "1e-6"},
     },
     &runGmyc,
 };

@@ -560,15 +560,10 @@ TEST(GmycSettings, TheMethodReadsItsOptions) {
     const char* message;
   };
   for (const Case& c : std::vector<Case>{
-           {"5,0",
-            "the interval of the scaling exponents is two numbers A,B with A below B, not "
-            "\"5,0\""},
-           {"1",
-            "the interval of the scaling exponents is two numbers A,B with A below B, not "
-            "\"1\""},
-           {"a,b",
-            "the interval of the scaling exponents is two numbers A,B with A below B, not "
-            "\"a,b\""},
+           {"5,0", "--interval: \"5,0\" is not two numbers A,B with A below B"},
+           {"1", "--interval: \"1\" is not two numbers A,B with A below B"},
+           {"a,b", "--interval: \"a,b\" is not two numbers A,B with A below B"},
+           {"0,inf", "--interval: \"0,inf\" is not two numbers A,B with A below B"},
        }) {
     Settings settings;
     settings.set("interval", c.interval);
@@ -577,7 +572,7 @@ TEST(GmycSettings, TheMethodReadsItsOptions) {
   Settings settings;
   settings.set("ultrametric-tolerance", "-1");
   EXPECT_THROW_MSG(method->run(inputs, settings), ValueError,
-                   "the ultrametric tolerance is a number of 0 or more, not \"-1\"");
+                   "--ultrametric-tolerance: \"-1\" is not a number of 0 or more");
 
   // A tolerance wide enough takes a tree that the default refuses.
   const PhyloTree uneven = readNewick("((A:1,B:1.001):2,(C:0.5,D:0.5):2.5);", "u.nwk").front();
