@@ -87,7 +87,8 @@ std::size_t countOption(const Arguments& arguments, const char* name, std::size_
 delimit::Settings settingsFor(const delimit::Method& method, const Arguments& arguments) {
   delimit::Settings settings;
   const std::vector<Option>& common = commonOptions();
-  for (const auto& [name, value] : arguments.given()) {
+  for (const auto& given : arguments.given()) {
+    const std::string& name = given.first;
     const bool isCommon = std::any_of(common.begin(), common.end(),
                                       [&](const Option& option) { return option.name == name; });
     if (isCommon) continue;
@@ -95,7 +96,7 @@ delimit::Settings settingsFor(const delimit::Method& method, const Arguments& ar
         std::any_of(method.options.begin(), method.options.end(),
                     [&](const delimit::MethodOption& option) { return option.name == name; });
     if (!ours) throw UsageError("--" + name + " is not an option of " + method.name);
-    settings.set(name, value.value_or(""));
+    settings.set(name, given.second.value_or(""));
   }
   return settings;
 }

@@ -45,7 +45,11 @@ void checkTree(const PhyloTree& tree, const std::string& name) {
   std::size_t tips = 0;
   for (std::uint32_t n = 0; n < tree.nodes.size(); ++n) {
     const Node& node = tree.nodes[n];
-    if (node.isTip()) ++tips;
+    if (node.isTip()) {
+      ++tips;
+      // The tips name the specimens that the species are made of.
+      if (node.label.empty()) throw FormatError(placeOf(name, node), "a tip has no label");
+    }
     if (n != 0) {
       if (!node.length) {
         throw FormatError(placeOf(name, node),
@@ -215,13 +219,21 @@ class Programme {
     }
     bins_.assign(count_, {});
     backs_.assign(count_, {});
+    logOf_.assign(inside_.empty() ? 1 : inside_[0] + 1, 0.0);
+    for (std::size_t n = 1; n < logOf_.size(); ++n) logOf_[n] = std::log(static_cast<double>(n));
+  }
+
+  // exponentialLogLikelihood with the logarithm of the count from a table: the same value, one
+  // logarithm fewer in the programme's inner loop.
+  double logLikelihood(std::size_t count, double sum) const {
+    if (count == 0) return 0.0;
+    return static_cast<double>(count) * (logOf_[count] - 1.0 - std::log(sum));
   }
 
   double scoreOf(std::uint32_t v, std::size_t k, double speciation, double coalescent) const {
-    const double speciationPart =
-        exponentialLogLikelihood(above_[v] + k, aboveSum_[v] + speciation);
+    const double speciationPart = logLikelihood(above_[v] + k, aboveSum_[v] + speciation);
     if (options_.rates == CoalescentRates::PerSpecies) return coalescent + speciationPart;
-    return speciationPart + exponentialLogLikelihood(inside_[v] - k, insideSum_[v] - speciation);
+    return speciationPart + logLikelihood(inside_[v] - k, insideSum_[v] - speciation);
   }
 
   void fill(std::uint32_t v) {
@@ -310,6 +322,7 @@ class Programme {
   std::size_t tips_ = 0;
   std::vector<std::size_t> inside_, above_;
   std::vector<double> insideSum_, aboveSum_;
+  std::vector<double> logOf_;
   std::vector<std::vector<Bin>> bins_;
   std::vector<std::vector<Back>> backs_;
 };

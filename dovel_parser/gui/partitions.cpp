@@ -31,6 +31,7 @@
 #include "dovel_parser/gui/app/globals.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
+#include "dovel_parser/gui/delimit_dialog.h"
 #include "dovel_parser/gui/paths.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/consensus.h"
@@ -566,6 +567,12 @@ void PartitionsWindow::draw() {
   closeTreeButton = new QPushButton("Close T&ree");
   closeTreeButton->setObjectName("closeTree");
   connect(closeTreeButton, &QPushButton::clicked, this, &PartitionsWindow::closeTree);
+  delimitButton = new QPushButton("&Delimit on this tree...");
+  delimitButton->setObjectName("delimitOnTree");
+  delimitButton->setToolTip("Delimit species on the tree (PTP, mPTP) and add them to the study");
+  connect(delimitButton, &QPushButton::clicked, this, [this] {
+    if (tree_) gui::delimitOnTree(*this, model_, *tree_, treeName_, onFailure);
+  });
   consensus = new QPushButton("Add &consensus");
   consensus->setObjectName("consensus");
   consensus->setToolTip(
@@ -585,6 +592,7 @@ void PartitionsWindow::draw() {
   controlsLayout->addWidget(reference);
   controlsLayout->addWidget(openTreeButton);
   controlsLayout->addWidget(closeTreeButton);
+  controlsLayout->addWidget(delimitButton);
   controlsLayout->addWidget(consensus);
   controlsLayout->addStretch(1);
   controlsLayout->addWidget(save);
@@ -844,6 +852,7 @@ void PartitionsWindow::redraw() {
   const bool withTree = tree_ != nullptr;
   reference->setEnabled(!withTree && reference->count() > 1);
   closeTreeButton->setVisible(withTree);
+  delimitButton->setVisible(withTree);
   openTreeButton->setEnabled(placements_ != nullptr);
   bool hasConsensus = false;
   if (placements_) {

@@ -152,6 +152,7 @@ class PartitionsWindow : public QWidget {
   QComboBox* reference = nullptr;
   QPushButton* openTreeButton = nullptr;
   QPushButton* closeTreeButton = nullptr;
+  QPushButton* delimitButton = nullptr;  // "Delimit on this tree...", while a tree is shown
   QPushButton* consensus = nullptr;
   QPushButton* save = nullptr;
   QScrollArea* scroll = nullptr;

@@ -202,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "needed"},
         FaultCase{"((A:1)x:1,B:1,C:1);",
                   "bad.nwk:1:7: the node \"x\" has one child; a binary tree is needed"},
-        FaultCase{"(A:1,B:1);", "bad.nwk:1:10: the tree has 2 tips; delimiting needs 3 at least"}));
+        FaultCase{"(A:1,B:1);", "bad.nwk:1:10: the tree has 2 tips; delimiting needs 3 at least"},
+        FaultCase{"((A:1,:2):1,C:1,D:1);", "bad.nwk:1:7: a tip has no label"}));
 
 TEST(PtpFaultsOutgroup, NamesTheTipThatIsNotInTheTree) {
   const PhyloTree tree = readNewick("((A:1,B:1):1,C:1,D:1);", "t.nwk").at(0);
