@@ -38,12 +38,19 @@ void fit(const PhyloTree& tree, const std::string& name) {
   try {
     result = delimit::fitGmyc(tree, name);
   } catch (const Error& error) {
-    fuzz::checkReadFailure(error, name);
+    const std::string message = error.what();
+    if (message.rfind(name + ":", 0) != 0 || message.find('\n') != std::string::npos) {
+      fuzz::finding("not one line that begins with the file: " + message);
+    }
     return;
   }
   const delimit::GmycModel& best = result.models.at(result.best);
   if (std::isnan(best.logLikelihood) || std::isnan(result.nullLogLikelihood)) {
     fuzz::finding("a likelihood that is not a number");
+  }
+  // The null model is the threshold at the root, one of the candidates.
+  if (best.logLikelihood < result.nullLogLikelihood || !(result.pValue <= 1)) {
+    fuzz::finding("the best model is below the null model, or the p-value is no probability");
   }
   if (result.models.size() + 1 != tree.tips().size()) {
     fuzz::finding("not one model per branching");
