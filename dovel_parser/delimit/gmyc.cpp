@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <numbers>
 #include <numeric>
 #include <optional>
 #include <string_view>
@@ -370,10 +371,27 @@ class Engine {
       div = static_cast<double>(s) / divExposure_;
       value += static_cast<double>(s) * std::log(div) + pDiv * preLogSum_[s];
     }
+    // Σ log b_i as the logarithm of the product of the rates, its binary exponent taken apart
+    // whenever it leaves a wide band so that it neither overflows nor underflows: one logarithm
+    // for the intervals instead of one each, which is most of the cost of a likelihood. A rate
+    // outside the band has its logarithm taken on its own.
+    constexpr double kBand = 1e150;
+    double product = 1;
+    double exponent = 0;
     for (std::size_t i = 0; i < post_.size(); ++i) {
-      value += std::log(div * divRate_[i] + coal * coalRate_[i]);
+      const double rate = div * divRate_[i] + coal * coalRate_[i];
+      if (rate > 1 / kBand && rate < kBand) {
+        product *= rate;
+        if (!(product > 1 / kBand && product < kBand)) {
+          int binary = 0;
+          product = std::frexp(product, &binary);
+          exponent += binary;
+        }
+      } else {
+        value += std::log(rate);
+      }
     }
-    return value;
+    return value + std::log(product) + exponent * std::numbers::ln2;
   }
 
   const PhyloTree& tree_;
