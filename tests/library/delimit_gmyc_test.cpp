@@ -654,6 +654,32 @@ TEST(GmycSearch, TreesWithTiedTimesGiveFiniteFits) {
   }
 }
 
+// The unit of time is no part of the model: with every length multiplied by c, each rate is
+// divided by c and the likelihood falls by (intervals) log c, the threshold and species stay.
+// Units far from 1 also take the rates outside the band in which their logarithms are summed as
+// one product.
+TEST(GmycSearch, TheUnitOfTimeChangesNothingButTheLikelihoodsOrigin) {
+  const GmycFit& fit = geophagusFit();
+  const double intervals = static_cast<double>(fit.models.size());
+  for (const double unit : {1e-160, 1e-3, 1e3, 1e160}) {
+    PhyloTree scaled = geophagusTree();
+    for (PhyloTree::Node& node : scaled.nodes) {
+      if (node.length) *node.length *= unit;
+    }
+    const GmycFit again = fitGmyc(scaled, "scaled.tre");
+    SCOPED_TRACE(unit);
+    EXPECT_EQ(again.best, fit.best);
+    EXPECT_EQ(speciesOf(scaled, again), speciesOf(geophagusTree(), fit));
+    EXPECT_LT(relative(again.models[again.best].logLikelihood + intervals * std::log(unit),
+                       fit.models[fit.best].logLikelihood),
+              1e-9);
+    EXPECT_LT(relative(again.nullLogLikelihood + intervals * std::log(unit), fit.nullLogLikelihood),
+              1e-9);
+    EXPECT_LT(relative(again.models[again.best].lambdaCoal * unit, fit.models[fit.best].lambdaCoal),
+              1e-6);
+  }
+}
+
 // ---- Trees refused ----
 
 struct RefusedCase {
