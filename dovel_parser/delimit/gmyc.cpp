@@ -596,13 +596,10 @@ const Method gmycMethod DOVEL_METHOD_STORAGE = {
     "GMYC: generalised mixed Yule-coalescent, single threshold",
     MethodInput::Tree,
     {
-        {"interval", "A,B",
-         "(gmyc) seek the exponents of speciation and coalescence between A and B (default 0,5)",
+        {"interval", "A,B", "seek the exponents of speciation and coalescence between A and B",
          "0,5"},
         {"ultrametric-tolerance", "X",
-         "(gmyc) how much the tips' distances from the root may differ, relative to the "
-         "greatest (default 1e-6)",
-         "1e-6"},
+         "how much the tips' distances from the root may differ, relative to the greatest", "1e-6"},
     },
     &runGmyc,
 };
