@@ -21,6 +21,7 @@
 
 #include "bench/limits.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/delimit/method.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/forms/file_entry.h"
@@ -95,7 +96,7 @@ Measurement timed(const std::function<std::size_t()>& work) {
 const std::vector<std::string> kOperations = {
     "read-matricial", "read-xml",    "trial", "write-matricial", "write-xml", "json",
     "expat",          "lines",       "idle",  "consensus",       "plot",      "plot-tree",
-    "import-table",   "import-wide", "report"};
+    "import-table",   "import-wide", "report", "gmyc"};
 
 // A tree over the study's individuals as Newick text: neighbours in the study's order joined in
 // pairs, level by level, with lengths from a fixed seed, so that the tree is balanced (about 17
@@ -242,6 +243,20 @@ Measurement measureOperation(std::string_view operation, const std::vector<std::
       return text.size();
     });
     fs::remove(table);
+  } else if (operation == "gmyc") {
+    // A delimitation as `dovel delimit gmyc TREE` makes it, on one core: the tree read first,
+    // then the fit at every threshold and the partition. Bytes: the tree file.
+    const std::string& in = argument(files, 0, operation);
+    const PhyloTree tree = readFirstTree(in);
+    delimit::MethodInputs inputs;
+    inputs.name = in;
+    inputs.tree = &tree;
+    inputs.threads = 1;
+    static std::optional<delimit::MethodResult> delimited;
+    result = timed([&] {
+      delimited.emplace(delimit::methodNamed("gmyc")->run(inputs, delimit::Settings()));
+      return fileSize(in);
+    });
   } else if (operation == "idle") {
     result = timed([] { return std::size_t{0}; });
   } else {

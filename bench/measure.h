@@ -37,6 +37,9 @@ struct Measurement {
 //   report IN                                     IN (Matricial, read first with its places)
 //                                                 beside the same tree: time of the report
 //                                                 page, the page's bytes
+//   gmyc TREE                                     GMYC with a single threshold on the tree
+//                                                 (read first), as `dovel delimit gmyc` runs it;
+//                                                 tree bytes
 // The peak memory is that of the whole process, so a write also counts the dataset it writes.
 // With `repeat` above 1 the timed work runs that many times and the last run is reported, so that
 // a profiler sees mostly the operation.

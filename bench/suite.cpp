@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/dataset_generator.h"
+#include "bench/delimit_steps.h"
 #include "bench/measure.h"
 
 namespace dovel::bench {
@@ -826,6 +827,7 @@ int Suite::run() {
   printScaling(all);
   printBaseline(all);
   measureDesktop(all.front());
+  if (!measureDelimitation(options_, work_, runsFor(), out_)) failed_ = true;
 
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

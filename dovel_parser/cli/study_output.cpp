@@ -31,9 +31,7 @@ void checkStudyOutput(const std::string& out) {
   }
 }
 
-namespace {
-
-std::string studyText(const Dovel& study, const std::string& out) {
+std::string studyOutputText(const Dovel& study, const std::string& out) {
   const std::string name = out == "-" ? std::string("standard output") : out;
   std::string text;
   StringSink sink(text);
@@ -51,6 +49,8 @@ std::string studyText(const Dovel& study, const std::string& out) {
   return text;
 }
 
+namespace {
+
 void writeStandardOutput(const std::string& text) {
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
   std::cout.flush();
@@ -60,7 +60,7 @@ void writeStandardOutput(const std::string& text) {
 }  // namespace
 
 void writeStudyOutput(const Dovel& study, const std::string& out) {
-  const std::string text = studyText(study, out);
+  const std::string text = studyOutputText(study, out);
   if (out == "-") {
     writeStandardOutput(text);
     return;
@@ -69,7 +69,7 @@ void writeStudyOutput(const Dovel& study, const std::string& out) {
 }
 
 void writeStudyOutput(const Dovel& study, const std::string& out, PendingWrites& files) {
-  const std::string text = studyText(study, out);
+  const std::string text = studyOutputText(study, out);
   if (out == "-") {
     writeStandardOutput(text);
     return;

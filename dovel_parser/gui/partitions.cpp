@@ -34,6 +34,7 @@
 #include "dovel_parser/gui/app/globals.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
+#include "dovel_parser/gui/delimit_dialog.h"
 #include "dovel_parser/gui/paths.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/consensus.h"
@@ -538,6 +539,12 @@ void PartitionsWindow::draw() {
       "its first node, is drawn from there), at the middle of its longest path, or on the branch "
       "that parts an outgroup from the other tips");
   connect(root, &QComboBox::activated, this, &PartitionsWindow::handleRoot);
+  delimitButton = new QPushButton("&Delimit on this tree...");
+  delimitButton->setObjectName("delimitOnTree");
+  delimitButton->setToolTip("Delimit species on the tree (PTP, mPTP) and add them to the study");
+  connect(delimitButton, &QPushButton::clicked, this, [this] {
+    if (tree_) gui::delimitOnTree(*this, model_, *tree_, treeName_, onFailure);
+  });
   consensus = new QPushButton("Add &consensus");
   consensus->setObjectName("consensus");
   consensus->setToolTip(
@@ -568,6 +575,7 @@ void PartitionsWindow::draw() {
   controlsLayout->addWidget(openTreeButton);
   controlsLayout->addWidget(closeTreeButton);
   controlsLayout->addWidget(root);
+  controlsLayout->addWidget(delimitButton);
   controlsLayout->addWidget(consensus);
   controlsLayout->addWidget(consensusMinimum);
   controlsLayout->addStretch(1);
@@ -835,6 +843,7 @@ void PartitionsWindow::redraw() {
   reference->setEnabled(!withTree && reference->count() > 1);
   closeTreeButton->setVisible(withTree);
   root->setVisible(withTree);
+  delimitButton->setVisible(withTree);
   openTreeButton->setEnabled(placements_ != nullptr);
   bool hasConsensus = false;
   if (placements_) {

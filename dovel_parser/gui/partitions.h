@@ -171,6 +171,7 @@ class PartitionsWindow : public QWidget {
   QPushButton* openTreeButton = nullptr;
   QPushButton* closeTreeButton = nullptr;
   QComboBox* root = nullptr;  // how the tree is rooted, shown with a tree
+  QPushButton* delimitButton = nullptr;  // "Delimit on this tree...", while a tree is shown
   QPushButton* consensus = nullptr;
   // The least number of dovelitions that must hold a consensus subset.
   QSpinBox* consensusMinimum = nullptr;
