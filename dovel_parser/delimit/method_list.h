@@ -1,3 +1,4 @@
 // Every delimitation method, in the order that `dovel delimit --help` lists them: one line each,
 // naming the `Method` that its unit defines (`const dovel::delimit::Method NAMEMethod`). Included
 // where the list is needed with DOVEL_METHOD defined.
+DOVEL_METHOD(threshold)

@@ -27,7 +27,9 @@ constexpr std::array<char, 256> siteTable() {
 }
 constexpr std::array<char, 256> kSite = siteTable();
 
-bool isBlank(char c) noexcept { return c == ' ' || c == '\t'; }
+bool isBlank(char c) noexcept {
+  return c == ' ' || c == '\t';
+}
 
 // The lines of a text: without their line break (LF or CR LF), numbered from 1.
 class Lines {
@@ -127,7 +129,8 @@ Alignment readFasta(std::string_view text, const std::string& name) {
   while (lines.next(line)) {
     if (!line.empty() && line.front() == '>') {
       const std::string_view title = line.substr(1);
-      const std::string_view id = title.substr(0, std::min(title.find_first_of(" \t"), title.size()));
+      const std::string_view id =
+          title.substr(0, std::min(title.find_first_of(" \t"), title.size()));
       if (id.empty()) {
         throw FormatError(FilePlace{name, lines.number(), 0}, "a '>' line without an id");
       }

@@ -14,8 +14,10 @@ namespace {
 
 constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 
-// -ln(w), or none where w is not positive.
-inline bool positive(double w) noexcept { return w > 0; }
+// Whether a logarithm of the corrections can be taken.
+inline bool positive(double w) noexcept {
+  return w > 0;
+}
 
 }  // namespace
 
@@ -58,7 +60,7 @@ double distanceFromCounts(const SiteCounts& counts, DistanceModel model,
     case DistanceModel::JC69: {
       // d = -3/4 ln(1 - 4p/3)
       const double w = 1 - 4 * p / 3;
-      return positive(w) ? -0.75 * std::log(w) : kNone;
+      return positive(w) ? 0.0 - 0.75 * std::log(w) : kNone;
     }
     case DistanceModel::K80: {
       // P transitions, Q transversions: d = -1/2 ln(1 - 2P - Q) - 1/4 ln(1 - 2Q)
@@ -66,7 +68,7 @@ double distanceFromCounts(const SiteCounts& counts, DistanceModel model,
       const double Q = counts.transversions() / sites;
       const double w1 = 1 - 2 * P - Q;
       const double w2 = 1 - 2 * Q;
-      return positive(w1) && positive(w2) ? -0.5 * std::log(w1) - 0.25 * std::log(w2) : kNone;
+      return positive(w1) && positive(w2) ? 0.0 - 0.5 * std::log(w1) - 0.25 * std::log(w2) : kNone;
     }
     case DistanceModel::TN93: {
       // P1 transitions between purines (A, G), P2 between pyrimidines (C, T), Q transversions;
@@ -85,7 +87,8 @@ double distanceFromCounts(const SiteCounts& counts, DistanceModel model,
       const double w2 = 1 - gY * P2 / (2 * gC * gT) - Q / (2 * gY);
       const double w3 = 1 - Q / (2 * gR * gY);
       if (!(positive(w1) && positive(w2) && positive(w3))) return kNone;
-      return -2 * gA * gG / gR * std::log(w1) - 2 * gC * gT / gY * std::log(w2) -
+      // Adding 0 writes identical sequences' -0 as 0.
+      return 0.0 - 2 * gA * gG / gR * std::log(w1) - 2 * gC * gT / gY * std::log(w2) -
              2 * (gR * gY - gA * gG * gY / gR - gC * gT * gR / gY) * std::log(w3);
     }
   }
@@ -116,7 +119,8 @@ Haplotypes eachSequenceAlone(std::size_t count) {
   Haplotypes haplotypes;
   haplotypes.haplotypeOf.resize(count);
   haplotypes.representatives.resize(count);
-  for (std::uint32_t s = 0; s < count; ++s) haplotypes.haplotypeOf[s] = haplotypes.representatives[s] = s;
+  for (std::uint32_t s = 0; s < count; ++s)
+    haplotypes.haplotypeOf[s] = haplotypes.representatives[s] = s;
   return haplotypes;
 }
 
@@ -139,16 +143,18 @@ Haplotypes findHaplotypes(const Alignment& alignment) {
   return haplotypes;
 }
 
-void forTriangleRows(std::size_t count, std::size_t threads,
-                     const std::function<void(std::size_t row)>& work) {
+std::size_t forTriangleRows(std::size_t count, std::size_t threads,
+                            const std::function<void(std::size_t row, std::size_t thread)>& work) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   threads = std::min(threads, std::max<std::size_t>(count, 1));
   std::atomic<std::size_t> next{0};
   std::exception_ptr failure;
   std::mutex failureLock;
-  const auto worker = [&]() {
+  const auto worker = [&](std::size_t thread) {
     try {
-      for (std::size_t taken = next++; taken < count; taken = next++) work(count - 1 - taken);
+      for (std::size_t taken = next++; taken < count; taken = next++) {
+        work(count - 1 - taken, thread);
+      }
     } catch (...) {
       const std::lock_guard<std::mutex> lock(failureLock);
       if (!failure) failure = std::current_exception();
@@ -156,22 +162,31 @@ void forTriangleRows(std::size_t count, std::size_t threads,
     }
   };
   std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
-  worker();
+  for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker, t);
+  worker(0);
   for (std::thread& thread : pool) thread.join();
   if (failure) std::rethrow_exception(failure);
+  return threads;
 }
 
-DistanceMatrix pairwiseDistances(const DistanceCalculator& calculator,
-                                 const Haplotypes& haplotypes) {
+DistanceMatrix haplotypeDistances(const DistanceCalculator& calculator,
+                                  const Haplotypes& haplotypes) {
   const std::size_t count = haplotypes.size();
   const std::vector<std::uint32_t>& reps = haplotypes.representatives;
   DistanceMatrix collapsed(count);
-  forTriangleRows(count, calculator.threads(), [&](std::size_t row) {
+  forTriangleRows(count, calculator.threads(), [&](std::size_t row, std::size_t) {
     for (std::size_t column = 0; column < row; ++column) {
       collapsed.lower(row, column) = calculator(reps[row], reps[column]);
     }
   });
+  return collapsed;
+}
+
+DistanceMatrix pairwiseDistances(const DistanceCalculator& calculator,
+                                 const Haplotypes& haplotypes) {
+  DistanceMatrix collapsed = haplotypeDistances(calculator, haplotypes);
+  const std::size_t count = haplotypes.size();
+  const std::vector<std::uint32_t>& reps = haplotypes.representatives;
   const std::size_t sequences = haplotypes.haplotypeOf.size();
   if (count == sequences) return collapsed;
   DistanceMatrix full(sequences);

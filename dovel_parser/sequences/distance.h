@@ -106,16 +106,20 @@ Haplotypes findHaplotypes(const Alignment& alignment);
 // Each sequence alone.
 Haplotypes eachSequenceAlone(std::size_t count);
 
-// The matrix of the whole alignment. Only the haplotypes' representatives are compared, over
-// every core (or `settings.threads`), and the result expanded to every sequence; every value is
-// the same whatever the number of threads and with or without collapsing.
-DistanceMatrix pairwiseDistances(const DistanceCalculator& calculator, const Haplotypes& haplotypes);
+// The matrix of the haplotypes' representatives, computed over every core (or the calculator's
+// threads); every value is the same whatever the number of threads.
+DistanceMatrix haplotypeDistances(const DistanceCalculator& calculator,
+                                  const Haplotypes& haplotypes);
+// The matrix of the whole alignment: only the haplotypes' representatives are compared, and the
+// result expanded to every sequence, the same as without collapsing.
+DistanceMatrix pairwiseDistances(const DistanceCalculator& calculator,
+                                 const Haplotypes& haplotypes);
 DistanceMatrix pairwiseDistances(const Alignment& alignment, const DistanceSettings& settings);
 
-// Runs `work(row)` for every row of a lower triangle of `count` rows on `threads` threads (0:
-// every core), the longest rows first and each to the next free thread, so that the threads share
-// the pairs evenly.
-void forTriangleRows(std::size_t count, std::size_t threads,
-                     const std::function<void(std::size_t row)>& work);
+// Runs `work(row, thread)` for every row of a lower triangle of `count` rows on `threads` threads
+// (0: every core; `thread` counts them from 0), the longest rows first and each to the next free
+// thread, so that the threads share the pairs evenly. Returns the number of threads used.
+std::size_t forTriangleRows(std::size_t count, std::size_t threads,
+                            const std::function<void(std::size_t row, std::size_t thread)>& work);
 
 }  // namespace dovel

@@ -52,8 +52,8 @@ SiteCounts compareWords(const std::uint64_t* a, const std::uint64_t* b, std::siz
 
 #if defined(__x86_64__)
 __attribute__((target("popcnt"))) SiteCounts compareWordsPopcnt(const std::uint64_t* a,
-                                                                 const std::uint64_t* b,
-                                                                 std::size_t words) {
+                                                                const std::uint64_t* b,
+                                                                std::size_t words) {
   return compareWords(a, b, words);
 }
 
@@ -64,8 +64,9 @@ __attribute__((target("avx512f"))) inline __m512i knownOf(__m512i x, __m512i low
   return _mm512_and_si512(folded, low);
 }
 
-__attribute__((target("avx512f,avx512vpopcntdq"))) SiteCounts compareAvx512(
-    const std::uint64_t* a, const std::uint64_t* b, std::size_t words) {
+__attribute__((target("avx512f,avx512vpopcntdq"))) SiteCounts compareAvx512(const std::uint64_t* a,
+                                                                            const std::uint64_t* b,
+                                                                            std::size_t words) {
   const __m512i low = _mm512_set1_epi64(static_cast<long long>(kLowBits));
   const __m512i ag = _mm512_set1_epi64(static_cast<long long>(kAG));
   const __m512i ct = _mm512_set1_epi64(static_cast<long long>(kCT));
@@ -81,8 +82,8 @@ __attribute__((target("avx512f,avx512vpopcntdq"))) SiteCounts compareAvx512(
     const __m512i swapped = _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi64(x, 2), lowPair),
                                             _mm512_and_si512(_mm512_slli_epi64(x, 2), highPair));
     const __m512i t = _mm512_and_si512(swapped, y);
-    compared = _mm512_add_epi64(compared,
-                                _mm512_popcnt_epi64(_mm512_and_si512(knownOf(x, low), knownOf(y, low))));
+    compared = _mm512_add_epi64(
+        compared, _mm512_popcnt_epi64(_mm512_and_si512(knownOf(x, low), knownOf(y, low))));
     same = _mm512_add_epi64(same, _mm512_popcnt_epi64(_mm512_and_si512(x, y)));
     purines = _mm512_add_epi64(purines, _mm512_popcnt_epi64(_mm512_and_si512(t, ag)));
     pyrimidines = _mm512_add_epi64(pyrimidines, _mm512_popcnt_epi64(_mm512_and_si512(t, ct)));
@@ -191,6 +192,8 @@ std::vector<std::uint64_t> PackedBases::baseCounts() const {
   return counts;
 }
 
-const char* PackedBases::kernelName() noexcept { return kernel().name; }
+const char* PackedBases::kernelName() noexcept {
+  return kernel().name;
+}
 
 }  // namespace dovel

@@ -70,8 +70,13 @@ TEST(DistanceModels, SmallAlignmentsWorkedOutByHand) {
       {"saturated", {{"a", "ACGT"}, {"b", "CATG"}}, false, 1, kNone, kNone, kNone},
       {"JC69 at p = 3/4", {{"a", "ACGT"}, {"b", "CAGA"}}, false, 0.75, kNone, kNone, kNone},
       // Transversions only, half the sites: JC69 is -3/4 ln(1/3), K80's 1 - 2Q is 0.
-      {"half transversions", {{"a", "AAAA"}, {"b", "ACAC"}}, false, 0.5, 0.8239592165010823,
-       kNone, kNone},
+      {"half transversions",
+       {{"a", "AAAA"}, {"b", "ACAC"}},
+       false,
+       0.5,
+       0.8239592165010823,
+       kNone,
+       kNone},
       // Complete deletion: the second sequence's gap and the third's N remove sites 4 and 5 from
       // every pair, leaving one A/T transversion in three sites; TN93's frequencies stay those of
       // every base of the alignment (A 4/13, C, G, T 3/13), as dist.dna takes them.
@@ -96,8 +101,7 @@ TEST(DistanceModels, SmallAlignmentsWorkedOutByHand) {
     const double expected[] = {hand.raw, hand.jc69, hand.k80, hand.tn93};
     for (std::size_t m = 0; m < 4; ++m) {
       const DistanceModel model = kDistanceModels[m];
-      const DistanceMatrix matrix =
-          pairwiseDistances(alignment, {model, hand.completeDeletion, 1});
+      const DistanceMatrix matrix = pairwiseDistances(alignment, {model, hand.completeDeletion, 1});
       expectDistance(expected[m], matrix.at(alignment.size() - 1, 0), hand.what, model);
     }
   }
@@ -188,7 +192,8 @@ TEST(DistanceMatrixBuild, SameValuesWhateverTheThreadsAndTheHaplotypes) {
 
   for (const DistanceModel model : kDistanceModels) {
     const DistanceCalculator calculator(alignment, {model, false, 1});
-    const DistanceMatrix single = pairwiseDistances(calculator, eachSequenceAlone(alignment.size()));
+    const DistanceMatrix single =
+        pairwiseDistances(calculator, eachSequenceAlone(alignment.size()));
     for (const std::size_t threads : {2u, 5u, 16u}) {
       const DistanceCalculator many(alignment, {model, false, threads});
       const DistanceMatrix parallel = pairwiseDistances(many, eachSequenceAlone(alignment.size()));

@@ -26,7 +26,8 @@ namespace dovel::testing {
 inline std::string runRscript(const std::filesystem::path& folder, const std::string& script) {
   const std::filesystem::path scriptPath = folder / "reference.R";
   std::ofstream(scriptPath) << script;
-  const std::string command = "cd '" + folder.string() + "' && Rscript --vanilla reference.R >out.txt 2>err.txt";
+  const std::string command =
+      "cd '" + folder.string() + "' && Rscript --vanilla reference.R >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
   const std::string err =
       std::filesystem::exists(folder / "err.txt") ? readWholeFile(folder / "err.txt") : "";

@@ -33,11 +33,12 @@ inline void writeFasta(const Alignment& alignment, const std::filesystem::path& 
 }
 
 // `groups` clusters of `perGroup` sequences of `sites` sites: each group a copy of its own
-// ancestor with a few changes per sequence, ancestors far apart. Some sites are gaps, `N`, `?` or
-// ambiguity codes; with `saturated`, the last sequence is random and so far from all others that
-// some corrections cannot be computed. The same seed gives the same alignment on every machine.
+// ancestor with a few changes per sequence, the ancestors 1/`apart` of the sites from the root.
+// Some sites are gaps, `N`, `?` or ambiguity codes; with `saturated`, the last sequence is random
+// and so far from all others that some corrections cannot be computed. The same seed gives the same
+// alignment on every machine.
 inline Alignment generatedAlignment(std::uint32_t seed, std::size_t groups, std::size_t perGroup,
-                                    std::size_t sites, bool saturated) {
+                                    std::size_t sites, bool saturated, std::size_t apart = 8) {
   std::mt19937 random(seed);
   const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
   const char bases[] = "ACGT";
@@ -48,7 +49,7 @@ inline Alignment generatedAlignment(std::uint32_t seed, std::size_t groups, std:
   alignment.name = "generated.fasta";
   for (std::size_t g = 0; g < groups; ++g) {
     std::string ancestor = root;
-    for (std::size_t k = 0; k < sites / 8; ++k) ancestor[below(sites)] = bases[below(4)];
+    for (std::size_t k = 0; k < sites / apart; ++k) ancestor[below(sites)] = bases[below(4)];
     for (std::size_t m = 0; m < perGroup; ++m) {
       std::string sequence = ancestor;
       const std::uint32_t changes = below(static_cast<std::uint32_t>(sites / 40 + 1));
@@ -76,6 +77,8 @@ inline Alignment generatedAlignment(std::uint32_t seed, std::size_t groups, std:
   return alignment;
 }
 
-inline std::filesystem::path delimitData() { return DOVEL_DELIMIT_DATA; }
+inline std::filesystem::path delimitData() {
+  return DOVEL_DELIMIT_DATA;
+}
 
 }  // namespace dovel::testing
