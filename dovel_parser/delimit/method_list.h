@@ -1,4 +1,6 @@
 // Every delimitation method, in the order that `dovel delimit --help` lists them: one line each,
 // naming the `Method` that its unit defines (`const dovel::delimit::Method NAMEMethod`). Included
-// where the list is needed with DOVEL_METHOD defined.
+// where the list is needed with DOVEL_METHOD defined (and without it, a header of nothing).
+#ifdef DOVEL_METHOD
 DOVEL_METHOD(threshold)
+#endif
