@@ -28,6 +28,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/document/layout.h"
+#include "dovel_parser/gui/alignment_gap.h"
 #include "dovel_parser/gui/app/globals.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
@@ -585,6 +586,7 @@ void PartitionsWindow::draw() {
   controlsLayout->addWidget(reference);
   controlsLayout->addWidget(openTreeButton);
   controlsLayout->addWidget(closeTreeButton);
+  drawGapPanel(*this, *controlsLayout);
   controlsLayout->addWidget(consensus);
   controlsLayout->addStretch(1);
   controlsLayout->addWidget(save);
@@ -634,7 +636,12 @@ void PartitionsWindow::draw() {
   lower->setHandleWidth(12);
 
   auto* splitter = new QSplitter(Qt::Vertical);
-  splitter->addWidget(section(sectionTitle("Partitions"), scroll, controls, legend));
+  auto* upper = new QSplitter(Qt::Horizontal);
+  upper->addWidget(section(sectionTitle("Partitions"), scroll, controls, legend));
+  upper->addWidget(gap);
+  upper->setStretchFactor(0, 3);
+  upper->setStretchFactor(1, 1);
+  splitter->addWidget(upper);
   splitter->addWidget(lower);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
@@ -706,6 +713,7 @@ void PartitionsWindow::showEvent(QShowEvent* event) {
 
 void PartitionsWindow::build() {
   const std::uint64_t generation = ++generation_;
+  gap->showDovelition(nullptr, 0);
   placements_.reset();
   comparison_.reset();
   unstable_ = 0;
@@ -841,6 +849,8 @@ void PartitionsWindow::redraw() {
                             .arg(palette));
   legend->setVisible(!crowded.isEmpty());
 
+  gap->showDovelition(placements_.get(),
+                      static_cast<std::size_t>(std::max(0, reference->currentIndex())));
   const bool withTree = tree_ != nullptr;
   reference->setEnabled(!withTree && reference->count() > 1);
   closeTreeButton->setVisible(withTree);
