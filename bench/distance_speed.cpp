@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "dovel_parser/delimit/threshold.h"
 #include "dovel_parser/sequences/alignment.h"
@@ -143,6 +144,26 @@ int main(int argc, char** argv) {
     });
     std::printf("| matrix, %s, pairwise deletion | %.3f | %.3g |\n", distanceModelName(model),
                 seconds, pairs / seconds);
+  }
+  {
+    // The counts alone, through the kernel the machine has and through the portable loop.
+    const PackedBases packed(alignment.sequences);
+    for (const bool portable : {false, true}) {
+      std::vector<std::uint64_t> sums(cores, 0);
+      const double seconds = bestOf(3, [&] {
+        forTriangleRows(sequences, threads, [&](std::size_t row, std::size_t thread) {
+          std::uint64_t sum = 0;
+          for (std::size_t column = 0; column < row; ++column) {
+            sum +=
+                (portable ? packed.comparePortably(row, column) : packed.compare(row, column)).same;
+          }
+          sums[thread] += sum;
+        });
+      });
+      std::printf("| site counts only, %s | %.3f | %.3g |\n",
+                  portable ? "portable loop over 64-bit words" : PackedBases::kernelName(), seconds,
+                  pairs / seconds);
+    }
   }
   {
     const DistanceCalculator calculator(alignment, {DistanceModel::Raw, false, threads});

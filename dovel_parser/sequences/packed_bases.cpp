@@ -114,15 +114,23 @@ struct ChosenKernel {
   const char* name;
 };
 
+// The loop over words, with the processor's population count where it has one.
+Kernel portableKernel() noexcept {
+#if defined(__x86_64__)
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("popcnt")) return compareWordsPopcnt;
+#endif
+  return compareWords;
+}
+
 ChosenKernel chooseKernel() noexcept {
 #if defined(__x86_64__)
   __builtin_cpu_init();
   if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vpopcntdq")) {
     return {compareAvx512, "AVX-512"};
   }
-  if (__builtin_cpu_supports("popcnt")) return {compareWordsPopcnt, "64-bit words"};
 #endif
-  return {compareWords, "64-bit words"};
+  return {portableKernel(), "64-bit words"};
 }
 
 const ChosenKernel& kernel() noexcept {
@@ -170,6 +178,11 @@ std::size_t PackedBases::sitesKnownEverywhere() const {
 
 SiteCounts PackedBases::compare(std::size_t a, std::size_t b) const noexcept {
   return kernel().kernel(row(a), row(b), stride_);
+}
+
+SiteCounts PackedBases::comparePortably(std::size_t a, std::size_t b) const noexcept {
+  static const Kernel portable = portableKernel();
+  return portable(row(a), row(b), stride_);
 }
 
 bool PackedBases::identical(std::size_t a, std::size_t b) const noexcept {

@@ -35,6 +35,9 @@ class PackedBases {
   // How many sites every sequence knows.
   std::size_t sitesKnownEverywhere() const;
   SiteCounts compare(std::size_t a, std::size_t b) const noexcept;
+  // The same through the portable loop over words, whatever the machine has: what the vector
+  // kernel is held to.
+  SiteCounts comparePortably(std::size_t a, std::size_t b) const noexcept;
   // Whether the two sequences are the same nibble for nibble (same bases, unknown at the same
   // sites).
   bool identical(std::size_t a, std::size_t b) const noexcept;

@@ -169,6 +169,37 @@ TEST(DistancesAsApe, GeneratedAlignmentsWithMissingDataAndSaturation) {
   expectAsApe(testing::generatedAlignment(11, 3, 5, 40, true));
 }
 
+TEST(PackedBases, VectorKernelCountsAsThePortableLoop) {
+  // Lengths around the 16 sites of a word and the 128 of a vector, so that partial words and
+  // padding are crossed.
+  for (const std::size_t sites : {1u, 15u, 16u, 17u, 127u, 128u, 129u, 700u}) {
+    const Alignment alignment =
+        testing::generatedAlignment(static_cast<std::uint32_t>(sites), 3, 6, sites, true);
+    for (const bool complete : {false, true}) {
+      PackedBases packed(alignment.sequences);
+      if (complete) packed.keepSitesKnownEverywhere();
+      for (std::size_t a = 0; a < packed.size(); ++a) {
+        for (std::size_t b = 0; b < packed.size(); ++b) {
+          const SiteCounts fast = packed.compare(a, b);
+          const SiteCounts portable = packed.comparePortably(a, b);
+          ASSERT_EQ(fast.compared, portable.compared) << sites << " sites, pair " << a << "," << b;
+          ASSERT_EQ(fast.same, portable.same);
+          ASSERT_EQ(fast.purines, portable.purines);
+          ASSERT_EQ(fast.pyrimidines, portable.pyrimidines);
+        }
+      }
+    }
+  }
+  // Counted by hand: A/G, A/A, C/T, G/C, and G/N (left out) over five sites.
+  const PackedBases two({"AACGG", "GATCN"});
+  const SiteCounts counts = two.compare(0, 1);
+  EXPECT_EQ(counts.compared, 4u);
+  EXPECT_EQ(counts.same, 1u);
+  EXPECT_EQ(counts.purines, 1u);
+  EXPECT_EQ(counts.pyrimidines, 1u);
+  EXPECT_EQ(counts.transversions(), 1u);
+}
+
 TEST(DistanceMatrixBuild, SameValuesWhateverTheThreadsAndTheHaplotypes) {
   Alignment alignment = testing::generatedAlignment(3, 4, 10, 200, false);
   // Copies of three sequences, one with its missing data written otherwise.
