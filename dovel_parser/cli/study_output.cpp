@@ -31,7 +31,7 @@ void checkStudyOutput(const std::string& out) {
   }
 }
 
-void writeStudyOutput(const Dovel& study, const std::string& out) {
+std::string studyOutputText(const Dovel& study, const std::string& out) {
   const std::string name = out == "-" ? std::string("standard output") : out;
   std::string text;
   StringSink sink(text);
@@ -46,6 +46,11 @@ void writeStudyOutput(const Dovel& study, const std::string& out) {
     }
     writeMatricial(study.dovelDict(), sink, name);
   }
+  return text;
+}
+
+void writeStudyOutput(const Dovel& study, const std::string& out) {
+  const std::string text = studyOutputText(study, out);
   if (out == "-") {
     std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
     std::cout.flush();

@@ -73,6 +73,11 @@ struct MethodResult {
   Map report;
 };
 
+// Written after the name in each method's definition (`const Method NAMEMethod
+// DOVEL_METHOD_STORAGE = {...};`): the methods are then built before every other object of static
+// storage, among them the option table of `dovel delimit`, which is made of their options.
+#define DOVEL_METHOD_STORAGE __attribute__((init_priority(1000)))
+
 struct Method {
   const char* name;   // "mptp", as `dovel delimit NAME` takes it, and the dovelition's label
   const char* title;  // "mPTP: multi-rate Poisson tree processes"

@@ -2,5 +2,7 @@
 // naming the `Method` that its unit defines (`const dovel::delimit::Method NAMEMethod`). Included
 // where the list is needed with DOVEL_METHOD defined (and without it, a header of nothing).
 #ifdef DOVEL_METHOD
+DOVEL_METHOD(mptp)
+DOVEL_METHOD(ptp)
 DOVEL_METHOD(threshold)
 #endif

@@ -233,7 +233,7 @@ MethodResult runThreshold(const MethodInputs& inputs, const Settings& settings) 
         collapsed.set(Text(alignment.ids[haplotypes.representatives[h]]), Text(members[h]));
       }
     }
-    report.set("collapsed", std::move(collapsed));
+    if (!collapsed.empty()) report.set("collapsed", std::move(collapsed));
   }
   result.partition = clusterPartition(
       alignment, clusters, thresholdLabel(localMinimum ? "local minimum" : "threshold", threshold),
@@ -244,7 +244,7 @@ MethodResult runThreshold(const MethodInputs& inputs, const Settings& settings) 
 }  // namespace
 
 extern const Method thresholdMethod;
-const Method thresholdMethod = {
+const Method thresholdMethod DOVEL_METHOD_STORAGE = {
     "threshold",
     "threshold: single-linkage clusters of sequences at most a distance apart",
     MethodInput::Alignment,

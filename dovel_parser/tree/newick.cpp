@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -104,6 +105,26 @@ class Scanner {
       ++column;
     }
     throw FormatError(FilePlace{name_, line, column}, what);
+  }
+
+  // A place in the text as line and column, moved forward only, so that placing every node of
+  // every tree of a text is one walk over it.
+  struct Cursor {
+    std::size_t pos = 0;
+    std::uint64_t line = 1;
+    std::uint64_t column = 1;
+  };
+  void advance(Cursor& cursor, std::size_t at) const {
+    while (cursor.pos < at && cursor.pos < text_.size()) {
+      if (text_[cursor.pos] == '\n') {
+        ++cursor.pos;
+        ++cursor.line;
+        cursor.column = 1;
+      } else {
+        unicode::decodeUtf8(text_, cursor.pos);
+        ++cursor.column;
+      }
+    }
   }
 
   bool atEnd() const noexcept { return pos >= text_.size(); }
@@ -310,6 +331,21 @@ void refuseRepeatedTips(const ReadTree& read, const Scanner& scanner) {
   }
 }
 
+// Gives every node of the tree just read its line and column, from where its label stood.
+void placeNodes(ReadTree& read, const Scanner& scanner, Scanner::Cursor& cursor) {
+  std::vector<std::uint32_t> order(read.tree.nodes.size());
+  for (std::uint32_t n = 0; n < order.size(); ++n) order[n] = n;
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return read.labelAt[a] < read.labelAt[b]; });
+  for (const std::uint32_t n : order) {
+    scanner.advance(cursor, read.labelAt[n]);
+    read.tree.nodes[n].line = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(cursor.line, std::numeric_limits<std::uint32_t>::max()));
+    read.tree.nodes[n].column = static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(cursor.column, std::numeric_limits<std::uint32_t>::max()));
+  }
+}
+
 // ---- NEXUS ----
 
 class NexusReader {
@@ -476,10 +512,12 @@ class NexusReader {
       }
     }
     refuseRepeatedTips(read, in_);
+    placeNodes(read, in_, cursor_);
     return std::move(read.tree);
   }
 
   Scanner& in_;
+  Scanner::Cursor cursor_;
 };
 
 bool looksLikeNexus(std::string_view text) {
@@ -493,11 +531,13 @@ bool looksLikeNexus(std::string_view text) {
 std::vector<PhyloTree> readNewick(std::string_view text, const std::string& name) {
   Scanner scanner(text, name);
   std::vector<PhyloTree> trees;
+  Scanner::Cursor cursor;
   while (true) {
     scanner.skip();
     if (scanner.atEnd()) return trees;
     ReadTree read = NewickReader(scanner).read();
     refuseRepeatedTips(read, scanner);
+    placeNodes(read, scanner, cursor);
     trees.push_back(std::move(read.tree));
   }
 }

@@ -33,6 +33,11 @@ struct PhyloTree {
     std::string label;              // as read, with '_' of an unquoted label read as a space
     std::optional<double> length;   // the branch to the parent
     std::optional<double> support;  // an internal node's label that reads as a number
+    // Where the node's label stands in the text it was read from (for an inner node, the place
+    // just after its ')'), counted from 1; 0 for a node not read from text. Messages about a
+    // node (its branch, its children) name this place.
+    std::uint32_t line = 0;
+    std::uint32_t column = 0;
     bool isTip() const noexcept { return firstChild == kNone; }
   };
 

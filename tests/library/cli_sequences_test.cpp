@@ -131,3 +131,79 @@ TEST(CliGap, AlignmentOfOtherSpecimensSaysSoAndWritesNothing) {
 
 }  // namespace
 }  // namespace dovel
+
+namespace dovel {
+namespace {
+
+TEST(CliDelimitThreshold, ClustersIntoANewStudyOrAnExistingOne) {
+  TempFolder folder;
+  const ProcessOutcome made = runDovel({"delimit", "threshold", (kData / "gap.fasta").string(),
+                                        "--threshold", "0.1", "--haplotypes", "-o", "new.dovel"},
+                                       folder.path());
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.err,
+            "method: threshold\n"
+            "alignment: " +
+                (kData / "gap.fasta").string() +
+                "\n"
+                "model: raw\n"
+                "deletion: pairwise\n"
+                "sequences: 7\n"
+                "sites: 10\n"
+                "haplotypes: 7\n"
+                "rule: a given threshold\n"
+                "threshold: 0.1\n"
+                "clusters: 4\n"
+                "singletons: 2\n"
+                "dovelition: threshold 0.1\n");
+  // a1, a2 and c1 chained at 0.1; b1 and b2; s1 and stray alone: the sequences are the
+  // individuals, in their order.
+  const ProcessOutcome table = runDovel({"table", "new.dovel", "--to", "tsv"}, folder.path());
+  EXPECT_EQ(table.out,
+            "individual\tthreshold 0.1\n"
+            "a1\t1\n"
+            "a2\t1\n"
+            "b1\t2\n"
+            "b2\t2\n"
+            "c1\t1\n"
+            "s1\t3\n"
+            "stray\t4\n");
+
+  const ProcessOutcome into =
+      runDovel({"delimit", "threshold", (kData / "gap.fasta").string(), "--local-minimum", "--into",
+                (kData / "gap.dovel").string(), "--add-individuals", "-o", "into.dovel", "--to",
+                "json", "--report", "report.json"},
+               folder.path());
+  ASSERT_EQ(into.status, 0) << into.err;
+  const std::string report = readWholeFile(folder / "report.json");
+  EXPECT_NE(report.find("\"rule\": \"first local minimum of the density of the distances\""),
+            std::string::npos)
+      << report;
+  const ProcessOutcome info = runDovel({"info", "into.dovel"}, folder.path());
+  EXPECT_NE(info.out.find("local minimum "), std::string::npos) << info.out;
+}
+
+TEST(CliDelimitThreshold, BadCallsWriteNothing) {
+  TempFolder folder;
+  written(folder, "short.fasta", ">a\nACGT\n>b\nACG\n");
+  const ProcessOutcome unequal =
+      runDovel({"delimit", "threshold", "short.fasta", "--threshold", "0.02", "-o", "out.dovel"},
+               folder.path());
+  EXPECT_EQ(unequal.status, 1);
+  EXPECT_EQ(unequal.err, "dovel: short.fasta:3: the sequence \"b\" has 3 sites, but \"a\" has 4\n");
+  const ProcessOutcome both =
+      runDovel({"delimit", "threshold", (kData / "gap.fasta").string(), "--threshold", "0.02",
+                "--local-minimum", "-o", "out.dovel"},
+               folder.path());
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.err, "dovel: give either --threshold T or --local-minimum\n");
+  const ProcessOutcome treeOption =
+      runDovel({"delimit", "threshold", (kData / "gap.fasta").string(), "--threshold", "0.02",
+                "--minbr", "0.001", "-o", "out.dovel"},
+               folder.path());
+  EXPECT_EQ(treeOption.status, 2);
+  EXPECT_FALSE(fs::exists(folder / "out.dovel"));
+}
+
+}  // namespace
+}  // namespace dovel

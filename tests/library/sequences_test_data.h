@@ -78,7 +78,7 @@ inline Alignment generatedAlignment(std::uint32_t seed, std::size_t groups, std:
 }
 
 inline std::filesystem::path delimitData() {
-  return DOVEL_DELIMIT_DATA;
+  return DOVEL_SHARED_DELIMIT;
 }
 
 }  // namespace dovel::testing
