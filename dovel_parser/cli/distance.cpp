@@ -2,9 +2,11 @@
 // one line per pair, a square PHYLIP matrix or JSON.
 #include "dovel_parser/sequences/distance.h"
 
+#include <functional>
 #include <iostream>
 #include <string>
 
+#include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/number_text.h"
 #include "dovel_parser/cli/command.h"
@@ -33,6 +35,7 @@ class Output {
       file_->commit();
     } else {
       std::cout.flush();
+      if (!std::cout) throw FileError("standard output: cannot write the distances");
     }
   }
 
@@ -60,38 +63,43 @@ void appendJsonText(std::string& out, const std::string& text) {
   appendJson(out, Value(Text(text)));
 }
 
-void writeTsv(const Alignment& alignment, const DistanceMatrix& matrix, Output& output) {
+// The rows of the matrix, handed out one by one as they are computed.
+using Rows = std::function<void(
+    bool fullRows,
+    const std::function<void(std::size_t row, const double* values, std::size_t count)>&)>;
+
+void writeTsv(const Alignment& alignment, const Rows& rows, Output& output) {
   std::string text = "label_i\tlabel_j\tdistance\n";
-  for (std::size_t i = 1; i < matrix.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
+  rows(false, [&](std::size_t i, const double* values, std::size_t count) {
+    for (std::size_t j = 0; j < count; ++j) {
       text += alignment.ids[i];
       text += '\t';
       text += alignment.ids[j];
       text += '\t';
-      appendDistance(text, matrix.at(i, j), "NaN");
+      appendDistance(text, values[j], "NaN");
       text += '\n';
     }
     output.write(text);
-  }
+  });
   output.finish(text);
 }
 
-void writePhylip(const Alignment& alignment, const DistanceMatrix& matrix, Output& output) {
-  std::string text = std::to_string(matrix.size()) + '\n';
-  for (std::size_t i = 0; i < matrix.size(); ++i) {
+void writePhylip(const Alignment& alignment, const Rows& rows, Output& output) {
+  std::string text = std::to_string(alignment.size()) + '\n';
+  rows(true, [&](std::size_t i, const double* values, std::size_t count) {
     text += alignment.ids[i];
-    for (std::size_t j = 0; j < matrix.size(); ++j) {
+    for (std::size_t j = 0; j < count; ++j) {
       text += ' ';
-      appendDistance(text, matrix.at(i, j), "NaN");
+      appendDistance(text, values[j], "NaN");
     }
     text += '\n';
     output.write(text);
-  }
+  });
   output.finish(text);
 }
 
-void writeJson(const Alignment& alignment, const DistanceMatrix& matrix,
-               const DistanceSettings& settings, Output& output) {
+void writeJson(const Alignment& alignment, const Rows& rows, const DistanceSettings& settings,
+               Output& output) {
   std::string text = "{\"model\":";
   appendJsonText(text, distanceModelName(settings.model));
   text += ",\"deletion\":";
@@ -102,15 +110,15 @@ void writeJson(const Alignment& alignment, const DistanceMatrix& matrix,
     appendJsonText(text, alignment.ids[i]);
   }
   text += "],\"rows\":[";
-  for (std::size_t i = 0; i < matrix.size(); ++i) {
+  rows(true, [&](std::size_t i, const double* values, std::size_t count) {
     text += i > 0 ? ",[" : "[";
-    for (std::size_t j = 0; j < matrix.size(); ++j) {
+    for (std::size_t j = 0; j < count; ++j) {
       if (j > 0) text += ',';
-      appendDistance(text, matrix.at(i, j), "null");
+      appendDistance(text, values[j], "null");
     }
     text += ']';
     output.write(text);
-  }
+  });
   text += "]}\n";
   output.finish(text);
 }
@@ -142,15 +150,17 @@ int runDistance(const Arguments& arguments) {
   const bool collapse = arguments.has("haplotypes");
   const Haplotypes haplotypes =
       collapse ? findHaplotypes(alignment) : eachSequenceAlone(alignment.size());
-  const DistanceMatrix matrix = pairwiseDistances(calculator, haplotypes);
-
+  // The rows are written as they come: the matrix is never held whole.
+  const Rows rows = [&](bool fullRows, const auto& consumer) {
+    forEachDistanceRow(calculator, haplotypes, fullRows, consumer);
+  };
   Output output(arguments.value("output"));
   if (form == "phylip") {
-    writePhylip(alignment, matrix, output);
+    writePhylip(alignment, rows, output);
   } else if (form == "json") {
-    writeJson(alignment, matrix, settings, output);
+    writeJson(alignment, rows, settings, output);
   } else {
-    writeTsv(alignment, matrix, output);
+    writeTsv(alignment, rows, output);
   }
   if (collapse) std::cerr << haplotypeReport(alignment, haplotypes);
   return 0;

@@ -1,5 +1,6 @@
 #include "dovel_parser/sequences/distance.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <exception>
@@ -202,6 +203,79 @@ DistanceMatrix pairwiseDistances(const DistanceCalculator& calculator,
     }
   }
   return full;
+}
+
+namespace {
+
+// Runs work(i) for every i in [0, count) on `threads` threads, each taking the next i.
+void parallelFor(std::size_t count, std::size_t threads,
+                 const std::function<void(std::size_t)>& work) {
+  forTriangleRows(count, threads, [&](std::size_t row, std::size_t) { work(count - 1 - row); });
+}
+
+}  // namespace
+
+void forEachDistanceRow(
+    const DistanceCalculator& calculator, const Haplotypes& haplotypes, bool fullRows,
+    const std::function<void(std::size_t row, const double* values, std::size_t count)>& consumer) {
+  const std::size_t sequences = haplotypes.haplotypeOf.size();
+  const std::size_t count = haplotypes.size();
+  const std::vector<std::uint32_t>& reps = haplotypes.representatives;
+  const bool collapsed = count < sequences;
+  if (sequences == 0) return;
+  const std::size_t block = std::clamp<std::size_t>((std::size_t{1} << 22) / sequences, 1, 4096);
+  std::vector<double> rows(block * sequences);
+  // With haplotypes: per haplotype of the block, its distances to every haplotype.
+  std::vector<std::uint32_t> slotOf(collapsed ? count : 0, 0xffffffffu);
+  std::vector<std::uint32_t> needed;
+  std::vector<double> haplotypeRows;
+  std::vector<double> within(collapsed ? count : 0);
+  if (collapsed) {
+    for (std::size_t h = 0; h < count; ++h) within[h] = calculator(reps[h], reps[h]);
+  }
+  for (std::size_t first = 0; first < sequences; first += block) {
+    const std::size_t last = std::min(sequences, first + block);
+    if (!collapsed) {
+      parallelFor(last - first, calculator.threads(), [&](std::size_t k) {
+        const std::size_t row = first + k;
+        double* out = rows.data() + k * sequences;
+        const std::size_t width = fullRows ? sequences : row;
+        for (std::size_t column = 0; column < width; ++column) {
+          out[column] = column == row ? 0.0 : calculator(row, column);
+        }
+      });
+    } else {
+      needed.clear();
+      for (std::size_t row = first; row < last; ++row) {
+        const std::uint32_t h = haplotypes.haplotypeOf[row];
+        if (slotOf[h] == 0xffffffffu) {
+          slotOf[h] = static_cast<std::uint32_t>(needed.size());
+          needed.push_back(h);
+        }
+      }
+      haplotypeRows.resize(needed.size() * count);
+      parallelFor(needed.size(), calculator.threads(), [&](std::size_t k) {
+        double* out = haplotypeRows.data() + k * count;
+        for (std::size_t other = 0; other < count; ++other) {
+          out[other] =
+              other == needed[k] ? within[other] : calculator(reps[needed[k]], reps[other]);
+        }
+      });
+      for (std::size_t row = first; row < last; ++row) {
+        const std::uint32_t h = haplotypes.haplotypeOf[row];
+        const double* from = haplotypeRows.data() + slotOf[h] * count;
+        double* out = rows.data() + (row - first) * sequences;
+        const std::size_t width = fullRows ? sequences : row;
+        for (std::size_t column = 0; column < width; ++column) {
+          out[column] = column == row ? 0.0 : from[haplotypes.haplotypeOf[column]];
+        }
+      }
+      for (const std::uint32_t h : needed) slotOf[h] = 0xffffffffu;
+    }
+    for (std::size_t row = first; row < last; ++row) {
+      consumer(row, rows.data() + (row - first) * sequences, fullRows ? sequences : row);
+    }
+  }
 }
 
 DistanceMatrix pairwiseDistances(const Alignment& alignment, const DistanceSettings& settings) {

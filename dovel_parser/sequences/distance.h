@@ -116,6 +116,15 @@ DistanceMatrix pairwiseDistances(const DistanceCalculator& calculator,
                                  const Haplotypes& haplotypes);
 DistanceMatrix pairwiseDistances(const Alignment& alignment, const DistanceSettings& settings);
 
+// Hands `consumer` the rows of the whole alignment's matrix in order, without keeping the matrix:
+// row i with its distances to the sequences before it (`fullRows` false: the lower triangle) or to
+// every sequence (true), the same values as pairwiseDistances. The rows are computed in blocks over
+// the calculator's threads, each block a few megabytes, so that memory grows with the sequences
+// alone; with haplotypes, only the distances between representatives are computed.
+void forEachDistanceRow(
+    const DistanceCalculator& calculator, const Haplotypes& haplotypes, bool fullRows,
+    const std::function<void(std::size_t row, const double* values, std::size_t count)>& consumer);
+
 // Runs `work(row, thread)` for every row of a lower triangle of `count` rows on `threads` threads
 // (0: every core; `thread` counts them from 0), the longest rows first and each to the next free
 // thread, so that the threads share the pairs evenly. Returns the number of threads used.

@@ -239,6 +239,26 @@ TEST(DistanceMatrixBuild, SameValuesWhateverTheThreadsAndTheHaplotypes) {
           ASSERT_EQ(value, collapsed.values()[k]) << "pair " << k << " collapsed";
         }
       }
+      // Row by row, without the matrix: the same values, lower triangle or full rows.
+      for (const bool fullRows : {false, true}) {
+        for (const Haplotypes& grouping : {eachSequenceAlone(alignment.size()), haplotypes}) {
+          std::size_t expectedRow = 0;
+          forEachDistanceRow(many, grouping, fullRows,
+                             [&](std::size_t row, const double* values, std::size_t count) {
+                               ASSERT_EQ(row, expectedRow++);
+                               ASSERT_EQ(count, fullRows ? alignment.size() : row);
+                               for (std::size_t column = 0; column < count; ++column) {
+                                 const double value = single.at(row, column);
+                                 if (std::isnan(value)) {
+                                   ASSERT_TRUE(std::isnan(values[column]));
+                                 } else {
+                                   ASSERT_EQ(value, values[column]) << row << "," << column;
+                                 }
+                               }
+                             });
+          EXPECT_EQ(expectedRow, alignment.size());
+        }
+      }
     }
   }
 }
