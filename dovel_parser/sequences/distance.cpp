@@ -241,7 +241,7 @@ void forEachDistanceRow(
         double* out = rows.data() + k * sequences;
         const std::size_t width = fullRows ? sequences : row;
         for (std::size_t column = 0; column < width; ++column) {
-          out[column] = column == row ? 0.0 : calculator(row, column);
+          out[column] = column == row ? 0.0 : calculator(reps[row], reps[column]);
         }
       });
     } else {

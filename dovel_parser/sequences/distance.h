@@ -120,7 +120,10 @@ DistanceMatrix pairwiseDistances(const Alignment& alignment, const DistanceSetti
 // row i with its distances to the sequences before it (`fullRows` false: the lower triangle) or to
 // every sequence (true), the same values as pairwiseDistances. The rows are computed in blocks over
 // the calculator's threads, each block a few megabytes, so that memory grows with the sequences
-// alone; with haplotypes, only the distances between representatives are computed.
+// alone; with haplotypes, only the distances between representatives are computed. Row i is that
+// of `haplotypes.haplotypeOf[i]`'s representative, so that a Haplotypes whose haplotypeOf is
+// 0, 1, 2, … and whose representatives are some of the alignment's sequences gives the matrix of
+// those sequences alone.
 void forEachDistanceRow(
     const DistanceCalculator& calculator, const Haplotypes& haplotypes, bool fullRows,
     const std::function<void(std::size_t row, const double* values, std::size_t count)>& consumer);

@@ -72,10 +72,19 @@ BarcodeGapTable barcodeGap(const Placements& placements, std::size_t dovelition,
     if (subset != kUnplaced) rows[subset].members.push_back(placements.individuals[i].str());
   }
   table.sequences = chosen.size();
-  const DistanceMatrix matrix = haplotypeDistances(calculator, chosen);
+  chosen.haplotypeOf.resize(chosen.representatives.size());
+  std::iota(chosen.haplotypeOf.begin(), chosen.haplotypeOf.end(), 0u);
 
-  // One pass over the pairs in study order: the first pair to reach a subset's nearest distance is
-  // the one named.
+  // Two passes over the pairs, row by row without the matrix: the largest distance (the
+  // histogram's range), then the figures. Pairs come in study order, so the first pair to reach
+  // a subset's nearest distance is the one named.
+  double largestDistance = 0;
+  forEachDistanceRow(calculator, chosen, false,
+                     [&](std::size_t, const double* values, std::size_t count) {
+                       for (std::size_t b = 0; b < count; ++b) {
+                         if (values[b] > largestDistance) largestDistance = values[b];
+                       }
+                     });
   struct Nearest {
     double distance = 0;
     std::uint32_t member = 0, outsider = 0;
@@ -83,10 +92,6 @@ BarcodeGapTable barcodeGap(const Placements& placements, std::size_t dovelition,
   };
   std::vector<std::optional<double>> largest(rows.size());
   std::vector<Nearest> nearest(rows.size());
-  double largestDistance = 0;
-  for (const double d : matrix.values()) {
-    if (!std::isnan(d)) largestDistance = std::max(largestDistance, d);
-  }
   table.bins = kBins;
   table.binWidth = largestDistance > 0 ? largestDistance / kBins : 1.0 / kBins;
   table.insideCounts.assign(kBins, 0);
@@ -103,21 +108,23 @@ BarcodeGapTable barcodeGap(const Placements& placements, std::size_t dovelition,
       n = {d, member, outsider, true};
     }
   };
-  for (std::uint32_t a = 1; a < matrix.size(); ++a) {
-    for (std::uint32_t b = 0; b < a; ++b) {
-      const double d = matrix.at(a, b);
-      if (std::isnan(d)) continue;
-      const std::uint32_t sa = subsetOf[a], sb = subsetOf[b];
-      if (sa == sb && sa != kUnplaced) {
-        largest[sa] = std::max(largest[sa].value_or(d), d);
-        ++table.insideCounts[binOf(d)];
-        continue;
-      }
-      if (sa != kUnplaced && sb != kUnplaced) ++table.betweenCounts[binOf(d)];
-      if (sa != kUnplaced) offer(sa, a, b, d);
-      if (sb != kUnplaced) offer(sb, b, a, d);
-    }
-  }
+  forEachDistanceRow(calculator, chosen, false,
+                     [&](std::size_t row, const double* values, std::size_t count) {
+                       const auto a = static_cast<std::uint32_t>(row);
+                       for (std::uint32_t b = 0; b < count; ++b) {
+                         const double d = values[b];
+                         if (std::isnan(d)) continue;
+                         const std::uint32_t sa = subsetOf[a], sb = subsetOf[b];
+                         if (sa == sb && sa != kUnplaced) {
+                           largest[sa] = std::max(largest[sa].value_or(d), d);
+                           ++table.insideCounts[binOf(d)];
+                           continue;
+                         }
+                         if (sa != kUnplaced && sb != kUnplaced) ++table.betweenCounts[binOf(d)];
+                         if (sa != kUnplaced) offer(sa, a, b, d);
+                         if (sb != kUnplaced) offer(sb, b, a, d);
+                       }
+                     });
   for (std::size_t s = 0; s < rows.size(); ++s) {
     BarcodeGapRow& row = rows[s];
     row.largestInside = largest[s];
