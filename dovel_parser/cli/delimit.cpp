@@ -88,7 +88,10 @@ std::size_t countOption(const Arguments& arguments, const char* name, std::size_
 delimit::Settings settingsFor(const delimit::Method& method, const Arguments& arguments) {
   delimit::Settings settings;
   const std::vector<Option>& common = commonOptions();
-  for (const auto& [name, value] : arguments.given()) {
+  for (const auto& given : arguments.given()) {
+    // Named, not bound: clang 14 does not capture structured bindings in lambdas.
+    const std::string& name = given.first;
+    const std::optional<std::string>& value = given.second;
     const bool isCommon = std::any_of(common.begin(), common.end(),
                                       [&](const Option& option) { return option.name == name; });
     if (isCommon) continue;

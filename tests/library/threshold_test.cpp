@@ -125,7 +125,7 @@ struct RReference {
   double minimum = 0;
 };
 
-RReference rReference(const Alignment& alignment, const std::string& model,
+RReference rReference(const Alignment& alignment, const std::string& model, bool complete,
                       const std::vector<double>& thresholds) {
   TempFolder folder;
   testing::writeFasta(alignment, folder / "aln.fasta");
@@ -135,8 +135,8 @@ RReference rReference(const Alignment& alignment, const std::string& model,
       "suppressMessages(library(ape))\n"
       "x <- read.dna('aln.fasta', format = 'fasta')\n"
       "d <- dist.dna(x, model = '" +
-      model +
-      "', pairwise.deletion = TRUE)\n"
+      model + "', pairwise.deletion = " + (complete ? "FALSE" : "TRUE") +
+      ")\n"
       "h <- hclust(d, 'single')\n"
       "v <- c()\n"
       "for (t in c(" +
@@ -164,8 +164,8 @@ RReference rReference(const Alignment& alignment, const std::string& model,
   return reference;
 }
 
-void expectAsR(const Alignment& alignment, DistanceModel model) {
-  const DistanceCalculator calculator(alignment, {model, false, 4});
+void expectAsR(const Alignment& alignment, DistanceModel model, bool complete = false) {
+  const DistanceCalculator calculator(alignment, {model, complete, 4});
   const Haplotypes alone = eachSequenceAlone(alignment.size());
   const DistanceMatrix matrix = haplotypeDistances(calculator, alone);
   // 2 % and the distances themselves (ties at the threshold), small to large.
@@ -175,7 +175,8 @@ void expectAsR(const Alignment& alignment, DistanceModel model) {
   for (const double d : distinct) {
     if (k++ % std::max<std::size_t>(1, distinct.size() / 6) == 0) thresholds.push_back(d);
   }
-  const RReference reference = rReference(alignment, distanceModelName(model), thresholds);
+  const RReference reference =
+      rReference(alignment, distanceModelName(model), complete, thresholds);
   ASSERT_EQ(reference.clusters.size(), thresholds.size());
   for (std::size_t t = 0; t < thresholds.size(); ++t) {
     const DistanceClusters clusters = clustersAtThreshold(calculator, alone, thresholds[t]);
@@ -208,6 +209,7 @@ TEST(ThresholdAsR, PublicCoiAlignment) {
 TEST(ThresholdAsR, GeneratedAlignments) {
   expectAsR(testing::generatedAlignment(21, 7, 9, 400, false, 30), DistanceModel::Raw);
   expectAsR(testing::generatedAlignment(22, 4, 15, 300, false, 40), DistanceModel::TN93);
+  expectAsR(testing::generatedAlignment(23, 5, 10, 500, false, 40), DistanceModel::K80, true);
 }
 
 }  // namespace
