@@ -64,33 +64,38 @@ double distanceFromCounts(const SiteCounts& counts, DistanceModel model,
       return positive(w) ? 0.0 - 0.75 * std::log(w) : kNone;
     }
     case DistanceModel::K80: {
-      // P transitions, Q transversions: d = -1/2 ln(1 - 2P - Q) - 1/4 ln(1 - 2Q)
+      // P transitions, Q transversions: d = -1/2 ln(1 - 2P - Q) - 1/4 ln(1 - 2Q), taken as
+      // -1/2 ln((1 - 2P - Q) sqrt(1 - 2Q)), which gives dist.dna's doubles to the last bit (and
+      // so its ties at a threshold).
       const double P = counts.transitions() / sites;
       const double Q = counts.transversions() / sites;
       const double w1 = 1 - 2 * P - Q;
       const double w2 = 1 - 2 * Q;
-      return positive(w1) && positive(w2) ? 0.0 - 0.5 * std::log(w1) - 0.25 * std::log(w2) : kNone;
+      return positive(w1) && positive(w2) ? 0.0 - 0.5 * std::log(w1 * std::sqrt(w2)) : kNone;
     }
     case DistanceModel::TN93: {
       // P1 transitions between purines (A, G), P2 between pyrimidines (C, T), Q transversions;
-      // gR = gA + gG, gY = gC + gT:
-      // d = -2 gA gG / gR ln(1 - gR P1 / (2 gA gG) - Q / (2 gR))
-      //     -2 gC gT / gY ln(1 - gY P2 / (2 gC gT) - Q / (2 gY))
-      //     -2 (gR gY - gA gG gY / gR - gC gT gR / gY) ln(1 - Q / (2 gR gY))
+      // gR = gA + gG, gY = gC + gT, k1 = 2 gA gG / gR, k2 = 2 gC gT / gY,
+      // k3 = 2 (gR gY - gA gG gY / gR - gC gT gR / gY):
+      // d = -k1 ln(1 - P1 / k1 - Q / (2 gR)) - k2 ln(1 - P2 / k2 - Q / (2 gY))
+      //     - k3 ln(1 - Q / (2 gR gY)),
+      // in this order of operations, dist.dna's doubles to the last bit.
       const double gA = frequencies[0], gC = frequencies[1], gG = frequencies[2],
                    gT = frequencies[3];
-      const double gR = gA + gG, gY = gC + gT;
       if (!(gA > 0 && gC > 0 && gG > 0 && gT > 0)) return kNone;
+      const double gR = gA + gG, gY = gC + gT;
+      const double k1 = 2 * gA * gG / gR;
+      const double k2 = 2 * gC * gT / gY;
+      const double k3 = 2 * (gR * gY - gA * gG * gY / gR - gC * gT * gR / gY);
       const double P1 = counts.purines / sites;
       const double P2 = counts.pyrimidines / sites;
       const double Q = counts.transversions() / sites;
-      const double w1 = 1 - gR * P1 / (2 * gA * gG) - Q / (2 * gR);
-      const double w2 = 1 - gY * P2 / (2 * gC * gT) - Q / (2 * gY);
+      const double w1 = 1 - P1 / k1 - Q / (2 * gR);
+      const double w2 = 1 - P2 / k2 - Q / (2 * gY);
       const double w3 = 1 - Q / (2 * gR * gY);
       if (!(positive(w1) && positive(w2) && positive(w3))) return kNone;
       // Adding 0 writes identical sequences' -0 as 0.
-      return 0.0 - 2 * gA * gG / gR * std::log(w1) - 2 * gC * gT / gY * std::log(w2) -
-             2 * (gR * gY - gA * gG * gY / gR - gC * gT * gR / gY) * std::log(w3);
+      return 0.0 - k1 * std::log(w1) - k2 * std::log(w2) - k3 * std::log(w3);
     }
   }
   return kNone;

@@ -209,7 +209,7 @@ TEST(ThresholdAsR, PublicCoiAlignment) {
 TEST(ThresholdAsR, GeneratedAlignments) {
   expectAsR(testing::generatedAlignment(21, 7, 9, 400, false, 30), DistanceModel::Raw);
   expectAsR(testing::generatedAlignment(22, 4, 15, 300, false, 40), DistanceModel::TN93);
-  expectAsR(testing::generatedAlignment(23, 5, 10, 500, false, 40), DistanceModel::K80, true);
+  expectAsR(testing::generatedAlignment(23, 5, 10, 500, false, 30), DistanceModel::K80, true);
 }
 
 }  // namespace
