@@ -16,6 +16,7 @@
 #include "dovel_parser/delimit/method.h"
 #include "dovel_parser/delimit/replicates.h"
 #include "dovel_parser/delimit/report.h"
+#include "dovel_parser/sequences/alignment.h"
 #include "dovel_parser/tree/newick.h"
 
 namespace dovel::cli {
@@ -88,7 +89,9 @@ delimit::Settings settingsFor(const delimit::Method& method, const Arguments& ar
   delimit::Settings settings;
   const std::vector<Option>& common = commonOptions();
   for (const auto& given : arguments.given()) {
+    // Named, not bound: clang 14 does not capture structured bindings in lambdas.
     const std::string& name = given.first;
+    const std::optional<std::string>& value = given.second;
     const bool isCommon = std::any_of(common.begin(), common.end(),
                                       [&](const Option& option) { return option.name == name; });
     if (isCommon) continue;
@@ -163,15 +166,13 @@ int runDelimit(const Arguments& arguments) {
   delimit::MethodInputs inputs;
   inputs.name = input;
   PhyloTree tree;
+  Alignment alignment;
   if (method->input == delimit::MethodInput::Tree) {
     tree = readFirstTree(input);
     inputs.tree = &tree;
   } else {
-    // An alignment method reads its alignment here (sequences/alignment.h) and sets
-    // inputs.alignment; a study made from it takes its individuals from the sequences.
-    throw UsageError(std::string(method->name) +
-                     " reads an alignment, which this build of dovel "
-                     "delimit does not read yet");
+    alignment = readAlignmentFile(input);
+    inputs.alignment = &alignment;
   }
   std::vector<PhyloTree> replicates;
   if (const auto path = arguments.value("replicates")) {
@@ -192,9 +193,14 @@ int runDelimit(const Arguments& arguments) {
 
   std::optional<ReadStudy> into;
   if (const auto path = arguments.value("into")) into = read(Source::file(*path));
+  const Dovel* intoStudy = into ? &into->dovel : nullptr;
+  const std::string intoName = into ? into->name : std::string();
   const ImportResult study =
-      delimit::delimitationStudy(delimitation.result.partition, tree, input, importSettings,
-                                 into ? &into->dovel : nullptr, into ? into->name : std::string());
+      method->input == delimit::MethodInput::Tree
+          ? delimit::delimitationStudy(delimitation.result.partition, tree, input, importSettings,
+                                       intoStudy, intoName)
+          : delimit::delimitationStudy(delimitation.result.partition, alignment, importSettings,
+                                       intoStudy, intoName);
   const std::string label = study.report.inputs.at(0).partitions.at(0).label;
   report.set("dovelition", label);
   if (!study.report.added.empty()) {
@@ -211,15 +217,18 @@ int runDelimit(const Arguments& arguments) {
 extern const Command delimitCommand;
 const Command delimitCommand = {
     "delimit",
-    "delimit species on a tree here (PTP, mPTP and the methods of delimit/) into a study",
-    "METHOD TREE",
+    "delimit species here (PTP and mPTP on a tree, threshold clusters on an alignment) into a "
+    "study",
+    "METHOD INPUT",
     2,
     2,
     delimitOptions(),
-    "Runs METHOD on TREE (the first tree of a Newick or NEXUS file) and writes a study with the\n"
-    "delimitation as one dovelition: a new study whose individuals are the tips in tree order,\n"
-    "or STUDY with the dovelition appended. The dovelition keeps the method's best score and its\n"
-    "type; with --replicates each subset's score is its support. The report of what was done\n"
+    "Runs METHOD on INPUT (for a method on a tree, the first tree of a Newick or NEXUS file; for\n"
+    "one on sequences, a FASTA or PHYLIP alignment) and writes a study with the delimitation as\n"
+    "one dovelition: a new study whose individuals are the tips in tree order (the sequences in\n"
+    "their order), or STUDY with the dovelition appended. The dovelition keeps the method's best\n"
+    "score and its type; with --replicates each subset's score is its support. The report of what "
+    "was done\n"
     "goes to standard error, or to --report FILE. Nothing is written when anything fails.\n"
     "Each method takes only its own options.",
     runDelimit,

@@ -18,4 +18,18 @@ ImportResult delimitationStudy(const ImportedPartition& partition, const PhyloTr
   return result;
 }
 
+ImportResult delimitationStudy(const ImportedPartition& partition, const Alignment& alignment,
+                               const ImportSettings& settings, const Dovel* into,
+                               const std::string& intoName) {
+  ImportedFile file;
+  file.name = alignment.name;
+  file.partitions.push_back(partition);
+  if (into) return importPartitions({file}, settings, into, intoName);
+  Dovel sequences;
+  for (const std::string& id : alignment.ids) sequences.addIndividual(Text(id));
+  ImportResult result = importPartitions({file}, settings, &sequences, alignment.name);
+  result.report.into.clear();
+  return result;
+}
+
 }  // namespace dovel::delimit

@@ -6,4 +6,5 @@
 DOVEL_METHOD(mptp)
 DOVEL_METHOD(ptp)
 DOVEL_METHOD(gmyc)
+DOVEL_METHOD(threshold)
 #endif

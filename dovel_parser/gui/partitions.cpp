@@ -31,6 +31,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/document/layout.h"
+#include "dovel_parser/gui/alignment_gap.h"
 #include "dovel_parser/gui/app/globals.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
@@ -576,6 +577,7 @@ void PartitionsWindow::draw() {
   controlsLayout->addWidget(closeTreeButton);
   controlsLayout->addWidget(root);
   controlsLayout->addWidget(delimitButton);
+  drawGapPanel(*this, *controlsLayout);
   controlsLayout->addWidget(consensus);
   controlsLayout->addWidget(consensusMinimum);
   controlsLayout->addStretch(1);
@@ -627,7 +629,12 @@ void PartitionsWindow::draw() {
   lower->setHandleWidth(12);
 
   auto* splitter = new QSplitter(Qt::Vertical);
-  splitter->addWidget(section(sectionTitle("Partitions"), scroll, controls, legend));
+  auto* upper = new QSplitter(Qt::Horizontal);
+  upper->addWidget(section(sectionTitle("Partitions"), scroll, controls, legend));
+  upper->addWidget(gap);
+  upper->setStretchFactor(0, 3);
+  upper->setStretchFactor(1, 1);
+  splitter->addWidget(upper);
   splitter->addWidget(lower);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 1);
@@ -702,6 +709,7 @@ void PartitionsWindow::showEvent(QShowEvent* event) {
 
 void PartitionsWindow::build() {
   const std::uint64_t generation = ++generation_;
+  gap->showDovelition(nullptr, 0);
   placements_.reset();
   comparison_.reset();
   unstable_ = 0;
@@ -839,6 +847,8 @@ void PartitionsWindow::redraw() {
                             .arg(palette));
   legend->setVisible(!crowded.isEmpty());
 
+  gap->showDovelition(placements_.get(),
+                      static_cast<std::size_t>(std::max(0, reference->currentIndex())));
   const bool withTree = tree_ != nullptr;
   reference->setEnabled(!withTree && reference->count() > 1);
   closeTreeButton->setVisible(withTree);

@@ -37,8 +37,11 @@
 #include "dovel_parser/tree/root_choice.h"
 
 class QSvgRenderer;
+class QHBoxLayout;
 
 namespace gui {
+
+class GapPanel;  // alignment_gap.h
 
 // The picture drawn at a scale, with what lies under the mouse as a tooltip: the individual (or
 // the subset, beside a tree), its subset and score. It is drawn in strips as they come into view,
@@ -184,6 +187,8 @@ class PartitionsWindow : public QWidget {
   QComboBox* index = nullptr;
   QTableWidget* agreement = nullptr;
   QLabel* status = nullptr;
+  // The barcode gap beside the picture, once an alignment is opened.
+  GapPanel* gap = nullptr;
 
   const QByteArray& svg() const noexcept { return svg_; }
   // The tree drawn beside the study, or null.
@@ -233,6 +238,10 @@ class PartitionsWindow : public QWidget {
   bool busy_ = false;             // the wait cursor shows
   QByteArray svg_;
 };
+
+// Makes the window's gap panel, its "Open Alignment..." button among the controls and its file
+// dialog the window's (alignment_gap.cpp).
+void drawGapPanel(PartitionsWindow& window, QHBoxLayout& controls);
 
 // The PNG image of an SVG picture at its own size, on white; empty when it cannot be drawn.
 QByteArray renderPng(const QByteArray& svg);
