@@ -179,7 +179,7 @@ int runDelimit(const Arguments& arguments) {
     if (method->input != delimit::MethodInput::Tree) {
       throw UsageError("--replicates are trees, for a method on a tree");
     }
-    replicates = delimit::readReplicateTrees(*path, burnin);
+    replicates = delimit::readReplicateTrees(*path, burnin, jobs);
     inputs.replicates = &replicates;
     inputs.replicatesName = *path;
   }

@@ -177,11 +177,10 @@ class Programme {
     double speciation = 0;  // the summed length of the counted speciation branches below
     std::uint32_t species = 0;
   };
-  // Which entries of the children an entry was made of; kNone: the node is a species' root.
-  struct Back {
-    std::uint32_t left = kNone;
-    std::uint32_t right = kNone;
-  };
+  // The left child's entry an entry was made of (the right one's follows from k, the stems and
+  // it), or kNone where the node is a species' root: four bytes per entry, the only table kept
+  // for the whole tree.
+  using Back = std::uint32_t;
 
   bool counted(std::uint32_t n) const {
     return n != 0 && *tree_.nodes[n].length > options_.minimumBranch;
@@ -239,7 +238,7 @@ class Programme {
   void fill(std::uint32_t v) {
     std::vector<Bin>& bins = bins_[v];
     bins.assign(inside_[v] + 1, Bin{});
-    backs_[v].assign(inside_[v] + 1, Back{});
+    backs_[v].assign(inside_[v] + 1, kNone);
     Bin& root = bins[0];
     root.coalescent = exponentialLogLikelihood(inside_[v], insideSum_[v]);
     root.speciation = 0;
@@ -263,7 +262,7 @@ class Programme {
         const double score = scoreOf(v, k, speciation, coalescent);
         if (score > bins[k].score) {
           bins[k] = Bin{score, coalescent, speciation, left[i].species + right[j].species};
-          backs_[v][k] = Back{i, j};
+          backs_[v][k] = i;
         }
       }
     }
@@ -304,15 +303,16 @@ class Programme {
     while (!stack.empty()) {
       const auto [v, k] = stack.back();
       stack.pop_back();
-      const Back& back = backs_[v][k];
-      if (back.left == kNone) {
+      const Back left = backs_[v][k];
+      if (left == kNone) {
         roots.push_back(v);
         continue;
       }
       const std::uint32_t a = tree_.nodes[v].firstChild;
       const std::uint32_t b = tree_.nodes[a].nextSibling;
-      stack.emplace_back(b, back.right);
-      stack.emplace_back(a, back.left);
+      const std::uint32_t stems = (counted(a) ? 1 : 0) + (counted(b) ? 1 : 0);
+      stack.emplace_back(b, k - left - stems);
+      stack.emplace_back(a, left);
     }
   }
 

@@ -99,6 +99,10 @@ MethodResult runPtp(const MethodInputs& inputs, const Settings& settings, const 
   std::string rooting = rootingText(result);
   if (result.rooting == Rooting::LongestTipBranch) rooting += " " + quoteForMessage(result.rootTip);
   if (result.outgroupCropped) rooting += ", outgroup cropped";
+  if (!options.outgroup.empty() && result.rooting == Rooting::AsWritten &&
+      !result.outgroupCropped) {
+    rooting += " (the tree is rooted: an outgroup only says what --outgroup-crop removes)";
+  }
   report.set("rooting", rooting);
   report.set("minimum branch length", options.minimumBranch);
   report.set("branches longer than the minimum",

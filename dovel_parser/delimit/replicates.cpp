@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <exception>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <unordered_map>
 
 #include "dovel_parser/base/errors.h"
+#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/message_text.h"
 
 namespace dovel::delimit {
@@ -154,6 +156,132 @@ void reportSupport(Delimitation& delimitation) {
   report.set("support", std::move(support));
 }
 
+// Where Newick text can be cut between trees: the start of each line whose previous line ended a
+// tree (its last ';' outside comments and quoted labels, followed only by blanks or comments),
+// with the number of that line, counted from 0.
+struct Cut {
+  std::size_t at;
+  std::uint64_t line;
+};
+
+std::vector<Cut> cutsBetweenTrees(std::string_view text) {
+  std::vector<Cut> cuts;
+  std::size_t depth = 0;  // of comments in square brackets, which nest
+  bool quoted = false;
+  bool ended = false;  // a tree ended on this line and nothing but blanks or comments came after
+  std::uint64_t line = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') ++line;
+    if (quoted) {
+      // A quote written twice closes and opens again, which leaves the label quoted.
+      if (c == '\'') quoted = false;
+      continue;
+    }
+    if (depth > 0) {
+      if (c == '[') ++depth;
+      if (c == ']') --depth;
+      continue;
+    }
+    switch (c) {
+      case '\'':
+        quoted = true;
+        ended = false;
+        break;
+      case '[':
+        depth = 1;
+        break;
+      case ';':
+        ended = true;
+        break;
+      case '\n':
+        if (ended) cuts.push_back(Cut{i + 1, line});
+        ended = false;
+        break;
+      case ' ':
+      case '\t':
+      case '\r':
+        break;
+      default:
+        ended = false;
+    }
+  }
+  return cuts;
+}
+
+// The trees of the text, Newick read in parts on several threads, NEXUS in one.
+std::vector<PhyloTree> readTreesOnThreads(std::string_view text, const std::string& name,
+                                          std::size_t threads) {
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  constexpr std::size_t kSmallest = 4096;  // not worth a thread
+  std::size_t first = 0;
+  while (first < text.size() && (text[first] == ' ' || text[first] == '\t' || text[first] == '\n' ||
+                                 text[first] == '\r')) {
+    ++first;
+  }
+  std::string start(text.substr(first, 6));
+  for (char& c : start) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const bool nexus = start == "#nexus";
+  if (threads == 1 || text.size() < kSmallest || nexus) return readTrees(text, name);
+  const std::vector<Cut> cuts = cutsBetweenTrees(text);
+  if (cuts.empty()) return readTrees(text, name);
+  // Parts of about equal size, each from a cut (or the start) to the next part's cut.
+  struct Part {
+    std::size_t begin, end;
+    std::uint64_t line;
+  };
+  std::vector<Part> parts;
+  std::size_t begin = 0;
+  std::uint64_t line = 0;
+  const std::size_t share = text.size() / threads + 1;
+  for (const Cut& cut : cuts) {
+    if (cut.at - begin >= share) {
+      parts.push_back(Part{begin, cut.at, line});
+      begin = cut.at;
+      line = cut.line;
+    }
+  }
+  parts.push_back(Part{begin, text.size(), line});
+
+  std::vector<std::vector<PhyloTree>> read(parts.size());
+  std::vector<std::exception_ptr> failures(parts.size());
+  auto readPart = [&](std::size_t p) {
+    const Part& part = parts[p];
+    try {
+      read[p] = readNewick(text.substr(part.begin, part.end - part.begin), name);
+    } catch (const FormatError& error) {
+      if (!error.hasPlace() || error.line() == 0) {
+        failures[p] = std::current_exception();
+        return;
+      }
+      // The part begins a line, so only the line needs moving.
+      failures[p] = std::make_exception_ptr(
+          FormatError(FilePlace{name, error.line() + part.line, error.column()}, error.reason()));
+      return;
+    } catch (...) {
+      failures[p] = std::current_exception();
+      return;
+    }
+    for (PhyloTree& tree : read[p]) {
+      for (PhyloTree::Node& node : tree.nodes) {
+        if (node.line != 0) node.line += static_cast<std::uint32_t>(part.line);
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t p = 1; p < parts.size(); ++p) pool.emplace_back(readPart, p);
+  readPart(0);
+  for (std::thread& thread : pool) thread.join();
+  for (const std::exception_ptr& failure : failures) {
+    if (failure) std::rethrow_exception(failure);
+  }
+  std::vector<PhyloTree> trees;
+  for (std::vector<PhyloTree>& part : read) {
+    for (PhyloTree& tree : part) trees.push_back(std::move(tree));
+  }
+  return trees;
+}
+
 }  // namespace
 
 Delimitation delimit(const Method& method, const MethodInputs& inputs, const Settings& settings) {
@@ -224,8 +352,10 @@ Delimitation delimit(const Method& method, const MethodInputs& inputs, const Set
   return delimitation;
 }
 
-std::vector<PhyloTree> readReplicateTrees(const std::filesystem::path& path, std::size_t burnin) {
-  std::vector<PhyloTree> trees = readTreeFile(path);
+std::vector<PhyloTree> readReplicateTrees(const std::filesystem::path& path, std::size_t burnin,
+                                          std::size_t threads) {
+  const std::string text = readWholeFile(path);
+  std::vector<PhyloTree> trees = readTreesOnThreads(text, path.string(), threads);
   if (trees.empty()) {
     throw FormatError(FilePlace{path.string(), 0, 0}, "the file holds no tree");
   }

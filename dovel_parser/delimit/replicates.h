@@ -38,7 +38,11 @@ Delimitation delimit(const Method& method, const MethodInputs& inputs, const Set
 
 // The trees of a replicate file: Newick trees (one per line, as bootstrap programs write them) or
 // the trees block of a NEXUS file, without the first `burnin`. Raises FormatError for a file
-// without trees, or one whose burn-in leaves none.
-std::vector<PhyloTree> readReplicateTrees(const std::filesystem::path& path, std::size_t burnin);
+// without trees, or one whose burn-in leaves none, and the tree reader's errors. Newick text is
+// cut between lines that end a tree and read on `threads` threads (0: every core), each part's
+// lines and columns counted as in the whole file, so that trees and messages are those of one
+// reading.
+std::vector<PhyloTree> readReplicateTrees(const std::filesystem::path& path, std::size_t burnin,
+                                          std::size_t threads = 0);
 
 }  // namespace dovel::delimit

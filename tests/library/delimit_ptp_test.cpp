@@ -13,6 +13,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/delimit/method.h"
 #include "dovel_parser/delimit/ptp.h"
 #include "dovel_parser/tree/newick.h"
 #include "error_message.h"
@@ -172,6 +173,28 @@ TEST(PtpLikelihood, RatioTestFailingGivesTheNullModelAndTheCountOfTheBest) {
   // The survival function itself: the 0.1 % point of one degree of freedom.
   EXPECT_NEAR(delimit::chiSquaredOneTail(10.827566), 0.001, 1e-7);
   EXPECT_EQ(delimit::chiSquaredOneTail(0.0), 1.0);
+}
+
+TEST(PtpRooting, ARootedTreeKeepsItsRootAndTheOutgroupOnlyCrops) {
+  // As the reference does: the written root stays; cropping takes the outgroup's clade out.
+  const PhyloTree tree =
+      readNewick("((A:0.1,B:0.2):0.05,((C:0.3,D:0.02):0.04,E:0.5):0.3);", "r.nwk").at(0);
+  delimit::Settings settings;
+  settings.set("outgroup", "E");
+  delimit::MethodInputs inputs;
+  inputs.name = "r.nwk";
+  inputs.tree = &tree;
+  const delimit::MethodResult withOutgroup = delimit::methodNamed("mptp")->run(inputs, settings);
+  const delimit::MethodResult without = delimit::methodNamed("mptp")->run(inputs, {});
+  EXPECT_EQ(withOutgroup.partition.score, without.partition.score);
+  EXPECT_EQ(withOutgroup.report.at("rooting").textView(),
+            "as written (the tree is rooted: an outgroup only says what --outgroup-crop removes)");
+  PtpOptions options;
+  options.outgroup = {"A", "B"};
+  options.cropOutgroup = true;
+  const delimit::PtpResult cropped = delimit::delimitPtp(tree, options, "r.nwk");
+  EXPECT_EQ(cropped.rooted.tips().size(), 3u);
+  EXPECT_EQ(cropped.edges, 4u);  // the root's branch is gone with the old root
 }
 
 struct FaultCase {

@@ -196,5 +196,49 @@ TEST(DelimitReplicates, RefusesAnEmptyFileAndReplicatesOfOtherTips) {
                    "boot.nwk:1:18: replicate tree 1 lacks the tip \"D\" of the main tree");
 }
 
+// A large Newick file is read in parts on several threads: the same trees, the same places of
+// their nodes and the same first error as one reading, whatever a part's cut falls beside
+// (comments and quoted labels holding ';' and line breaks, a tree over two lines).
+TEST(DelimitReplicates, ReadsALargeFileInPartsAsInOneReading) {
+  TempFolder folder;
+  std::string text;
+  for (int t = 0; t < 400; ++t) {
+    testing::TreeShape shape;
+    shape.seed = static_cast<std::uint32_t>(t + 1);
+    shape.tips = 12;
+    std::string tree = testing::generatedTree(shape);
+    if (t % 7 == 0) tree.insert(tree.find(','), "\n  ");
+    if (t % 11 == 0) tree = "[a comment;\nover [two;\n] lines]" + tree;
+    if (t % 13 == 0) tree.replace(tree.find("t1:"), 2, "'t;\n1'");
+    text += tree + (t % 5 == 0 ? " [after;]\n" : "\n");
+  }
+  const fs::path file = folder / "many.nwk";
+  writeFileAtomically(file, text);
+  const std::vector<PhyloTree> once = readTreeFile(file);
+  for (const std::size_t threads : {std::size_t{2}, std::size_t{4}, std::size_t{9}}) {
+    const std::vector<PhyloTree> parts = delimit::readReplicateTrees(file, 0, threads);
+    ASSERT_EQ(parts.size(), once.size());
+    for (std::size_t t = 0; t < once.size(); ++t) {
+      ASSERT_EQ(parts[t].nodes.size(), once[t].nodes.size()) << t;
+      for (std::size_t n = 0; n < once[t].nodes.size(); ++n) {
+        const PhyloTree::Node& a = parts[t].nodes[n];
+        const PhyloTree::Node& b = once[t].nodes[n];
+        EXPECT_EQ(a.label, b.label);
+        EXPECT_EQ(a.length, b.length);
+        EXPECT_EQ(a.parent, b.parent);
+        EXPECT_EQ(a.line, b.line) << "tree " << t << " node " << n;
+        EXPECT_EQ(a.column, b.column) << "tree " << t << " node " << n;
+      }
+    }
+  }
+  // A fault late in the file: the message of one reading.
+  const std::size_t late = text.rfind('\n', text.size() - 2);
+  writeFileAtomically(file, text.substr(0, late + 1) + "((A:1,B:x):1,C:1,D:1);\n");
+  const std::string expected = testing::thrownMessage<FormatError>([&] { readTreeFile(file); });
+  ASSERT_EQ(expected.rfind(file.string() + ":", 0), 0u) << expected;
+  EXPECT_GT(std::stoul(expected.substr(file.string().size() + 1)), 400u) << expected;
+  EXPECT_THROW_MSG(delimit::readReplicateTrees(file, 0, 4), FormatError, expected);
+}
+
 }  // namespace
 }  // namespace dovel
