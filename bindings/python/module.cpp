@@ -22,6 +22,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
@@ -29,6 +30,7 @@
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/forms/xml_writer.h"
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
@@ -55,9 +57,7 @@ dovel::Form formFromName(const std::string& name) {
 
 dovel::Form formOfPath(const fs::path& path, const std::optional<std::string>& form) {
   if (form) return formFromName(*form);
-  const std::string extension = path.extension().string();
-  if (extension == ".dovel") return dovel::Form::Matricial;
-  if (extension == ".xml") return dovel::Form::XML;
+  if (const std::optional<dovel::Form> named = dovel::formOfPath(path)) return *named;
   throw py::value_error("cannot tell the form from '" + path.string() +
                         "': name it .dovel or .xml, or give form='matricial' or 'xml'");
 }
@@ -138,7 +138,7 @@ Study readText(const std::string& text, const std::string& name,
 std::string matricialText(const Study& study) {
   std::string out;
   dovel::StringSink sink(out);
-  dovel::writeMatricial(study.document(), sink, study.read().name);
+  dovel::writeStudy(study.read().dovel, dovel::Form::Matricial, sink, study.read().name);
   return out;
 }
 
@@ -152,11 +152,7 @@ std::string xmlText(const Study& study) {
 void writeStudy(const Study& study, const fs::path& path, const std::optional<std::string>& form) {
   const dovel::Form chosen = formOfPath(path, form);
   py::gil_scoped_release unlocked;
-  if (chosen == dovel::Form::XML) {
-    study.read().dovel.toXML(path);
-  } else {
-    study.read().dovel.toMatricial(path);
-  }
+  dovel::writeStudy(study.read().dovel, chosen, path);
 }
 
 // A column of codes, -1 where the cell is empty.
@@ -419,7 +415,7 @@ std::string pictureOf(const Study& study, const std::optional<std::string>& orde
   const dovel::Placements& placements = study.placements();
   dovel::PictureOptions options;
   options.width = width;
-  if (orderBy) options.reference = dovel::dovelitionByLabel(placements, *orderBy);
+  if (orderBy) options.reference = dovel::resolveDovelition(placements, *orderBy);
   return dovel::pictureSvg(dovel::drawPicture(placements, options, titleOf(study)), placements);
 }
 
@@ -429,20 +425,18 @@ Study withConsensus(const Study& study, const std::optional<std::size_t>& minimu
                     const std::optional<double>& minimumShare,
                     const std::optional<std::vector<std::string>>& of, const std::string& label) {
   const dovel::Placements& placements = study.placements();
-  dovel::ConsensusOptions options;
-  options.minimum = minimum;
-  options.minimumShare = minimumShare;
-  if (of) {
-    for (const std::string& dovelition : *of) {
-      options.dovelitions.push_back(dovel::findDovelition(placements, dovelition));
-    }
-  }
-  const dovel::Consensus consensus = dovel::consensusOf(placements, options);
+  dovel::ConsensusRequest request;
+  request.minimum = minimum;
+  request.minimumShare = minimumShare;
+  if (of) request.of = *of;
+  request.label = dovel::Text(label);
+  const dovel::Consensus consensus =
+      dovel::consensusOfStudy(placements, request, study.read().name);
   dovel::ReadStudy changed;
   changed.dovel = study.read().dovel;
   changed.form = study.read().form;
   changed.name = study.read().name;
-  dovel::appendConsensus(changed.dovel, placements, consensus, dovel::Text(label));
+  dovel::appendConsensusToStudy(changed.dovel, placements, consensus, request, changed.name);
   return Study(std::move(changed));
 }
 
@@ -476,8 +470,8 @@ Study importFiles(const std::vector<fs::path>& paths, const std::optional<std::s
       dovel::importStudy(inputs, settings, into ? &into->read().dovel : nullptr,
                          into ? into->read().name : std::string());
   dovel::ReadStudy study;
-  // A study whose subsets have names goes to the XML form, which keeps them.
-  study.form = dovel::firstNamedSubset(result.dovel) ? dovel::Form::XML : dovel::Form::Matricial;
+  // A study that the Matricial form cannot hold so that it reads back is XML.
+  study.form = dovel::formToHold(result.dovel, dovel::Form::Matricial);
   study.name = into ? into->read().name : std::string("imported study");
   study.dovel = std::move(result.dovel);
   return Study(std::move(study), dovel::importReportJson(result.report));

@@ -23,21 +23,6 @@ std::string fileStem(std::string_view fileName) {
   return std::string(fileName);
 }
 
-std::optional<NamedSubset> firstNamedSubset(const Dovel& dovel) {
-  for (const Entry& entry : dovel.dovelDict().at(keys::dovelitions).asMap()) {
-    const Map* record = entry.value.mapOrNull();
-    const Value* subsets = record ? record->find(keys::subsets) : nullptr;
-    if (!subsets || !subsets->isMap()) continue;
-    for (const Entry& subset : subsets->asMap()) {
-      if (subset.key.isNull() || isNumericText(subset.key.view())) continue;
-      const Value* label = record->find(keys::label);
-      return NamedSubset{label && label->isText() ? label->asText().str() : entry.key.str(),
-                         subset.key.str()};
-    }
-  }
-  return std::nullopt;
-}
-
 namespace {
 
 // Labels made unique by a number where they repeat: "asap", "asap 2", "asap 3".

@@ -10,6 +10,7 @@
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
 #include "dovel_parser/base/unicode.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/tools/table.h"
 
@@ -631,25 +632,7 @@ std::string agreementJson(const Comparison& comparison) {
 // ---- Dovelitions by name ----
 
 std::size_t findDovelition(const Placements& placements, std::string_view name) {
-  const auto& columns = placements.dovelitions;
-  for (std::size_t d = 0; d < columns.size(); ++d) {
-    if (columns[d].number.view() == name) return d;
-  }
-  std::vector<std::size_t> labelled;
-  for (std::size_t d = 0; d < columns.size(); ++d) {
-    if (!columns[d].label.isNull() && columns[d].label.view() == name) labelled.push_back(d);
-  }
-  if (labelled.size() == 1) return labelled[0];
-  if (labelled.empty()) {
-    throw LookupError("no dovelition numbered or labelled " + quoteForMessage(name));
-  }
-  std::string numbers;
-  for (const std::size_t d : labelled) {
-    if (!numbers.empty()) numbers += ", ";
-    numbers += std::string(columns[d].number.view());
-  }
-  throw LookupError("several dovelitions are labelled " + quoteForMessage(name) + " (" + numbers +
-                    "): name one by its number");
+  return resolveDovelition(placements, name);
 }
 
 // ---- Member sets ----

@@ -143,9 +143,7 @@ MemberSets distinctMemberSets(const Placements& placements,
 
 // ---- Against a reference ----
 
-// The position of the dovelition that `name` names in the placements: its number ("2"), else its
-// label when exactly one dovelition carries it. Raises LookupError for a name that names none,
-// and for a label that several carry (the message gives their numbers).
+// resolveDovelition (document/dovelition_name.h) without a file name in its messages.
 std::size_t findDovelition(const Placements& placements, std::string_view name);
 
 // How another dovelition treats each subset of a reference, over the individuals both place.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/tools/compare.h"
@@ -43,21 +45,25 @@ std::vector<std::size_t> votingDovelitions(const Placements& placements,
 
 std::size_t votesNeeded(const ConsensusOptions& options, std::size_t voters) {
   if (options.minimum && options.minimumShare) {
-    throw ValueError("a consensus takes a least number of dovelitions or a least share, not both");
+    throw ValueError(
+        "a consensus takes subsets held by at least a number of the dovelitions or by at "
+        "least a share of them, not both");
   }
   if (options.minimum) {
     if (*options.minimum == 0 || *options.minimum > voters) {
       throw ValueError("a consensus of " + std::to_string(voters) +
-                       " dovelitions needs a least number from 1 to " + std::to_string(voters) +
-                       ", not " + std::to_string(*options.minimum));
+                       " dovelitions takes subsets held by at least a number of them from 1 to " +
+                       std::to_string(voters) + ", not " + std::to_string(*options.minimum));
     }
     return *options.minimum;
   }
   if (options.minimumShare) {
     const double share = *options.minimumShare;
     if (!(share > 0 && share <= 1)) {
-      throw ValueError("a consensus needs a least share above 0 and at most 1, not " +
-                       formatReal(share));
+      throw ValueError(
+          "a consensus takes subsets held by at least a share above 0 and at most "
+          "1 of the dovelitions, not " +
+          formatReal(share));
     }
     // The least count whose share reaches it; a product that is a whole number but for the
     // rounding of the share (0.7 of 10 gives 7.000000000000001) asks for that number.
@@ -321,6 +327,40 @@ std::string consensusJson(const Placements& placements, const Consensus& consens
   writeMembers(json, placements, consensus.unplaced);
   json.endObject();
   return out;
+}
+
+// ---- As a user asks for it ----
+
+namespace {
+
+// Runs `step`, giving each of its errors the file's name in front and itself as the cause.
+template <typename Step>
+auto namingFile(std::string_view file, Step&& step) {
+  try {
+    return step();
+  } catch (const LookupError& error) {
+    std::throw_with_nested(LookupError(escapeForMessage(file) + ": " + error.what()));
+  } catch (const ValueError& error) {
+    std::throw_with_nested(ValueError(escapeForMessage(file) + ": " + error.what()));
+  }
+}
+
+}  // namespace
+
+Consensus consensusOfStudy(const Placements& placements, const ConsensusRequest& request,
+                           std::string_view file) {
+  ConsensusOptions options;
+  options.minimum = request.minimum;
+  options.minimumShare = request.minimumShare;
+  for (const std::string& name : request.of) {
+    options.dovelitions.push_back(resolveDovelition(placements, name, file));
+  }
+  return namingFile(file, [&] { return consensusOf(placements, options); });
+}
+
+void appendConsensusToStudy(Dovel& study, const Placements& placements, const Consensus& consensus,
+                            const ConsensusRequest& request, std::string_view file) {
+  namingFile(file, [&] { appendConsensus(study, placements, consensus, request.label); });
 }
 
 }  // namespace dovel

@@ -22,12 +22,14 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/forms/error_line.h"
 #include "dovel_parser/forms/file_entry.h"
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/import/detection.h"
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
@@ -448,11 +450,7 @@ SEXP dovel_write_study(SEXP studySexp, SEXP pathSexp, SEXP xmlSexp) {
   const std::string path = Rcpp::as<std::string>(pathSexp);
   const bool xml = Rcpp::as<bool>(xmlSexp);
   return guarded(path, [&]() -> SEXP {
-    if (xml) {
-      study.dovel.toXML(path);
-    } else {
-      study.dovel.toMatricial(path);
-    }
+    dovel::writeStudy(study.dovel, xml ? dovel::Form::XML : dovel::Form::Matricial, path);
     return R_NilValue;
   });
   END_RCPP
@@ -694,8 +692,8 @@ SEXP dovel_import_delimitation(SEXP filesSexp, SEXP formatsSexp, SEXP labelSexp,
           study->name =
               files.size() == 1 ? files[0] : "import of " + std::to_string(files.size()) + " files";
         }
-        // The Matricial form numbers its subsets: a study with a subset named otherwise is XML.
-        if (dovel::firstNamedSubset(study->dovel)) study->form = dovel::Form::XML;
+        // A study that the Matricial form cannot hold so that it reads back is XML.
+        study->form = dovel::formToHold(study->dovel, study->form);
         Rcpp::RObject out = studyObject(std::move(study));
         out.attr("import_report") = importReportList(result.report);
         return out;
@@ -717,17 +715,14 @@ SEXP dovel_consensus_partition(SEXP studySexp, SEXP minSexp, SEXP minShareSexp, 
     result->form = study.form;
     result->name = study.name;
     const dovel::Placements placements = dovel::placeIndividuals(result->dovel.dovelDict());
-    dovel::ConsensusOptions options;
-    if (!Rf_isNull(minSexp)) options.minimum = static_cast<std::size_t>(Rcpp::as<double>(minSexp));
-    if (!Rf_isNull(minShareSexp)) options.minimumShare = Rcpp::as<double>(minShareSexp);
-    if (!Rf_isNull(ofSexp)) {
-      for (const std::string& name : Rcpp::as<std::vector<std::string>>(ofSexp)) {
-        options.dovelitions.push_back(dovel::findDovelition(placements, name));
-      }
-    }
-    const dovel::Consensus consensus = dovel::consensusOf(placements, options);
+    dovel::ConsensusRequest request;
+    if (!Rf_isNull(minSexp)) request.minimum = static_cast<std::size_t>(Rcpp::as<double>(minSexp));
+    if (!Rf_isNull(minShareSexp)) request.minimumShare = Rcpp::as<double>(minShareSexp);
+    if (!Rf_isNull(ofSexp)) request.of = Rcpp::as<std::vector<std::string>>(ofSexp);
+    request.label = dovel::Text(label);
+    const dovel::Consensus consensus = dovel::consensusOfStudy(placements, request, study.name);
     Rcpp::List details = consensusList(placements, consensus);
-    dovel::appendConsensus(result->dovel, placements, consensus, dovel::Text(label));
+    dovel::appendConsensusToStudy(result->dovel, placements, consensus, request, study.name);
     Rcpp::RObject out = studyObject(std::move(result));
     out.attr("consensus") = details;
     return out;
