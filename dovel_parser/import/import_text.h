@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dovel_parser/base/text_input.h"
+
 namespace dovel {
 
 // One line of a file, without its line end, and its number counted from 1.
@@ -30,9 +32,6 @@ class LineReader {
   std::size_t position_ = 0;
   std::size_t number_ = 0;
 };
-
-// The text without a byte-order mark at its start.
-std::string_view withoutByteOrderMark(std::string_view text) noexcept;
 
 // All the lines of a text, as LineReader gives them.
 std::vector<TextLine> splitLines(std::string_view text);

@@ -6,6 +6,7 @@
 
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/base/text_input.h"
 #include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/builder.h"
 #include "dovel_parser/document/layout.h"
@@ -117,6 +118,7 @@ ImportResult importStudy(const std::vector<ImportInput>& inputs, const ImportSet
   files.reserve(inputs.size());
   std::vector<bool> detected;
   for (const ImportInput& input : inputs) {
+    refuseNulByte(input.text, input.name);
     const ImportFormat format =
         input.format ? *input.format : detectImportFormat(input.text, input.name, settings.read);
     detected.push_back(!input.format);

@@ -10,6 +10,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/message_text.h"
+#include "dovel_parser/base/text_input.h"
 #include "dovel_parser/base/unicode.h"
 
 namespace dovel {
@@ -90,20 +91,8 @@ class Scanner {
   Scanner(std::string_view text, const std::string& name) : text_(text), name_(name) {}
 
   [[noreturn]] void fail(std::size_t at, const std::string& what) const {
-    std::size_t line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < at && i < text_.size(); ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
-    std::size_t column = 1;
-    for (std::size_t i = lineStart; i < at && i < text_.size();) {
-      unicode::decodeUtf8(text_, i);
-      ++column;
-    }
-    throw FormatError(FilePlace{name_, line, column}, what);
+    const TextPlace place = placeOfByte(text_, at);
+    throw FormatError(FilePlace{name_, place.line, place.column}, what);
   }
 
   bool atEnd() const noexcept { return pos >= text_.size(); }
@@ -491,7 +480,7 @@ bool looksLikeNexus(std::string_view text) {
 }  // namespace
 
 std::vector<PhyloTree> readNewick(std::string_view text, const std::string& name) {
-  Scanner scanner(text, name);
+  Scanner scanner(textForReading(text, name), name);
   std::vector<PhyloTree> trees;
   while (true) {
     scanner.skip();
@@ -503,12 +492,13 @@ std::vector<PhyloTree> readNewick(std::string_view text, const std::string& name
 }
 
 std::vector<PhyloTree> readNexusTrees(std::string_view text, const std::string& name) {
-  Scanner scanner(text, name);
+  Scanner scanner(textForReading(text, name), name);
   return NexusReader(scanner).read();
 }
 
 std::vector<PhyloTree> readTrees(std::string_view text, const std::string& name) {
-  return looksLikeNexus(text) ? readNexusTrees(text, name) : readNewick(text, name);
+  return looksLikeNexus(textForReading(text, name)) ? readNexusTrees(text, name)
+                                                    : readNewick(text, name);
 }
 
 std::vector<PhyloTree> readTreeFile(const std::filesystem::path& path) {
