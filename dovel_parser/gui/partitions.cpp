@@ -152,10 +152,7 @@ void separate(std::vector<Segment> segments, std::vector<std::size_t>& colourOf)
 }  // namespace
 
 QString indexText(const std::optional<double>& value) {
-  if (!value) return QStringLiteral("-");
-  QString text = QString::number(*value, 'f', 3);
-  if (text == QLatin1String("-0.000")) text = QStringLiteral("0.000");
-  return text;
+  return QString::fromStdString(dovel::agreementText(value));
 }
 
 std::vector<std::size_t> separateNeighbourColours(dovel::Picture& picture) {

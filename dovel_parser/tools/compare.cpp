@@ -115,15 +115,6 @@ std::uint64_t mixed(std::uint64_t value) {
 
 // ---- Rendering ----
 
-std::string fixed3(const std::optional<double>& value) {
-  if (!value) return "-";
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.3f", *value);
-  // A value that rounds to zero from below reads as 0.000, not -0.000.
-  if (std::string_view(buffer) == "-0.000") return "0.000";
-  return buffer;
-}
-
 // How many columns a text takes on a terminal: one per code point, which holds for the scripts of
 // labels met in practice.
 std::size_t displayWidth(std::string_view text) {
@@ -216,6 +207,10 @@ void setRtax(const Placements& placements, Comparison& comparison) {
 }
 
 }  // namespace
+
+std::string agreementText(const std::optional<double>& value) {
+  return value ? threeDecimals(*value) : std::string("-");
+}
 
 Agreement agree(const std::vector<std::uint32_t>& first, const std::vector<std::uint32_t>& second) {
   Agreement agreement;
@@ -574,8 +569,9 @@ std::string agreementText(const Comparison& comparison, const std::vector<Agreem
   const std::vector<std::string> headings = textHeadings(comparison);
   for (const AgreementIndex index : shown) {
     const IndexInfo& info = infoOf(index);
-    appendMatrix(out, info.title, comparison, headings,
-                 [&info](const Agreement& agreement) { return fixed3(agreement.*info.member); });
+    appendMatrix(out, info.title, comparison, headings, [&info](const Agreement& agreement) {
+      return agreementText(agreement.*info.member);
+    });
     out += '\n';
   }
   appendMatrix(out, "identical subsets", comparison, headings, [](const Agreement& agreement) {
@@ -606,7 +602,8 @@ std::string agreementText(const Comparison& comparison, const std::vector<Agreem
   std::vector<std::vector<std::string>> rows;
   for (std::size_t i = 0; i < headings.size(); ++i) {
     std::vector<std::string> row = {headings[i]};
-    for (const auto& mean : means) row.push_back(fixed3(comparison.dovelitions[i].*mean.second));
+    for (const auto& mean : means)
+      row.push_back(agreementText(comparison.dovelitions[i].*mean.second));
     rows.push_back(std::move(row));
   }
   appendColumns(out, heading, rows);
@@ -951,7 +948,7 @@ std::string stabilityText(const Placements& placements,
   std::vector<std::vector<std::string>> rows;
   for (const IndividualStability& individual : stability) {
     rows.push_back({messageLine(escapeForTsv(placements.individuals[individual.individual].view())),
-                    fixed3(individual.share), std::to_string(individual.samePairs),
+                    agreementText(individual.share), std::to_string(individual.samePairs),
                     std::to_string(individual.pairs), std::to_string(individual.placedBy)});
   }
   std::string out = "individuals with the same companions across pairs of dovelitions\n";

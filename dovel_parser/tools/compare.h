@@ -143,6 +143,10 @@ MemberSets distinctMemberSets(const Placements& placements,
 
 // ---- Against a reference ----
 
+// An agreement value as every rendering shows it: three decimals (threeDecimals, never
+// "-0.000"), and "-" where the index has no value.
+std::string agreementText(const std::optional<double>& value);
+
 // resolveDovelition (document/dovelition_name.h) without a file name in its messages.
 std::size_t findDovelition(const Placements& placements, std::string_view name);
 

@@ -201,12 +201,6 @@ void appendConsensus(Dovel& study, const Placements& placements, const Consensus
 
 namespace {
 
-std::string fixed3(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.3f", value);
-  return buffer;
-}
-
 std::string individualText(const Placements& placements, std::uint32_t individual) {
   return messageLine(escapeForTsv(placements.individuals[individual].view()));
 }
@@ -262,12 +256,12 @@ std::string consensusText(const Placements& placements, const Consensus& consens
   out += "): subsets held by at least " + std::to_string(consensus.minimum) + '\n';
   for (std::size_t s = 0; s < consensus.subsets.size(); ++s) {
     const Consensus::Subset& subset = consensus.subsets[s];
-    out += "subset " + std::to_string(s + 1) + ", support " + fixed3(subset.support) + " (" +
+    out += "subset " + std::to_string(s + 1) + ", support " + threeDecimals(subset.support) + " (" +
            std::to_string(subset.votes) + "): " + membersText(placements, subset.members) + '\n';
   }
   if (consensus.subsets.empty()) out += "no subset is held by enough dovelitions\n";
   for (const Consensus::Subset& subset : consensus.leftOut) {
-    out += "left out for overlapping, support " + fixed3(subset.support) + " (" +
+    out += "left out for overlapping, support " + threeDecimals(subset.support) + " (" +
            std::to_string(subset.votes) + "): " + membersText(placements, subset.members) + '\n';
   }
   out += "unplaced (" + std::to_string(consensus.unplaced.size()) + ")";
