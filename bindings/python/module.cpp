@@ -32,6 +32,7 @@
 #include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/forms/xml_writer.h"
+#include "dovel_parser/import/import_files.h"
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
@@ -459,22 +460,11 @@ Study importFiles(const std::vector<fs::path>& paths, const std::optional<std::s
     layout = dovel::importFormatFromName(*format);
     if (!layout) throw py::value_error("no import format '" + *format + "'");
   }
-  std::vector<std::string> texts;
-  texts.reserve(paths.size());
-  for (const fs::path& path : paths) texts.push_back(dovel::readWholeFile(path));
-  std::vector<dovel::ImportInput> inputs;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    inputs.push_back(dovel::ImportInput{paths[i].string(), texts[i], layout});
-  }
-  dovel::ImportResult result =
-      dovel::importStudy(inputs, settings, into ? &into->read().dovel : nullptr,
-                         into ? into->read().name : std::string());
-  dovel::ReadStudy study;
-  // A study that the Matricial form cannot hold so that it reads back is XML.
-  study.form = dovel::formToHold(result.dovel, dovel::Form::Matricial);
-  study.name = into ? into->read().name : std::string("imported study");
-  study.dovel = std::move(result.dovel);
-  return Study(std::move(study), dovel::importReportJson(result.report));
+  std::vector<dovel::ImportFile> files;
+  for (const fs::path& path : paths) files.push_back({path, layout});
+  dovel::ImportedStudy imported =
+      dovel::importFiles(files, settings, into ? &into->read() : nullptr);
+  return Study(std::move(imported.study), dovel::importReportJson(imported.report));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 // dovel import: other programs' partitions into one study.
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "dovel_parser/cli/study_output.h"
 #include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/import/detection.h"
+#include "dovel_parser/import/import_files.h"
 #include "dovel_parser/import/study_import.h"
 
 namespace dovel::cli {
@@ -53,30 +55,20 @@ int runImport(const Arguments& arguments) {
   checkStudyOutput(out);
   const bool verbose = arguments.has("verbose");
 
-  // Every input in memory first: nothing is written unless all of them read.
-  std::vector<std::string> texts;
-  texts.reserve(arguments.operands().size());
-  for (const std::string& path : arguments.operands()) texts.push_back(readWholeFile(path));
-  std::vector<ImportInput> inputs;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    ImportInput input{arguments.operands()[i], texts[i], format};
-    if (!format && verbose) {
-      const ImportFormat detected = detectImportFormat(texts[i], input.name, settings.read);
-      std::cerr << messageLine(input.name) << ": read as " << importFormatName(detected) << '\n';
-      input.format = detected;
-    }
-    inputs.push_back(std::move(input));
-  }
-
+  std::vector<ImportFile> files;
+  for (const std::string& path : arguments.operands()) files.push_back({path, format});
   std::optional<ReadStudy> into;
   if (const auto path = arguments.value("into")) into = read(Source::file(*path));
-  ImportResult result = importStudy(inputs, settings, into ? &into->dovel : nullptr,
-                                    into ? into->name : std::string());
-  if (!format && verbose) {
-    for (ImportReport::Input& input : result.report.inputs) input.detected = true;
+  // Every input is read before anything is built, and nothing is written unless all of them read.
+  std::function<void(const std::string&, ImportFormat)> told;
+  if (verbose) {
+    told = [](const std::string& name, ImportFormat layout) {
+      std::cerr << messageLine(name) << ": read as " << importFormatName(layout) << '\n';
+    };
   }
+  const ImportedStudy result = importFiles(files, settings, into ? &*into : nullptr, told);
 
-  writeStudyOutput(result.dovel, out);
+  writeStudyOutput(result.study.dovel, out);
   std::cerr << importReportText(result.report, verbose);
   if (const auto report = arguments.value("report")) {
     writeFileAtomically(*report, importReportJson(result.report));
