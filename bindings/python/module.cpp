@@ -370,12 +370,9 @@ py::list comparisonRows(const Study& study) {
       row["first"] = comparison.dovelitions[i].heading;
       row["second"] = comparison.dovelitions[j].heading;
       row["compared"] = agreement.compared;
-      row["adjusted_rand_index"] = optionalNumber(agreement.adjustedRand);
-      row["match_ratio"] = optionalNumber(agreement.matchRatio);
-      row["rand_index"] = optionalNumber(agreement.rand);
-      row["ctax"] = optionalNumber(agreement.ctax);
-      row["normalized_mutual_information"] = optionalNumber(agreement.normalizedMutualInformation);
-      row["variation_of_information"] = optionalNumber(agreement.variationOfInformation);
+      for (const dovel::AgreementIndexInfo& info : dovel::agreementIndexTable()) {
+        row[py::str(info.key.data(), info.key.size())] = optionalNumber(agreement.*info.member);
+      }
       row["identical_subsets"] = agreement.identicalSubsets;
       rows.append(std::move(row));
     }

@@ -208,7 +208,7 @@ void setRtax(const Placements& placements, Comparison& comparison) {
 
 }  // namespace
 
-std::string agreementText(const std::optional<double>& value) {
+std::string agreementValueText(const std::optional<double>& value) {
   return value ? threeDecimals(*value) : std::string("-");
 }
 
@@ -353,31 +353,11 @@ Comparison comparePartitions(const Map& document) {
 
 namespace {
 
-struct IndexInfo {
-  AgreementIndex index;
-  const char* shortName;
-  const char* key;    // in JSON and TSV
-  const char* title;  // of its matrix
-  std::optional<double> Agreement::*member;
-};
-
-const IndexInfo kIndices[] = {
-    {AgreementIndex::AdjustedRand, "ari", "adjusted_rand_index", "adjusted Rand index",
-     &Agreement::adjustedRand},
-    {AgreementIndex::MatchRatio, "mr", "match_ratio", "match ratio", &Agreement::matchRatio},
-    {AgreementIndex::Rand, "rand", "rand_index", "Rand index", &Agreement::rand},
-    {AgreementIndex::Ctax, "ctax", "ctax", "Ctax", &Agreement::ctax},
-    {AgreementIndex::NormalizedMutualInformation, "nmi", "normalized_mutual_information",
-     "normalized mutual information", &Agreement::normalizedMutualInformation},
-    {AgreementIndex::VariationOfInformation, "vi", "variation_of_information",
-     "variation of information (bits)", &Agreement::variationOfInformation},
-};
-
-const IndexInfo& infoOf(AgreementIndex index) {
-  for (const IndexInfo& info : kIndices) {
+const AgreementIndexInfo& infoOf(AgreementIndex index) {
+  for (const AgreementIndexInfo& info : agreementIndexTable()) {
     if (info.index == index) return info;
   }
-  return kIndices[0];
+  return agreementIndexTable().front();
 }
 
 // The headings as the text for people shows them: tabs and line breaks as in TSV, which keeps the
@@ -477,7 +457,7 @@ std::string comparisonJson(const Comparison& comparison, bool everyIndex) {
       json.key("individuals_compared");
       writeCount(json, agreement.compared);
       if (everyIndex) {
-        for (const IndexInfo& info : kIndices) {
+        for (const AgreementIndexInfo& info : agreementIndexTable()) {
           if (info.index == AgreementIndex::AdjustedRand ||
               info.index == AgreementIndex::MatchRatio) {
             continue;
@@ -516,7 +496,7 @@ std::string comparisonTsv(const Comparison& comparison, bool everyIndex) {
       out += '\t';
       out += std::to_string(agreement.compared);
       if (everyIndex) {
-        for (const IndexInfo& info : kIndices) {
+        for (const AgreementIndexInfo& info : agreementIndexTable()) {
           if (info.index == AgreementIndex::AdjustedRand ||
               info.index == AgreementIndex::MatchRatio) {
             continue;
@@ -533,18 +513,39 @@ std::string comparisonTsv(const Comparison& comparison, bool everyIndex) {
 
 }  // namespace
 
+const std::vector<AgreementIndexInfo>& agreementIndexTable() {
+  static const std::vector<AgreementIndexInfo> table = {
+      {AgreementIndex::AdjustedRand, "ari", "adjusted_rand_index", "adjusted Rand index",
+       "at most 1; 1 for identical partitions, about 0 for chance agreement",
+       "1 when both are one subset or both all singletons", &Agreement::adjustedRand},
+      {AgreementIndex::MatchRatio, "mr", "match_ratio", "match ratio",
+       "0 to 1; 1 for identical partitions", "none when no individual is compared",
+       &Agreement::matchRatio},
+      {AgreementIndex::Rand, "rand", "rand_index", "Rand index",
+       "0 to 1; 1 for identical partitions", "1 for one individual", &Agreement::rand},
+      {AgreementIndex::Ctax, "ctax", "ctax", "Ctax", "0 to 1; 1 for identical partitions",
+       "1 when both are one subset", &Agreement::ctax},
+      {AgreementIndex::NormalizedMutualInformation, "nmi", "normalized_mutual_information",
+       "normalized mutual information", "0 to 1; 1 for identical partitions",
+       "1 when both are one subset, 0 when only one is", &Agreement::normalizedMutualInformation},
+      {AgreementIndex::VariationOfInformation, "vi", "variation_of_information",
+       "variation of information (bits)", "0 and more, in bits; 0 for identical partitions",
+       "0 when both are one subset", &Agreement::variationOfInformation},
+  };
+  return table;
+}
+
 const std::vector<AgreementIndex>& allAgreementIndices() {
-  static const std::vector<AgreementIndex> all = {AgreementIndex::AdjustedRand,
-                                                  AgreementIndex::MatchRatio,
-                                                  AgreementIndex::Rand,
-                                                  AgreementIndex::Ctax,
-                                                  AgreementIndex::NormalizedMutualInformation,
-                                                  AgreementIndex::VariationOfInformation};
+  static const std::vector<AgreementIndex> all = [] {
+    std::vector<AgreementIndex> indices;
+    for (const AgreementIndexInfo& info : agreementIndexTable()) indices.push_back(info.index);
+    return indices;
+  }();
   return all;
 }
 
 std::optional<AgreementIndex> agreementIndexNamed(std::string_view name) {
-  for (const IndexInfo& info : kIndices) {
+  for (const AgreementIndexInfo& info : agreementIndexTable()) {
     if (name == info.shortName || name == info.key) return info.index;
   }
   return std::nullopt;
@@ -552,7 +553,7 @@ std::optional<AgreementIndex> agreementIndexNamed(std::string_view name) {
 
 std::string agreementIndexNames() {
   std::string names;
-  for (const IndexInfo& info : kIndices) {
+  for (const AgreementIndexInfo& info : agreementIndexTable()) {
     if (!names.empty()) names += ", ";
     names += info.shortName;
   }
@@ -568,9 +569,9 @@ std::string agreementText(const Comparison& comparison, const std::vector<Agreem
   if (comparison.dovelitions.empty()) return "no dovelitions to compare\n";
   const std::vector<std::string> headings = textHeadings(comparison);
   for (const AgreementIndex index : shown) {
-    const IndexInfo& info = infoOf(index);
+    const AgreementIndexInfo& info = infoOf(index);
     appendMatrix(out, info.title, comparison, headings, [&info](const Agreement& agreement) {
-      return agreementText(agreement.*info.member);
+      return agreementValueText(agreement.*info.member);
     });
     out += '\n';
   }
@@ -603,7 +604,7 @@ std::string agreementText(const Comparison& comparison, const std::vector<Agreem
   for (std::size_t i = 0; i < headings.size(); ++i) {
     std::vector<std::string> row = {headings[i]};
     for (const auto& mean : means)
-      row.push_back(agreementText(comparison.dovelitions[i].*mean.second));
+      row.push_back(agreementValueText(comparison.dovelitions[i].*mean.second));
     rows.push_back(std::move(row));
   }
   appendColumns(out, heading, rows);
@@ -948,7 +949,7 @@ std::string stabilityText(const Placements& placements,
   std::vector<std::vector<std::string>> rows;
   for (const IndividualStability& individual : stability) {
     rows.push_back({messageLine(escapeForTsv(placements.individuals[individual.individual].view())),
-                    agreementText(individual.share), std::to_string(individual.samePairs),
+                    agreementValueText(individual.share), std::to_string(individual.samePairs),
                     std::to_string(individual.pairs), std::to_string(individual.placedBy)});
   }
   std::string out = "individuals with the same companions across pairs of dovelitions\n";

@@ -294,18 +294,32 @@ struct AgreementColumn {
 
 const std::vector<AgreementColumn>& agreementColumns() {
   using dovel::Agreement;
-  static const std::vector<AgreementColumn> columns = {
-      {"compared", true, [](const Agreement& a) { return double(a.compared); }},
-      {"adjusted_rand_index", false, [](const Agreement& a) { return a.adjustedRand; }},
-      {"match_ratio", false, [](const Agreement& a) { return a.matchRatio; }},
-      {"identical_subsets", true, [](const Agreement& a) { return double(a.identicalSubsets); }},
-      {"rand_index", false, [](const Agreement& a) { return a.rand; }},
-      {"ctax", false, [](const Agreement& a) { return a.ctax; }},
-      {"normalized_mutual_information", false,
-       [](const Agreement& a) { return a.normalizedMutualInformation; }},
-      {"variation_of_information", false,
-       [](const Agreement& a) { return a.variationOfInformation; }},
-  };
+  // The columns of `dovel compare --to tsv`: the count, the adjusted Rand index and the match
+  // ratio, the identical subsets, then the other indices of the library's table.
+  static const std::vector<AgreementColumn> columns = [] {
+    std::vector<AgreementColumn> made = {
+        {"compared", true, [](const Agreement& a) { return double(a.compared); }}};
+    const auto indexColumn = [](const dovel::AgreementIndexInfo& info) {
+      // The table's keys are literals, ended by a NUL.
+      return AgreementColumn{info.key.data(), false,
+                             [member = info.member](const Agreement& a) { return a.*member; }};
+    };
+    for (const dovel::AgreementIndexInfo& info : dovel::agreementIndexTable()) {
+      if (info.index == dovel::AgreementIndex::AdjustedRand ||
+          info.index == dovel::AgreementIndex::MatchRatio) {
+        made.push_back(indexColumn(info));
+      }
+    }
+    made.push_back(
+        {"identical_subsets", true, [](const Agreement& a) { return double(a.identicalSubsets); }});
+    for (const dovel::AgreementIndexInfo& info : dovel::agreementIndexTable()) {
+      if (info.index != dovel::AgreementIndex::AdjustedRand &&
+          info.index != dovel::AgreementIndex::MatchRatio) {
+        made.push_back(indexColumn(info));
+      }
+    }
+    return made;
+  }();
   return columns;
 }
 
