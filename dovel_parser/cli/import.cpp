@@ -11,6 +11,7 @@
 #include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/import/detection.h"
 #include "dovel_parser/import/import_files.h"
+#include "dovel_parser/import/layouts.h"
 #include "dovel_parser/import/study_import.h"
 
 namespace dovel::cli {
@@ -76,6 +77,12 @@ int runImport(const Arguments& arguments) {
   return 0;
 }
 
+// The --format choices, from the table of layouts.
+const char* formatChoices() {
+  static const std::string choices = importLayoutNames("|");
+  return choices.c_str();
+}
+
 }  // namespace
 
 extern const Command importCommand;
@@ -86,7 +93,7 @@ const Command importCommand = {
     1,
     kAnyNumber,
     {
-        {"format", 0, "table|wide|asap|abgd|ptp|mptp|gmyc|bpp",
+        {"format", 0, formatChoices(),
          "read every FILE in this layout instead of telling it from the first lines"},
         {"label", 0, "LABEL", "the label of the partitions of the one FILE"},
         {"into", 0, "STUDY", "start from this study and append the partitions to it"},

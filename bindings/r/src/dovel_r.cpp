@@ -31,6 +31,7 @@
 #include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/import/detection.h"
+#include "dovel_parser/import/layouts.h"
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
@@ -744,6 +745,17 @@ SEXP dovel_consensus_partition(SEXP studySexp, SEXP minSexp, SEXP minShareSexp, 
   END_RCPP
 }
 
+// The names of the layouts that import_delimitation reads, from the library's table.
+SEXP dovel_import_formats() {
+  BEGIN_RCPP
+  std::vector<std::string> names;
+  for (const dovel::ImportLayout& layout : dovel::importLayouts()) {
+    names.emplace_back(layout.name);
+  }
+  return Rcpp::wrap(names);
+  END_RCPP
+}
+
 static const R_CallMethodDef kCallMethods[] = {
     {"dovel_read_study", reinterpret_cast<DL_FUNC>(&dovel_read_study), 2},
     {"dovel_write_study", reinterpret_cast<DL_FUNC>(&dovel_write_study), 3},
@@ -755,6 +767,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"dovel_compare_partitions", reinterpret_cast<DL_FUNC>(&dovel_compare_partitions), 1},
     {"dovel_import_delimitation", reinterpret_cast<DL_FUNC>(&dovel_import_delimitation), 8},
     {"dovel_consensus_partition", reinterpret_cast<DL_FUNC>(&dovel_consensus_partition), 5},
+    {"dovel_import_formats", reinterpret_cast<DL_FUNC>(&dovel_import_formats), 0},
     {nullptr, nullptr, 0},
 };
 
