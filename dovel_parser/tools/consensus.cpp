@@ -186,11 +186,11 @@ void appendConsensus(Dovel& study, const Placements& placements, const Consensus
       }
     }
   }
-  study.addDovelition(label, Text(), {{Text("subset_score_type"), Value(Text("support"))}});
+  study.addDovelition(label, Text(), {{keys::subsetScoreType, Value(Text("support"))}});
   for (std::size_t s = 0; s < consensus.subsets.size(); ++s) {
     const Consensus::Subset& subset = consensus.subsets[s];
     const Text subsetLabel(std::to_string(s + 1));
-    study.addSubset(label, subsetLabel, {{Text("score"), Value(subset.support)}});
+    study.addSubset(label, subsetLabel, {{keys::score, Value(subset.support)}});
     for (const std::uint32_t member : subset.members) {
       study.addSubsetIndividual(label, subsetLabel, placements.individuals.at(member));
     }
