@@ -48,8 +48,7 @@ std::string_view firstLines(std::string_view text, std::size_t count) noexcept {
   return text.substr(0, position);
 }
 
-DelimitedReader::DelimitedReader(std::string_view text, char separator,
-                                 const std::string& fileName) noexcept
+DelimitedReader::DelimitedReader(std::string_view text, char separator, const std::string& fileName)
     : text_(withoutByteOrderMark(text)), separator_(separator), fileName_(fileName) {}
 
 bool DelimitedReader::next(DelimitedRow& row) {

@@ -51,7 +51,7 @@ struct DelimitedRow {
 // and the line for a quoted field that is not closed, or text after a field's closing quote.
 class DelimitedReader {
  public:
-  DelimitedReader(std::string_view text, char separator, const std::string& fileName) noexcept;
+  DelimitedReader(std::string_view text, char separator, const std::string& fileName);
   bool next(DelimitedRow& row);
 
  private:
@@ -59,7 +59,7 @@ class DelimitedReader {
   std::size_t position_ = 0;
   std::size_t line_ = 1;
   char separator_;
-  const std::string& fileName_;
+  std::string fileName_;  // copied, since a caller may pass a temporary
 };
 
 // The fields of a line separated by runs of blanks (spaces and tabs); a field in double quotes may

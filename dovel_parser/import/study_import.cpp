@@ -89,7 +89,7 @@ class Individuals {
   Map& individuals_;
   const ImportSettings& settings_;
   const Dovel* into_;
-  const std::string& intoName_;
+  std::string intoName_;  // copied, since a caller may pass a temporary
   std::unordered_map<std::string, std::string> loose_;
   std::unordered_map<std::string, bool> reported_;
 };

@@ -153,7 +153,7 @@ class Scanner {
 
  private:
   std::string_view text_;
-  const std::string& name_;
+  std::string name_;  // copied, since a caller may pass a temporary
 };
 
 // A tree just read, with where each node's label began, for the messages about its tips.
