@@ -107,7 +107,8 @@ const Command importCommand = {
         {"verbose", 0, nullptr,
          "say which layout each FILE was read as, and list the ids some partitions leave out"},
         {"output", 'o', "OUT",
-         "the study: OUT.dovel or OUT.xml, or - for Matricial text on "
+         "the study: OUT.dovel or OUT.xml, or - for Matricial text (XML where that form cannot "
+         "hold it) on "
          "standard output (the default)"},
     },
     "Each partition found in the FILEs becomes one dovelition, its groups the subsets and a\n"
