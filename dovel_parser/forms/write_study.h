@@ -1,8 +1,8 @@
 // Writing a study where a front end asks for it: the form a path's extension names, the form that
 // holds a study when none is named, and a write that refuses what the form cannot hold so that it
-// reads back, before any byte is written. The command line, the desktop program and both bindings
-// write a study through here; the form's own writers (matricial_writer.h, xml_writer.h) write
-// whatever the form's text can carry.
+// reads back, before any byte is written. The command line, the folder conversion and both
+// bindings write a study through here; the form's own writers (matricial_writer.h, xml_writer.h,
+// and Dovel::toMatricial and toXML over them) write whatever the form's text can carry.
 #pragma once
 
 #include <filesystem>
