@@ -1,12 +1,17 @@
 // Load any bytes, write the dataset in both forms, read each written text back and write it again;
 // every text stays in memory.
 //
-// Nothing may crash. For each form whose writer succeeds, the text must be a fixed point after one
+// Nothing may crash. A dataset that the Matricial form cannot hold so that it reads back (subsets
+// named, numbered from 0 or with a gap, no project name or date) must be refused by the write,
+// with nothing written and the message that names what does not fit; each input also gives such
+// datasets of its own (its first dovelition's subsets renumbered from 2 and from 0, its project
+// name left out). For each form whose writer succeeds, the text must be a fixed point after one
 // cycle: the dataset read back from the written text is written as the same text again, provided
-// the dataset holds only what that form can carry. The Matricial form is positional and unquoted,
-// so a label with a separator in it or a name with a key of the form in it cannot survive; the XML
-// form renames four entry names on the way out. Those datasets only have to be written and read
-// without a crash.
+// the dataset holds only what that form can carry. An empty project name or date reads back as a
+// single blank, so there the fixed point is reached one cycle later. The Matricial form is
+// positional and unquoted, so a label with a separator in it or a name with a key of the form in
+// it cannot survive; the XML form renames four entry names on the way out. Those datasets only
+// have to be written and read without a crash.
 #include <array>
 #include <optional>
 
@@ -15,10 +20,10 @@
 #include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/dovel.h"
+#include "dovel_parser/forms/matricial_fit.h"
 #include "dovel_parser/forms/matricial_reader.h"
-#include "dovel_parser/forms/matricial_writer.h"
+#include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/forms/xml_reader.h"
-#include "dovel_parser/forms/xml_writer.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -70,11 +75,14 @@ bool isScore(const Value* value) {
   return value == nullptr || value->isNull() || value->isReal();
 }
 
+// Past what matricialMisfit looks at (forms/matricial_fit.h): the texts that the unquoted form
+// would cut or take for a key, and the cases its writer leaves to positions.
 bool matricialCanCarry(const Map& document) {
-  // project_name and date: statements with a value of at least one character up to the ';'.
+  // project_name and date: present (matricialMisfit), text up to the ';' or null.
   for (const std::string_view key : {keys::projectName, keys::date}) {
     const Value* value = document.find(key);
-    if (!value || !value->isText() || value->textView().empty()) return false;
+    if (value->isNull()) continue;
+    if (!value->isText()) return false;
     const std::string_view text = value->textView();
     if (!plainMatricialText(unicode::trimWhiteSpace(text), ";")) return false;
     if (text.find_first_of("\n\r;") != std::string_view::npos) return false;
@@ -108,17 +116,15 @@ bool matricialCanCarry(const Map& document) {
       if (value && value->isText() && !plainMatricialText(value->textView(), "/;")) return false;
     }
 
-    // Subsets "1" to c in this order, either all scored or none, each member once in this
-    // dovelition.
+    // Subsets numbered 1 to c (matricialMisfit), either all scored or none, each member once in
+    // this dovelition.
     const Value* subsetsValue = record->find(keys::subsets);
     if (!subsetsValue || !subsetsValue->isMap()) return false;
     const Map& subsets = subsetsValue->asMap();
     if (subsets.empty() || subsets.size() > kMaxSubsetsPerDovelition) return false;
-    std::size_t subsetNumber = 0;
     std::size_t scored = 0;
     Map seen;
     for (const Entry& subset : subsets) {
-      if (subset.key != std::to_string(++subsetNumber)) return false;
       const Map* subsetRecord = subset.value.mapOrNull();
       if (!subsetRecord) return false;
       const Value* subsetScore = subsetRecord->find(keys::score);
@@ -179,20 +185,43 @@ std::string nameOf(Form form, int generation) {
          (form == Form::Matricial ? ".dovel" : ".xml");
 }
 
-// The text the form's writer makes of the dataset, or nothing when the writer refuses it.
+// The text the study's write makes of the dataset in the form, or nothing when it refuses it.
 std::optional<std::string> write(const Dovel& dovel, Form form, int generation) {
   std::string text;
   StringSink sink(text);
   try {
-    if (form == Form::Matricial) {
-      writeMatricial(dovel.dovelDict(), sink, nameOf(form, generation));
-    } else {
-      DovelWriterXML().write(dovel, sink, nameOf(form, generation));
-    }
+    writeStudy(dovel, form, sink, nameOf(form, generation));
   } catch (const dovel::Error&) {
     return std::nullopt;
   }
   return text;
+}
+
+// A dataset the Matricial form cannot hold is refused before anything is written, with the
+// message that says what does not fit.
+void checkRefused(const Dovel& dataset, const MatricialMisfit& misfit) {
+  const std::string name = nameOf(Form::Matricial, 1);
+  std::string text;
+  StringSink sink(text);
+  try {
+    writeStudy(dataset, Form::Matricial, sink, name);
+  } catch (const ValueError& error) {
+    if (!text.empty()) fuzz::finding("a refused Matricial write wrote: " + text);
+    if (error.what() != matricialMisfitMessage(misfit, name)) {
+      fuzz::finding(std::string("the refusal does not say what does not fit: ") + error.what());
+    }
+    return;
+  }
+  fuzz::finding("the Matricial write took a dataset it cannot hold: " +
+                matricialMisfitMessage(misfit, name));
+}
+
+bool blankProjectOrDate(const Map& document) {
+  for (const std::string_view key : {keys::projectName, keys::date}) {
+    const Value* value = document.find(key);
+    if (value && (value->isNull() || (value->isText() && value->textView().empty()))) return true;
+  }
+  return false;
 }
 
 std::optional<Dovel> read(const std::string& text, Form form, int generation, bool mustRead) {
@@ -211,12 +240,23 @@ std::optional<Dovel> read(const std::string& text, Form form, int generation, bo
 }
 
 void roundTrip(const Dovel& dataset, Form form) {
+  if (form == Form::Matricial) {
+    if (const std::optional<MatricialMisfit> misfit = matricialMisfit(dataset.dovelDict())) {
+      checkRefused(dataset, *misfit);
+      return;
+    }
+  }
   const bool carried = form == Form::Matricial ? matricialCanCarry(dataset.dovelDict())
                                                : xmlCanCarry(dataset.dovelDict());
   const std::optional<std::string> first = write(dataset, form, 1);
   if (!first) return;
   const std::optional<Dovel> reread = read(*first, form, 1, carried);
   if (!reread) return;
+  if (form == Form::Matricial && carried && blankProjectOrDate(dataset.dovelDict())) {
+    // The blank read back is the dataset whose text must stay as it is.
+    roundTrip(*reread, form);
+    return;
+  }
   const std::optional<std::string> second = write(*reread, form, 2);
   if (!carried) return;
   if (!second) {
@@ -228,6 +268,34 @@ void roundTrip(const Dovel& dataset, Form form) {
                   " text changes after one cycle:\n--- first\n" + *first + "\n--- second\n" +
                   *second);
   }
+}
+
+// The input's dataset with its first dovelition's subsets numbered from `first` (their order
+// kept), and without its project name: datasets the Matricial form cannot hold, whenever the
+// input has a dovelition with subsets.
+void checkDatasetsThatDoNotFit(const Dovel& dataset) {
+  for (const std::size_t first : {std::size_t{0}, std::size_t{2}}) {
+    Dovel renumbered = dataset;
+    Value* dovelitions = renumbered.dovelDict().find(keys::dovelitions);
+    if (!dovelitions || !dovelitions->isMap() || dovelitions->asMap().empty()) return;
+    Map* record = dovelitions->asMap().entryAt(0).value.mapOrNull();
+    Value* subsets = record ? record->find(keys::subsets) : nullptr;
+    if (!subsets || !subsets->isMap() || subsets->asMap().empty()) return;
+    Map numbered;
+    std::size_t number = first;
+    for (const Entry& subset : subsets->asMap()) {
+      numbered.appendNew(Text(std::to_string(number++)), subset.value);
+    }
+    *subsets = Value(std::move(numbered));
+    const std::optional<MatricialMisfit> misfit = matricialMisfit(renumbered.dovelDict());
+    if (!misfit) fuzz::finding("subsets numbered from " + std::to_string(first) + " fit");
+    checkRefused(renumbered, *misfit);
+  }
+  Dovel nameless = dataset;
+  nameless.dovelDict().erase(keys::projectName);
+  const std::optional<MatricialMisfit> misfit = matricialMisfit(nameless.dovelDict());
+  if (!misfit) fuzz::finding("a dataset without a project name fits");
+  checkRefused(nameless, *misfit);
 }
 
 }  // namespace
@@ -243,5 +311,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   roundTrip(*dataset, Form::Matricial);
   roundTrip(*dataset, Form::XML);
+  checkDatasetsThatDoNotFit(*dataset);
   return 0;
 }

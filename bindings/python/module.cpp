@@ -26,6 +26,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/natural_order.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
@@ -33,8 +34,10 @@
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/forms/xml_writer.h"
 #include "dovel_parser/import/detection.h"
+#include "dovel_parser/import/import_files.h"
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
@@ -62,9 +65,7 @@ dovel::Form formFromName(const std::string& name) {
 
 dovel::Form formOfPath(const fs::path& path, const std::optional<std::string>& form) {
   if (form) return formFromName(*form);
-  const std::string extension = path.extension().string();
-  if (extension == ".dovel") return dovel::Form::Matricial;
-  if (extension == ".xml") return dovel::Form::XML;
+  if (const std::optional<dovel::Form> named = dovel::formOfPath(path)) return *named;
   throw py::value_error("cannot tell the form from '" + path.string() +
                         "': name it .dovel or .xml, or give form='matricial' or 'xml'");
 }
@@ -169,7 +170,7 @@ Study readText(const std::string& text, const std::string& name,
 std::string matricialText(const Study& study) {
   std::string out;
   dovel::StringSink sink(out);
-  dovel::writeMatricial(study.document(), sink, study.read().name);
+  dovel::writeStudy(study.read().dovel, dovel::Form::Matricial, sink, study.read().name);
   return out;
 }
 
@@ -183,11 +184,7 @@ std::string xmlText(const Study& study) {
 void writeStudy(const Study& study, const fs::path& path, const std::optional<std::string>& form) {
   const dovel::Form chosen = formOfPath(path, form);
   py::gil_scoped_release unlocked;
-  if (chosen == dovel::Form::XML) {
-    study.read().dovel.toXML(path);
-  } else {
-    study.read().dovel.toMatricial(path);
-  }
+  dovel::writeStudy(study.read().dovel, chosen, path);
 }
 
 // Codes into categories put in natural order ("2" before "10"): the categories reordered, and
@@ -423,12 +420,9 @@ py::list comparisonRows(const Study& study) {
       row["first"] = comparison.dovelitions[i].heading;
       row["second"] = comparison.dovelitions[j].heading;
       row["compared"] = agreement.compared;
-      row["adjusted_rand_index"] = optionalNumber(agreement.adjustedRand);
-      row["match_ratio"] = optionalNumber(agreement.matchRatio);
-      row["rand_index"] = optionalNumber(agreement.rand);
-      row["ctax"] = optionalNumber(agreement.ctax);
-      row["normalized_mutual_information"] = optionalNumber(agreement.normalizedMutualInformation);
-      row["variation_of_information"] = optionalNumber(agreement.variationOfInformation);
+      for (const dovel::AgreementIndexInfo& info : dovel::agreementIndexTable()) {
+        row[py::str(info.key.data(), info.key.size())] = optionalNumber(agreement.*info.member);
+      }
       row["identical_subsets"] = agreement.identicalSubsets;
       rows.append(std::move(row));
     }
@@ -554,7 +548,7 @@ std::string pictureOf(const Study& study, const std::optional<std::string>& orde
   const dovel::Placements& placements = study.placements();
   dovel::PictureOptions options;
   options.width = width;
-  if (orderBy) options.reference = dovel::dovelitionByLabel(placements, *orderBy);
+  if (orderBy) options.reference = dovel::resolveDovelition(placements, *orderBy);
   return dovel::pictureSvg(dovel::drawPicture(placements, options, titleOf(study)), placements);
 }
 
@@ -564,20 +558,18 @@ Study withConsensus(const Study& study, const std::optional<std::size_t>& minimu
                     const std::optional<double>& minimumShare,
                     const std::optional<std::vector<std::string>>& of, const std::string& label) {
   const dovel::Placements& placements = study.placements();
-  dovel::ConsensusOptions options;
-  options.minimum = minimum;
-  options.minimumShare = minimumShare;
-  if (of) {
-    for (const std::string& dovelition : *of) {
-      options.dovelitions.push_back(dovel::findDovelition(placements, dovelition));
-    }
-  }
-  const dovel::Consensus consensus = dovel::consensusOf(placements, options);
+  dovel::ConsensusRequest request;
+  request.minimum = minimum;
+  request.minimumShare = minimumShare;
+  if (of) request.of = *of;
+  request.label = dovel::Text(label);
+  const dovel::Consensus consensus =
+      dovel::consensusOfStudy(placements, request, study.read().name);
   dovel::ReadStudy changed;
   changed.dovel = study.read().dovel;
   changed.form = study.read().form;
   changed.name = study.read().name;
-  dovel::appendConsensus(changed.dovel, placements, consensus, dovel::Text(label));
+  dovel::appendConsensusToStudy(changed.dovel, placements, consensus, request, changed.name);
   return Study(std::move(changed));
 }
 
@@ -600,22 +592,11 @@ Study importFiles(const std::vector<fs::path>& paths, const std::optional<std::s
     layout = dovel::importFormatFromName(*format);
     if (!layout) throw py::value_error("no import format '" + *format + "'");
   }
-  std::vector<std::string> texts;
-  texts.reserve(paths.size());
-  for (const fs::path& path : paths) texts.push_back(dovel::readWholeFile(path));
-  std::vector<dovel::ImportInput> inputs;
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    inputs.push_back(dovel::ImportInput{paths[i].string(), texts[i], layout});
-  }
-  dovel::ImportResult result =
-      dovel::importStudy(inputs, settings, into ? &into->read().dovel : nullptr,
-                         into ? into->read().name : std::string());
-  dovel::ReadStudy study;
-  // A study whose subsets have names goes to the XML form, which keeps them.
-  study.form = dovel::firstNamedSubset(result.dovel) ? dovel::Form::XML : dovel::Form::Matricial;
-  study.name = into ? into->read().name : std::string("imported study");
-  study.dovel = std::move(result.dovel);
-  return Study(std::move(study), dovel::importReportJson(result.report));
+  std::vector<dovel::ImportFile> files;
+  for (const fs::path& path : paths) files.push_back({path, layout});
+  dovel::ImportedStudy imported =
+      dovel::importFiles(files, settings, into ? &into->read() : nullptr);
+  return Study(std::move(imported.study), dovel::importReportJson(imported.report));
 }
 
 }  // namespace

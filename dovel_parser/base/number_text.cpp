@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -393,6 +394,13 @@ bool isNumericText(std::string_view text) {
     if (codePoint == unicode::kInvalidCodePoint || !unicode::isNumeric(codePoint)) return false;
   }
   return true;
+}
+
+std::string threeDecimals(double value) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.3f", value);
+  if (std::string_view(buffer) == "-0.000") return "0.000";
+  return buffer;
 }
 
 }  // namespace dovel

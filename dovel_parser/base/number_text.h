@@ -13,6 +13,10 @@ namespace dovel {
 std::string formatReal(double value);
 void appendReal(std::string& out, double value);
 
+// A value as the tools show it to people (agreement indices, support, shares): three decimals,
+// and "0.000" for a value that rounds to zero from below, never "-0.000".
+std::string threeDecimals(double value);
+
 // Reads a real strictly: surrounding Unicode white space, an optional sign, decimal or exponent
 // notation, single underscores between digits, decimal digits of any script, and inf, infinity and
 // nan in any letter case. Anything else raises ValueError.

@@ -44,8 +44,15 @@ class Arguments {
   // Used by the parser.
   void addOption(std::string name, std::optional<std::string> value);
   void addOperand(std::string operand);
+  // The command's table: from then on has, value and values raise std::logic_error for a name the
+  // table lacks, so that a handler cannot ask for an option it does not offer (every run of the
+  // command-line suite checks each name a handler asks for).
+  void setTable(const std::vector<Option>* table) noexcept { table_ = table; }
 
  private:
+  void requireInTable(std::string_view option) const;
+
+  const std::vector<Option>* table_ = nullptr;
   std::vector<std::pair<std::string, std::optional<std::string>>> options_;
   std::vector<std::string> operands_;
 };

@@ -13,6 +13,7 @@
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/cli/parse_options.h"
 #include "dovel_parser/cli/study_input.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/placement.h"
 
 namespace dovel::cli {
@@ -70,7 +71,7 @@ int runCompare(const Arguments& arguments) {
     const Placements placements = placeIndividuals(study.dovel.dovelDict());
     if (reference) {
       const ReferenceComparison comparison = compareWithReference(
-          placements, findDovelition(placements, *arguments.value("reference")));
+          placements, resolveDovelition(placements, *arguments.value("reference"), study.name));
       out = form == "json"  ? referenceJson(placements, comparison) + '\n'
             : form == "tsv" ? referenceTsv(placements, comparison)
                             : referenceText(placements, comparison);

@@ -16,10 +16,10 @@
 #include "dovel_parser/base/number_text.h"
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/cli/study_input.h"
+#include "dovel_parser/cli/study_output.h"
 #include "dovel_parser/document/placement.h"
-#include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/read_study.h"
-#include "dovel_parser/forms/xml_writer.h"
+#include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/tools/compare.h"
 
 namespace dovel::cli {
@@ -51,23 +51,16 @@ double leastShare(const std::string& text) {
 }
 
 // The dovelitions of --of, by number or label, separated by commas.
-std::vector<std::size_t> chosen(const Placements& placements, const std::string& list) {
-  std::vector<std::size_t> dovelitions;
+std::vector<std::string> namesOf(const std::string& list) {
+  std::vector<std::string> names;
   std::size_t start = 0;
   while (true) {
     const std::size_t comma = std::min(list.find(',', start), list.size());
-    dovelitions.push_back(findDovelition(placements, list.substr(start, comma - start)));
+    names.push_back(list.substr(start, comma - start));
     if (comma == list.size()) break;
     start = comma + 1;
   }
-  return dovelitions;
-}
-
-std::optional<Form> formOfPath(const std::string& path) {
-  const std::string extension = std::filesystem::path(path).extension().string();
-  if (extension == ".xml") return Form::XML;
-  if (extension == ".dovel") return Form::Matricial;
-  return std::nullopt;
+  return names;
 }
 
 std::string report(const Placements& placements, const Consensus& consensus,
@@ -82,40 +75,36 @@ int runConsensus(const Arguments& arguments) {
   if (arguments.has("min") && arguments.has("min-share")) {
     throw UsageError("--min and --min-share both set the votes a subset needs: give one");
   }
-  ConsensusOptions options;
-  if (const auto minimum = arguments.value("min")) options.minimum = leastNumber(*minimum);
-  if (const auto share = arguments.value("min-share")) options.minimumShare = leastShare(*share);
+  ConsensusRequest request;
+  if (const auto minimum = arguments.value("min")) request.minimum = leastNumber(*minimum);
+  if (const auto share = arguments.value("min-share")) request.minimumShare = leastShare(*share);
+  if (const auto of = arguments.value("of")) request.of = namesOf(*of);
   const std::optional<std::string> to = arguments.value("to");
   const std::optional<std::string> out = arguments.value("output");
-  const Text label(arguments.value("label").value_or("consensus"));
+  request.label = Text(arguments.value("label").value_or("consensus"));
 
   ReadStudy& study = readStudyToChange(path);
   const Placements placements = placeIndividuals(study.dovel.dovelDict());
-  if (const auto of = arguments.value("of")) options.dovelitions = chosen(placements, *of);
-  const Consensus consensus = consensusOf(placements, options);
+  const Consensus consensus = consensusOfStudy(placements, request, study.name);
 
   // Only a report: the study is not written.
   if (!out && to) {
     std::cout << report(placements, consensus, *to);
     return 0;
   }
-  appendConsensus(study.dovel, placements, consensus, label);
+  appendConsensusToStudy(study.dovel, placements, consensus, request, study.name);
   if (out) {
-    const Form form = formOfPath(*out).value_or(study.form);
-    if (form == Form::XML) {
-      study.dovel.toXML(*out);
-    } else {
-      study.dovel.toMatricial(*out);
-    }
+    // An OUT of another extension is written in the study's own form, or as XML where the
+    // Matricial form cannot hold it.
+    const std::optional<Form> named = formOfPath(*out);
+    const Form form = named ? *named : formNotedToHold(study.dovel, study.form, *out);
+    writeStudy(study.dovel, form, *out);
     std::cout << report(placements, consensus, to.value_or("text"));
     return 0;
   }
+  const Form form = formNotedToHold(study.dovel, study.form, "standard output");
   StandardOutputSink sink;
-  if (study.form == Form::XML) {
-    DovelWriterXML().write(study.dovel, sink, "standard output");
-  } else {
-    writeMatricial(study.dovel.dovelDict(), sink, "standard output");
-  }
+  writeStudy(study.dovel, form, sink, "standard output");
   sink.flush();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "dovel_parser/cli/batch_run.h"
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/cli/study_input.h"
+#include "dovel_parser/forms/write_study.h"
 
 namespace dovel::cli {
 
@@ -15,9 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 Form formFromExtension(const fs::path& out) {
-  const std::string extension = out.extension().string();
-  if (extension == ".dovel") return Form::Matricial;
-  if (extension == ".xml") return Form::XML;
+  if (const std::optional<Form> form = formOfPath(out)) return *form;
   throw UsageError("cannot tell the form from \"" + out.string() +
                    "\": name it .dovel or .xml, or give --to matricial|xml");
 }
@@ -50,11 +49,7 @@ int runConvert(const Arguments& arguments) {
   jobsOf(arguments);
   const Form form = to ? (*to == "xml" ? Form::XML : Form::Matricial) : formFromExtension(out);
   const ReadStudy& study = readStudy(arguments.operands()[0]);
-  if (form == Form::XML) {
-    study.dovel.toXML(out);
-  } else {
-    study.dovel.toMatricial(out);
-  }
+  writeStudy(study.dovel, form, out);
   return 0;
 }
 

@@ -10,6 +10,7 @@
 #include "dovel_parser/cli/png_render.h"
 #include "dovel_parser/cli/sequence_options.h"
 #include "dovel_parser/cli/study_input.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/tools/barcode_gap.h"
 #include "dovel_parser/tools/compare.h"
@@ -47,7 +48,9 @@ int runGap(const Arguments& arguments) {
     throw LookupError(study.name + ": the study holds no dovelition");
   }
   const std::size_t dovelition =
-      arguments.has("dovelition") ? findDovelition(placements, *arguments.value("dovelition")) : 0;
+      arguments.has("dovelition")
+          ? resolveDovelition(placements, *arguments.value("dovelition"), study.name)
+          : 0;
   const Alignment alignment = readAlignmentFile(*alignmentPath);
   const BarcodeGapTable table = barcodeGap(placements, dovelition, alignment, settings, study.name);
 

@@ -1,4 +1,5 @@
 // dovel import: other programs' partitions into one study.
+#include <functional>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/forms/read_study.h"
 #include "dovel_parser/import/detection.h"
+#include "dovel_parser/import/import_files.h"
+#include "dovel_parser/import/layouts.h"
 #include "dovel_parser/import/study_import.h"
 
 namespace dovel::cli {
@@ -74,41 +77,37 @@ int runImport(const Arguments& arguments) {
   checkStudyOutput(out);
   const bool verbose = arguments.has("verbose");
 
-  // Every input in memory first: nothing is written unless all of them read.
-  std::vector<std::string> texts;
-  texts.reserve(arguments.operands().size());
-  for (const std::string& path : arguments.operands()) texts.push_back(readWholeFile(path));
-  std::vector<ImportInput> inputs;
-  for (std::size_t i = 0; i < texts.size(); ++i) {
-    ImportInput input{arguments.operands()[i], texts[i], format};
-    if (!format && verbose) {
-      const ImportFormat detected = detectImportFormat(texts[i], input.name, settings.read);
-      std::cerr << messageLine(input.name) << ": read as " << importFormatName(detected) << '\n';
-      input.format = detected;
-    }
-    inputs.push_back(std::move(input));
-  }
-
+  std::vector<ImportFile> files;
+  for (const std::string& path : arguments.operands()) files.push_back({path, format});
   std::optional<ReadStudy> into;
   if (const auto path = arguments.value("into")) into = read(Source::file(*path));
-  ImportResult result = importStudy(inputs, settings, into ? &into->dovel : nullptr,
-                                    into ? into->name : std::string());
-  if (project) result.dovel.set_project_name(Text(*project));
-  if (date) result.dovel.dovelDict().set(Text(keys::date), Value(Text(*date)));
-  if (!format && verbose) {
-    for (ImportReport::Input& input : result.report.inputs) input.detected = true;
+  // Every input is read before anything is built, and nothing is written unless all of them read.
+  std::function<void(const std::string&, ImportFormat)> told;
+  if (verbose) {
+    told = [](const std::string& name, ImportFormat layout) {
+      std::cerr << messageLine(name) << ": read as " << importFormatName(layout) << '\n';
+    };
   }
+  ImportedStudy result = importFiles(files, settings, into ? &*into : nullptr, told);
+  if (project) result.study.dovel.set_project_name(Text(*project));
+  if (date) result.study.dovel.dovelDict().set(Text(keys::date), Value(Text(*date)));
 
   // The study and the report are written together: a report that cannot be written leaves the
   // study's file as it was, and the other way round.
-  PendingWrites files;
+  PendingWrites outputs;
   if (const auto report = arguments.value("report")) {
-    files.add(*report, importReportJson(result.report));
+    outputs.add(*report, importReportJson(result.report));
   }
-  writeStudyOutput(result.dovel, out, files);
-  files.commitAll();
+  writeStudyOutput(result.study.dovel, out, outputs);
+  outputs.commitAll();
   std::cerr << importReportText(result.report, verbose);
   return 0;
+}
+
+// The --format choices, from the table of layouts.
+const char* formatChoices() {
+  static const std::string choices = importLayoutNames("|");
+  return choices.c_str();
 }
 
 }  // namespace
@@ -121,7 +120,7 @@ const Command importCommand = {
     1,
     kAnyNumber,
     {
-        {"format", 0, "table|wide|asap|abgd|ptp|mptp|gmyc|bpp",
+        {"format", 0, formatChoices(),
          "read every FILE in this layout instead of telling it from the first lines"},
         {"label", 0, "LABEL", "the label of the partitions of the one FILE"},
         {"into", 0, "STUDY", "start from this study and append the partitions to it"},
@@ -143,7 +142,8 @@ const Command importCommand = {
         {"verbose", 0, nullptr,
          "say which layout each FILE was read as, and list the ids some partitions leave out"},
         {"output", 'o', "OUT",
-         "the study: OUT.dovel or OUT.xml, or - for Matricial text on "
+         "the study: OUT.dovel or OUT.xml, or - for Matricial text (XML where that form cannot "
+         "hold it) on "
          "standard output (the default)"},
     },
     "Each partition found in the FILEs becomes one dovelition, its groups the subsets and a\n"

@@ -67,7 +67,9 @@ const Command mergeCommand = {
          "where two studies give an individual's attribute or a location differently, keep the "
          "value of the first or of the last"},
         {"output", 'o', "OUT",
-         "the merged study: OUT.dovel or OUT.xml, or - for Matricial text on "
+         "the merged study: OUT.dovel or OUT.xml, or - for Matricial text (XML where that form "
+         "cannot "
+         "hold it) on "
          "standard output"},
     },
     "The individuals are those of every STUDY, matched by id, in the order first met; the "

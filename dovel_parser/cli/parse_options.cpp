@@ -3,17 +3,29 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace dovel::cli {
 
+void Arguments::requireInTable(std::string_view option) const {
+  if (!table_) return;
+  for (const Option& offered : *table_) {
+    if (offered.name == option) return;
+  }
+  throw std::logic_error("the handler asks for --" + std::string(option) +
+                         ", which its command's option table lacks");
+}
+
 bool Arguments::has(std::string_view option) const {
+  requireInTable(option);
   return std::any_of(options_.begin(), options_.end(),
                      [&](const auto& given) { return given.first == option; });
 }
 
 std::optional<std::string> Arguments::value(std::string_view option) const {
+  requireInTable(option);
   for (auto given = options_.rbegin(); given != options_.rend(); ++given) {
     if (given->first == option) return given->second;
   }
@@ -21,6 +33,7 @@ std::optional<std::string> Arguments::value(std::string_view option) const {
 }
 
 std::vector<std::string> Arguments::values(std::string_view option) const {
+  requireInTable(option);
   std::vector<std::string> found;
   for (const auto& [name, value] : options_) {
     if (name == option && value) found.push_back(*value);
@@ -145,6 +158,7 @@ std::string operandCountMessage(const Command& command) {
 ParsedCall parseArguments(const Command& command, const std::vector<std::string>& words) {
   ParsedCall call;
   Arguments& arguments = call.arguments;
+  arguments.setTable(&command.options);
   bool optionsEnded = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];

@@ -12,6 +12,7 @@
 #include "dovel_parser/cli/plot_tree.h"
 #include "dovel_parser/cli/png_render.h"
 #include "dovel_parser/cli/study_input.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/tools/picture.h"
@@ -88,7 +89,7 @@ int runPlot(const Arguments& arguments) {
   if (const std::optional<std::string> orderBy = arguments.value("order-by")) {
     // A label the study lacks is a wrong call, told with the labels there are.
     try {
-      options.reference = dovelitionByLabel(placements, *orderBy);
+      options.reference = resolveDovelition(placements, *orderBy);
     } catch (const LookupError& error) {
       throw UsageError(error.what());
     }

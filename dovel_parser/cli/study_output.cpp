@@ -2,52 +2,16 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/cli/command.h"
-#include "dovel_parser/forms/matricial_writer.h"
-#include "dovel_parser/forms/xml_writer.h"
-#include "dovel_parser/import/study_import.h"
+#include "dovel_parser/forms/matricial_fit.h"
+#include "dovel_parser/forms/write_study.h"
 
 namespace dovel::cli {
-
-namespace {
-
-bool isXmlOutput(const std::string& out) {
-  return out != "-" && std::filesystem::path(out).extension() == ".xml";
-}
-
-}  // namespace
-
-void checkStudyOutput(const std::string& out) {
-  if (out == "-") return;
-  const std::filesystem::path extension = std::filesystem::path(out).extension();
-  if (extension != ".dovel" && extension != ".xml") {
-    throw UsageError("-o " + escapeForMessage(out) +
-                     ": the output's extension picks its form: .dovel or .xml (or - for Matricial "
-                     "text on standard output)");
-  }
-}
-
-std::string studyOutputText(const Dovel& study, const std::string& out) {
-  const std::string name = out == "-" ? std::string("standard output") : out;
-  std::string text;
-  StringSink sink(text);
-  if (isXmlOutput(out)) {
-    DovelWriterXML().write(study, sink, name);
-  } else {
-    if (const std::optional<NamedSubset> named = firstNamedSubset(study)) {
-      throw ValueError(escapeForMessage(name) + ": the Matricial form numbers subsets, and " +
-                       quoteForMessage(named->dovelition) + " has a subset named " +
-                       quoteForMessage(named->subset) +
-                       "; write the study as XML (an output ending in .xml)");
-    }
-    writeMatricial(study.dovelDict(), sink, name);
-  }
-  return text;
-}
 
 namespace {
 
@@ -59,17 +23,42 @@ void writeStandardOutput(const std::string& text) {
 
 }  // namespace
 
-void writeStudyOutput(const Dovel& study, const std::string& out) {
-  const std::string text = studyOutputText(study, out);
-  if (out == "-") {
-    writeStandardOutput(text);
-    return;
-  }
-  writeFileAtomically(out, text);
+void checkStudyOutput(const std::string& out) {
+  if (out == "-" || formOfPath(out)) return;
+  throw UsageError("-o " + escapeForMessage(out) +
+                   ": the output's extension picks its form: .dovel or .xml (or - for Matricial "
+                   "text on standard output)");
 }
 
-void writeStudyOutput(const Dovel& study, const std::string& out, PendingWrites& files) {
-  const std::string text = studyOutputText(study, out);
+Form formNotedToHold(const Dovel& study, Form wanted, const std::string& name) {
+  if (wanted != Form::Matricial) return wanted;
+  const std::optional<MatricialMisfit> misfit = matricialMisfit(study.dovelDict());
+  if (!misfit) return wanted;
+  std::cerr << "dovel: " << messageLine(name) << ": written as XML, since "
+            << matricialMisfitReason(*misfit) << '\n';
+  return Form::XML;
+}
+
+std::string studyOutputText(const Dovel& study, const std::string& out, Form standardForm) {
+  const std::string name = out == "-" ? std::string("standard output") : out;
+  const Form form = out == "-" ? formNotedToHold(study, standardForm, name) : *formOfPath(out);
+  std::string text;
+  StringSink sink(text);
+  writeStudy(study, form, sink, name);
+  return text;
+}
+
+void writeStudyOutput(const Dovel& study, const std::string& out, Form standardForm) {
+  if (out != "-") {
+    writeStudy(study, out);
+    return;
+  }
+  writeStandardOutput(studyOutputText(study, out, standardForm));
+}
+
+void writeStudyOutput(const Dovel& study, const std::string& out, PendingWrites& files,
+                      Form standardForm) {
+  const std::string text = studyOutputText(study, out, standardForm);
   if (out == "-") {
     writeStandardOutput(text);
     return;

@@ -1,5 +1,6 @@
 #include "dovel_parser/cli/table_dwc.h"
 
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/tools/compare.h"
 #include "dovel_parser/tools/darwin_core.h"
@@ -20,7 +21,8 @@ std::string darwinCoreTable(const Arguments& arguments, const ReadStudy& study) 
     options.basisOfRecord = *basis;
   }
   if (const auto nameFrom = arguments.value("name-from")) {
-    options.nameFrom = findDovelition(placeIndividuals(study.dovel.dovelDict()), *nameFrom);
+    options.nameFrom =
+        resolveDovelition(placeIndividuals(study.dovel.dovelDict()), *nameFrom, study.name);
   }
   return renderDarwinCore(study.dovel.dovelDict(), options);
 }

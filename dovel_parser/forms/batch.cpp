@@ -16,6 +16,7 @@
 #include "dovel_parser/base/pending_writes.h"
 #include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/xml_writer.h"
+#include "dovel_parser/forms/write_study.h"
 
 namespace dovel {
 
@@ -32,11 +33,7 @@ struct Converted {
 
 void writeForm(const Dovel& dovel, const BatchOutput& output, AtomicFileWriter& file) {
   FileSink sink(file);
-  if (output.form == Form::XML) {
-    DovelWriterXML().write(dovel, sink, output.path.string());
-  } else {
-    writeMatricial(dovel.dovelDict(), sink, output.path.string());
-  }
+  writeStudy(dovel, output.form, sink, output.path.string());
 }
 
 // Reads the item and writes each output as Dovel::toXML and toMatricial do, leaving only the

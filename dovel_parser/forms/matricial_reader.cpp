@@ -16,6 +16,7 @@
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/base/text_input.h"
 #include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/dataset.h"
 #include "dovel_parser/document/source_positions.h"
@@ -377,13 +378,10 @@ std::size_t countByte(std::string_view text, char byte) noexcept {
 
 }  // namespace
 
-// Checks that the text is UTF-8 and cuts it into lines at LF, CRLF and CR. A byte-order mark at the
-// very start marks the encoding and is no part of the first line.
+// Checks that the text is UTF-8 without a NUL byte and cuts it into lines at LF, CRLF and CR. A
+// byte-order mark at the very start marks the encoding and is no part of the first line.
 void DovelParserMatricial::splitLines() {
-  std::string_view text = text_;
-  if (const auto mark = unicode::byteOrderMark(text);
-      mark && mark->encoding == unicode::MarkedEncoding::Utf8)
-    text.remove_prefix(mark->size);
+  const std::string_view text = textForReading(text_, fileName_);
   // The table of lines is made once at its size: grown by doubling, a file of short lines would
   // briefly hold it twice over. Counting both line ends gives the size for LF, CRLF and CR files.
   lines_.reserve(std::max(countByte(text, '\n'), countByte(text, '\r')) + 1);

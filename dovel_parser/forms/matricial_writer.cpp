@@ -413,7 +413,7 @@ class MatricialWriter {
 
   const Map& document_;
   TextSink& sink_;
-  const std::string& name_;
+  std::string name_;  // copied, since a caller may pass a temporary
   std::string out_;
   std::vector<Gathered> dovelitions_;
   std::vector<const Map*> numericSubsets_;  // of every dovelition, see Gathered

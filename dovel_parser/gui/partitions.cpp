@@ -108,34 +108,17 @@ QVariant titleFor(const QVariant& inputName) {
   return name.isEmpty() ? title : title + " - " + name;
 }
 
-// The indices of the agreement table, by their names for people.
-struct IndexChoice {
-  dovel::AgreementIndex index;
-  const char* name;
-  std::optional<double> dovel::Agreement::*member;
-};
-
-const std::vector<IndexChoice>& indexChoices() {
-  static const std::vector<IndexChoice> choices = {
-      {dovel::AgreementIndex::AdjustedRand, "Adjusted Rand index", &dovel::Agreement::adjustedRand},
-      {dovel::AgreementIndex::MatchRatio, "Match ratio", &dovel::Agreement::matchRatio},
-      {dovel::AgreementIndex::Rand, "Rand index", &dovel::Agreement::rand},
-      {dovel::AgreementIndex::Ctax, "Ctax", &dovel::Agreement::ctax},
-      {dovel::AgreementIndex::NormalizedMutualInformation, "Normalized mutual information",
-       &dovel::Agreement::normalizedMutualInformation},
-      {dovel::AgreementIndex::VariationOfInformation, "Variation of information (bits)",
-       &dovel::Agreement::variationOfInformation},
-  };
-  return choices;
+// An index's name as the window's choice shows it: its title, begun with a capital.
+QString indexChoiceName(const dovel::AgreementIndexInfo& info) {
+  QString name = QString::fromUtf8(info.title.data(), static_cast<qsizetype>(info.title.size()));
+  if (!name.isEmpty()) name[0] = name[0].toUpper();
+  return name;
 }
 
 }  // namespace
 
 QString indexText(const std::optional<double>& value) {
-  if (!value) return QStringLiteral("-");
-  QString text = QString::number(*value, 'f', 3);
-  if (text == QLatin1String("-0.000")) text = QStringLiteral("0.000");
-  return text;
+  return QString::fromStdString(dovel::agreementValueText(value));
 }
 
 // How many subsets each column of a figure draws.
@@ -613,7 +596,9 @@ void PartitionsWindow::draw() {
 
   index = new QComboBox;
   index->setObjectName("index");
-  for (const IndexChoice& choice : indexChoices()) index->addItem(choice.name);
+  for (const dovel::AgreementIndexInfo& info : dovel::agreementIndexTable()) {
+    index->addItem(indexChoiceName(info));
+  }
   connect(index, &QComboBox::currentIndexChanged, this, &PartitionsWindow::setIndex);
   agreement = new QTableWidget;
   agreement->setObjectName("agreement");
@@ -958,8 +943,8 @@ void PartitionsWindow::showAgreement() {
   agreement->setRowCount(0);
   agreement->setColumnCount(0);
   if (!comparison_) return;
-  const IndexChoice& choice =
-      indexChoices()[static_cast<std::size_t>(std::max(0, index->currentIndex()))];
+  const dovel::AgreementIndexInfo& choice =
+      dovel::agreementIndexTable()[static_cast<std::size_t>(std::max(0, index->currentIndex()))];
   const int count = static_cast<int>(comparison_->dovelitions.size());
   agreement->setRowCount(count);
   agreement->setColumnCount(count);

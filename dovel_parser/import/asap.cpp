@@ -9,16 +9,12 @@ namespace dovel {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 bool isListingText(std::string_view text) {
   LineReader reader(text);
   TextLine line;
   while (reader.next(line)) {
     const std::string_view trimmed = unicode::trimWhiteSpace(line.text);
-    if (startsWith(trimmed, "Subset[") || startsWith(trimmed, "Partition ")) return true;
+    if (trimmed.starts_with("Subset[") || trimmed.starts_with("Partition ")) return true;
     if (!trimmed.empty()) return false;
   }
   return false;
@@ -63,20 +59,20 @@ ImportedFile readAsapImport(std::string_view text, const std::string& fileName) 
   while (reader.next(line)) {
     const std::string_view trimmed = unicode::trimWhiteSpace(line.text);
     if (trimmed.empty() || trimmed.find_first_not_of('-') == std::string_view::npos) continue;
-    if (startsWith(trimmed, "Partition ")) {
+    if (trimmed.starts_with("Partition ")) {
       finish(line.number);
       requireUtf8(trimmed, fileName, line.number, "partition name");
       name = trimmed;
       score.reset();
       partitionLine = line.number;
-    } else if (startsWith(trimmed, "Asap-Score:")) {
+    } else if (trimmed.starts_with("Asap-Score:")) {
       const std::string_view value = unicode::trimWhiteSpace(trimmed.substr(11));
       try {
         score = parseReal(value);
       } catch (const std::exception&) {
         failAt(fileName, line.number, "the Asap-Score " + shownText(value) + " is not a number");
       }
-    } else if (startsWith(trimmed, "Proba:") || startsWith(trimmed, "Nb subsets")) {
+    } else if (trimmed.starts_with("Proba:") || trimmed.starts_with("Nb subsets")) {
       continue;
     } else if (readCountedListing(line, "Subset", fileName, "subset", listing)) {
       const std::size_t group = collector.newGroup(listing.label, line.number);

@@ -10,10 +10,6 @@ namespace dovel {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 struct Sample {
   std::string_view text;
   std::vector<TextLine> lines;  // the lines that hold more than white space
@@ -36,17 +32,17 @@ bool isNumber(std::string_view text) {
 // A program's own marks, which no other layout has.
 std::optional<ImportFormat> markedFormat(const Sample& sample) {
   const std::string_view first = unicode::trimWhiteSpace(sample.lines.front().text);
-  if (startsWith(first, "Partition ")) return ImportFormat::Asap;
+  if (first.starts_with("Partition ")) return ImportFormat::Asap;
   if (first.find("GMYC_spec") != std::string_view::npos &&
       first.find("sample_name") != std::string_view::npos) {
     return ImportFormat::Gmyc;
   }
   for (const TextLine& line : sample.lines) {
     const std::string_view trimmed = unicode::trimWhiteSpace(line.text);
-    if (startsWith(trimmed, "Subset[")) return ImportFormat::Asap;
-    if (startsWith(trimmed, "Group[")) return ImportFormat::Abgd;
-    if (startsWith(trimmed, "Number of delimited species:")) return ImportFormat::Mptp;
-    if (startsWith(trimmed, "Species ")) {
+    if (trimmed.starts_with("Subset[")) return ImportFormat::Asap;
+    if (trimmed.starts_with("Group[")) return ImportFormat::Abgd;
+    if (trimmed.starts_with("Number of delimited species:")) return ImportFormat::Mptp;
+    if (trimmed.starts_with("Species ")) {
       if (trimmed.back() == ':') return ImportFormat::Mptp;
       if (trimmed.find("(support") != std::string_view::npos) return ImportFormat::Ptp;
     }

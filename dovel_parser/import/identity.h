@@ -41,7 +41,7 @@ class LooseCollisionCheck {
     std::string id;
     std::size_t line;
   };
-  const std::string& fileName_;
+  std::string fileName_;  // copied, since a caller may pass a temporary
   std::unordered_map<std::string, Seen> seen_;
 };
 

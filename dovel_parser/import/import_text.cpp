@@ -5,36 +5,18 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/message_text.h"
+#include "dovel_parser/base/text_input.h"
 #include "dovel_parser/base/unicode.h"
 
 namespace dovel {
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 bool isBlank(char c) noexcept {
   return c == ' ' || c == '\t';
 }
 
-// The length of the line end at `position`: 2 for CR LF, 1 for LF or CR, 0 for none.
-std::size_t lineEndAt(std::string_view text, std::size_t position) noexcept {
-  if (position >= text.size()) return 0;
-  if (text[position] == '\n') return 1;
-  if (text[position] == '\r') {
-    return position + 1 < text.size() && text[position + 1] == '\n' ? 2 : 1;
-  }
-  return 0;
-}
-
 }  // namespace
-
-std::string_view withoutByteOrderMark(std::string_view text) noexcept {
-  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-    text.remove_prefix(kByteOrderMark.size());
-  }
-  return text;
-}
 
 LineReader::LineReader(std::string_view text) noexcept : text_(withoutByteOrderMark(text)) {}
 
@@ -66,8 +48,7 @@ std::string_view firstLines(std::string_view text, std::size_t count) noexcept {
   return text.substr(0, position);
 }
 
-DelimitedReader::DelimitedReader(std::string_view text, char separator,
-                                 const std::string& fileName) noexcept
+DelimitedReader::DelimitedReader(std::string_view text, char separator, const std::string& fileName)
     : text_(withoutByteOrderMark(text)), separator_(separator), fileName_(fileName) {}
 
 bool DelimitedReader::next(DelimitedRow& row) {

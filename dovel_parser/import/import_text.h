@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dovel_parser/base/text_input.h"
+
 namespace dovel {
 
 // One line of a file, without its line end, and its number counted from 1.
@@ -31,9 +33,6 @@ class LineReader {
   std::size_t number_ = 0;
 };
 
-// The text without a byte-order mark at its start.
-std::string_view withoutByteOrderMark(std::string_view text) noexcept;
-
 // All the lines of a text, as LineReader gives them.
 std::vector<TextLine> splitLines(std::string_view text);
 
@@ -52,7 +51,7 @@ struct DelimitedRow {
 // and the line for a quoted field that is not closed, or text after a field's closing quote.
 class DelimitedReader {
  public:
-  DelimitedReader(std::string_view text, char separator, const std::string& fileName) noexcept;
+  DelimitedReader(std::string_view text, char separator, const std::string& fileName);
   bool next(DelimitedRow& row);
 
  private:
@@ -60,7 +59,7 @@ class DelimitedReader {
   std::size_t position_ = 0;
   std::size_t line_ = 1;
   char separator_;
-  const std::string& fileName_;
+  std::string fileName_;  // copied, since a caller may pass a temporary
 };
 
 // The fields of a line separated by runs of blanks (spaces and tabs); a field in double quotes may

@@ -4,34 +4,17 @@
 
 #include "dovel_parser/base/unicode.h"
 #include "dovel_parser/import/import_text.h"
+#include "dovel_parser/import/layouts.h"
 
 namespace dovel {
 
 const char* importFormatName(ImportFormat format) noexcept {
-  switch (format) {
-    case ImportFormat::Table:
-      return "table";
-    case ImportFormat::Wide:
-      return "wide";
-    case ImportFormat::Asap:
-      return "asap";
-    case ImportFormat::Abgd:
-      return "abgd";
-    case ImportFormat::Ptp:
-      return "ptp";
-    case ImportFormat::Mptp:
-      return "mptp";
-    case ImportFormat::Gmyc:
-      return "gmyc";
-    case ImportFormat::Bpp:
-      return "bpp";
-  }
-  return "table";
+  return importLayout(format).name.data();
 }
 
 std::optional<ImportFormat> importFormatFromName(std::string_view name) noexcept {
-  for (const ImportFormat format : kImportFormats) {
-    if (name == importFormatName(format)) return format;
+  for (const ImportLayout& layout : importLayouts()) {
+    if (name == layout.name) return layout.format;
   }
   return std::nullopt;
 }

@@ -93,7 +93,7 @@ class PartitionCollector {
 
  private:
   void checkLabel(std::string_view label, std::size_t line) const;
-  const std::string& fileName_;
+  std::string fileName_;  // copied, since a caller may pass a temporary
   const char* grouping_;
   ImportedPartition partition_;
   IdIndex& ids_;

@@ -12,10 +12,6 @@ namespace dovel {
 
 namespace {
 
-bool startsWith(std::string_view text, std::string_view prefix) {
-  return text.substr(0, prefix.size()) == prefix;
-}
-
 double supportValue(std::string_view text, const std::string& fileName, std::size_t line) {
   text = unicode::trimWhiteSpace(text);
   try {
@@ -38,7 +34,7 @@ void forEachMember(std::string_view list, Each each) {
 }
 
 bool isSpeciesHeading(std::string_view trimmed) {
-  return startsWith(trimmed, "Species ") && trimmed.back() != ':';
+  return trimmed.starts_with("Species ") && trimmed.back() != ':';
 }
 
 ImportedFile readPartitionListing(std::string_view text, const std::string& fileName) {
@@ -67,11 +63,11 @@ ImportedFile readPartitionListing(std::string_view text, const std::string& file
         }
         std::string_view inside =
             unicode::trimWhiteSpace(rest.substr(paren + 1, close - paren - 1));
-        if (!startsWith(inside, "support")) {
+        if (!inside.starts_with("support")) {
           failAt(fileName, line.number, "expected (support = S), found " + shownText(inside));
         }
         inside = unicode::trimWhiteSpace(inside.substr(7));
-        if (!startsWith(inside, "=")) failAt(fileName, line.number, "expected = after support");
+        if (!inside.starts_with("=")) failAt(fileName, line.number, "expected = after support");
         support = supportValue(inside.substr(1), fileName, line.number);
       }
       if (label.empty()) failAt(fileName, line.number, "no number after Species");

@@ -6,6 +6,7 @@
 
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/base/text_input.h"
 #include "dovel_parser/base/unicode.h"
 #include "dovel_parser/document/builder.h"
 #include "dovel_parser/document/layout.h"
@@ -21,21 +22,6 @@ std::string fileStem(std::string_view fileName) {
   const std::size_t dot = fileName.rfind('.');
   if (dot != std::string_view::npos && dot > 0) fileName = fileName.substr(0, dot);
   return std::string(fileName);
-}
-
-std::optional<NamedSubset> firstNamedSubset(const Dovel& dovel) {
-  for (const Entry& entry : dovel.dovelDict().at(keys::dovelitions).asMap()) {
-    const Map* record = entry.value.mapOrNull();
-    const Value* subsets = record ? record->find(keys::subsets) : nullptr;
-    if (!subsets || !subsets->isMap()) continue;
-    for (const Entry& subset : subsets->asMap()) {
-      if (subset.key.isNull() || isNumericText(subset.key.view())) continue;
-      const Value* label = record->find(keys::label);
-      return NamedSubset{label && label->isText() ? label->asText().str() : entry.key.str(),
-                         subset.key.str()};
-    }
-  }
-  return std::nullopt;
 }
 
 namespace {
@@ -103,7 +89,7 @@ class Individuals {
   Map& individuals_;
   const ImportSettings& settings_;
   const Dovel* into_;
-  const std::string& intoName_;
+  std::string intoName_;  // copied, since a caller may pass a temporary
   std::unordered_map<std::string, std::string> loose_;
   std::unordered_map<std::string, bool> reported_;
 };
@@ -132,6 +118,7 @@ ImportResult importStudy(const std::vector<ImportInput>& inputs, const ImportSet
   files.reserve(inputs.size());
   std::vector<bool> detected;
   for (const ImportInput& input : inputs) {
+    refuseNulByte(input.text, input.name);
     const ImportFormat format =
         input.format ? *input.format : detectImportFormat(input.text, input.name, settings.read);
     detected.push_back(!input.format);

@@ -84,14 +84,6 @@ std::string importReportText(const ImportReport& report, bool verbose);
 // The report as JSON.
 std::string importReportJson(const ImportReport& report);
 
-// A subset whose label is no number, and its dovelition's label. The Matricial form numbers the
-// subsets of each dovelition, so a study holding one is written as XML.
-struct NamedSubset {
-  std::string dovelition;
-  std::string subset;
-};
-std::optional<NamedSubset> firstNamedSubset(const Dovel& dovel);
-
 // The label of a dovelition made from a file without a name for it: the file's name without its
 // folder and last extension.
 std::string fileStem(std::string_view fileName);

@@ -5,6 +5,7 @@
 #include "dovel_parser/base/unicode.h"
 #include "dovel_parser/import/formats.h"
 #include "dovel_parser/import/import_text.h"
+#include "dovel_parser/import/layouts.h"
 
 namespace dovel {
 
@@ -152,25 +153,7 @@ ImportedFile readTableImport(std::string_view text, const std::string& fileName,
 
 ImportedFile readImport(ImportFormat format, std::string_view text, const std::string& fileName,
                         const ImportReadOptions& options) {
-  switch (format) {
-    case ImportFormat::Table:
-      return readTableImport(text, fileName, options);
-    case ImportFormat::Wide:
-      return readWideImport(text, fileName, options);
-    case ImportFormat::Asap:
-      return readAsapImport(text, fileName);
-    case ImportFormat::Abgd:
-      return readAbgdImport(text, fileName);
-    case ImportFormat::Ptp:
-      return readPtpImport(text, fileName);
-    case ImportFormat::Mptp:
-      return readMptpImport(text, fileName);
-    case ImportFormat::Gmyc:
-      return readGmycImport(text, fileName);
-    case ImportFormat::Bpp:
-      return readBppImport(text, fileName);
-  }
-  return readTableImport(text, fileName, options);
+  return importLayout(format).read(text, fileName, options);
 }
 
 }  // namespace dovel

@@ -97,7 +97,22 @@ enum class AgreementIndex {
   NormalizedMutualInformation,
   VariationOfInformation
 };
+// What a front end needs to know of an index: its names, what its values can be, and what it
+// gives where the definitions above fix a degenerate case. The table that the command line's
+// --index, the renderings, the partitions window and both bindings loop over; a new index is one
+// row here, one member of Agreement and its computation.
+struct AgreementIndexInfo {
+  AgreementIndex index;
+  std::string_view shortName;   // for --index: "ari"
+  std::string_view key;         // in JSON and TSV: "adjusted_rand_index"
+  std::string_view title;       // for people, as the text heads its matrix: "adjusted Rand index"
+  std::string_view range;       // "0 to 1; 1 for identical partitions"
+  std::string_view degenerate;  // "1 when both are one subset"
+  std::optional<double> Agreement::*member;
+};
 // Every index, in the order the text shows them.
+const std::vector<AgreementIndexInfo>& agreementIndexTable();
+// The indices of the table, in its order.
 const std::vector<AgreementIndex>& allAgreementIndices();
 // The index a name stands for: its JSON key ("adjusted_rand_index", "ctax", …) or its short name
 // ("ari", "mr", "rand", "ctax", "nmi", "vi"); none for another name.
@@ -143,9 +158,11 @@ MemberSets distinctMemberSets(const Placements& placements,
 
 // ---- Against a reference ----
 
-// The position of the dovelition that `name` names in the placements: its number ("2"), else its
-// label when exactly one dovelition carries it. Raises LookupError for a name that names none,
-// and for a label that several carry (the message gives their numbers).
+// An agreement value as every rendering shows it: three decimals (threeDecimals, never
+// "-0.000"), and "-" where the index has no value.
+std::string agreementValueText(const std::optional<double>& value);
+
+// resolveDovelition (document/dovelition_name.h) without a file name in its messages.
 std::size_t findDovelition(const Placements& placements, std::string_view name);
 
 // How another dovelition treats each subset of a reference, over the individuals both place.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <numeric>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/tools/compare.h"
@@ -43,21 +45,25 @@ std::vector<std::size_t> votingDovelitions(const Placements& placements,
 
 std::size_t votesNeeded(const ConsensusOptions& options, std::size_t voters) {
   if (options.minimum && options.minimumShare) {
-    throw ValueError("a consensus takes a least number of dovelitions or a least share, not both");
+    throw ValueError(
+        "a consensus takes subsets held by at least a number of the dovelitions or by at "
+        "least a share of them, not both");
   }
   if (options.minimum) {
     if (*options.minimum == 0 || *options.minimum > voters) {
       throw ValueError("a consensus of " + std::to_string(voters) +
-                       " dovelitions needs a least number from 1 to " + std::to_string(voters) +
-                       ", not " + std::to_string(*options.minimum));
+                       " dovelitions takes subsets held by at least a number of them from 1 to " +
+                       std::to_string(voters) + ", not " + std::to_string(*options.minimum));
     }
     return *options.minimum;
   }
   if (options.minimumShare) {
     const double share = *options.minimumShare;
     if (!(share > 0 && share <= 1)) {
-      throw ValueError("a consensus needs a least share above 0 and at most 1, not " +
-                       formatReal(share));
+      throw ValueError(
+          "a consensus takes subsets held by at least a share above 0 and at most "
+          "1 of the dovelitions, not " +
+          formatReal(share));
     }
     // The least count whose share reaches it; a product that is a whole number but for the
     // rounding of the share (0.7 of 10 gives 7.000000000000001) asks for that number.
@@ -180,11 +186,11 @@ void appendConsensus(Dovel& study, const Placements& placements, const Consensus
       }
     }
   }
-  study.addDovelition(label, Text(), {{Text("subset_score_type"), Value(Text("support"))}});
+  study.addDovelition(label, Text(), {{keys::subsetScoreType, Value(Text("support"))}});
   for (std::size_t s = 0; s < consensus.subsets.size(); ++s) {
     const Consensus::Subset& subset = consensus.subsets[s];
     const Text subsetLabel(std::to_string(s + 1));
-    study.addSubset(label, subsetLabel, {{Text("score"), Value(subset.support)}});
+    study.addSubset(label, subsetLabel, {{keys::score, Value(subset.support)}});
     for (const std::uint32_t member : subset.members) {
       study.addSubsetIndividual(label, subsetLabel, placements.individuals.at(member));
     }
@@ -194,12 +200,6 @@ void appendConsensus(Dovel& study, const Placements& placements, const Consensus
 // ---- Renderings ----
 
 namespace {
-
-std::string fixed3(double value) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.3f", value);
-  return buffer;
-}
 
 std::string individualText(const Placements& placements, std::uint32_t individual) {
   return messageLine(escapeForTsv(placements.individuals[individual].view()));
@@ -256,12 +256,12 @@ std::string consensusText(const Placements& placements, const Consensus& consens
   out += "): subsets held by at least " + std::to_string(consensus.minimum) + '\n';
   for (std::size_t s = 0; s < consensus.subsets.size(); ++s) {
     const Consensus::Subset& subset = consensus.subsets[s];
-    out += "subset " + std::to_string(s + 1) + ", support " + fixed3(subset.support) + " (" +
+    out += "subset " + std::to_string(s + 1) + ", support " + threeDecimals(subset.support) + " (" +
            std::to_string(subset.votes) + "): " + membersText(placements, subset.members) + '\n';
   }
   if (consensus.subsets.empty()) out += "no subset is held by enough dovelitions\n";
   for (const Consensus::Subset& subset : consensus.leftOut) {
-    out += "left out for overlapping, support " + fixed3(subset.support) + " (" +
+    out += "left out for overlapping, support " + threeDecimals(subset.support) + " (" +
            std::to_string(subset.votes) + "): " + membersText(placements, subset.members) + '\n';
   }
   out += "unplaced (" + std::to_string(consensus.unplaced.size()) + ")";
@@ -321,6 +321,40 @@ std::string consensusJson(const Placements& placements, const Consensus& consens
   writeMembers(json, placements, consensus.unplaced);
   json.endObject();
   return out;
+}
+
+// ---- As a user asks for it ----
+
+namespace {
+
+// Runs `step`, giving each of its errors the file's name in front and itself as the cause.
+template <typename Step>
+auto namingFile(std::string_view file, Step&& step) {
+  try {
+    return step();
+  } catch (const LookupError& error) {
+    std::throw_with_nested(LookupError(escapeForMessage(file) + ": " + error.what()));
+  } catch (const ValueError& error) {
+    std::throw_with_nested(ValueError(escapeForMessage(file) + ": " + error.what()));
+  }
+}
+
+}  // namespace
+
+Consensus consensusOfStudy(const Placements& placements, const ConsensusRequest& request,
+                           std::string_view file) {
+  ConsensusOptions options;
+  options.minimum = request.minimum;
+  options.minimumShare = request.minimumShare;
+  for (const std::string& name : request.of) {
+    options.dovelitions.push_back(resolveDovelition(placements, name, file));
+  }
+  return namingFile(file, [&] { return consensusOf(placements, options); });
+}
+
+void appendConsensusToStudy(Dovel& study, const Placements& placements, const Consensus& consensus,
+                            const ConsensusRequest& request, std::string_view file) {
+  namingFile(file, [&] { appendConsensus(study, placements, consensus, request.label); });
 }
 
 }  // namespace dovel

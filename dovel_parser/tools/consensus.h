@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "dovel_parser/base/value.h"
@@ -61,6 +62,25 @@ Consensus consensusOf(const Placements& placements, const ConsensusOptions& opti
 // match), and leaves the study unchanged then.
 void appendConsensus(Dovel& study, const Placements& placements, const Consensus& consensus,
                      const Text& label = Text("consensus"));
+
+// A consensus as a user asks for it, by the names of the voting dovelitions.
+struct ConsensusRequest {
+  // Numbers or labels (resolveDovelition, document/dovelition_name.h); empty: every dovelition.
+  std::vector<std::string> of;
+  std::optional<std::size_t> minimum;
+  std::optional<double> minimumShare;
+  Text label = Text("consensus");
+};
+
+// consensusOf the dovelitions the request names, for the study that messages call `file`: every
+// failure (a name that resolves to none, the checks of consensusOf) raises its error with a
+// message that starts "FILE: ", the check's own error kept as its cause.
+Consensus consensusOfStudy(const Placements& placements, const ConsensusRequest& request,
+                           std::string_view file);
+
+// appendConsensus under the request's label, with every message naming `file` the same way.
+void appendConsensusToStudy(Dovel& study, const Placements& placements, const Consensus& consensus,
+                            const ConsensusRequest& request, std::string_view file);
 
 // Renderings of the consensus: the voting dovelitions, the subsets with their members and
 // support, the subsets left out, and the individuals left unplaced.

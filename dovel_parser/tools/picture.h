@@ -38,9 +38,6 @@ struct PictureOptions {
   std::optional<double> width;
 };
 
-// The position of the dovelition whose label (or, failing that, number) is the given text;
-// raises LookupError naming the text and the labels there are when none has it.
-std::size_t dovelitionByLabel(const Placements& placements, std::string_view label);
 
 struct Picture {
   // A run of consecutive rows in one column that show the same subset.

@@ -267,28 +267,6 @@ void layOut(Picture& picture, const Placements& placements, const std::optional<
 
 }  // namespace
 
-std::size_t dovelitionByLabel(const Placements& placements, std::string_view label) {
-  for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
-    if (placements.dovelitions[d].label.view() == label &&
-        !placements.dovelitions[d].label.isNull()) {
-      return d;
-    }
-  }
-  for (std::size_t d = 0; d < placements.dovelitions.size(); ++d) {
-    if (placements.dovelitions[d].heading == label ||
-        placements.dovelitions[d].number.view() == label) {
-      return d;
-    }
-  }
-  std::string known;
-  for (const DovelitionColumn& column : placements.dovelitions) {
-    known += (known.empty() ? "" : ", ") + quoteForMessage(column.heading);
-  }
-  throw LookupError(
-      "no dovelition is labelled " + quoteForMessage(label) +
-      (known.empty() ? std::string(": the study has none") : "; the dovelitions are " + known));
-}
-
 std::optional<Picture::Spot> Picture::spotAt(double x, double y) const noexcept {
   const double body = rowHeight * static_cast<double>(rows());
   if (y < headerHeight || y >= headerHeight + body || rowHeight <= 0) return std::nullopt;

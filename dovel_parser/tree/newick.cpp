@@ -11,6 +11,7 @@
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/message_text.h"
+#include "dovel_parser/base/text_input.h"
 #include "dovel_parser/base/unicode.h"
 
 namespace dovel {
@@ -91,20 +92,8 @@ class Scanner {
   Scanner(std::string_view text, const std::string& name) : text_(text), name_(name) {}
 
   [[noreturn]] void fail(std::size_t at, const std::string& what) const {
-    std::size_t line = 1;
-    std::size_t lineStart = 0;
-    for (std::size_t i = 0; i < at && i < text_.size(); ++i) {
-      if (text_[i] == '\n') {
-        ++line;
-        lineStart = i + 1;
-      }
-    }
-    std::size_t column = 1;
-    for (std::size_t i = lineStart; i < at && i < text_.size();) {
-      unicode::decodeUtf8(text_, i);
-      ++column;
-    }
-    throw FormatError(FilePlace{name_, line, column}, what);
+    const TextPlace place = placeOfByte(text_, at);
+    throw FormatError(FilePlace{name_, place.line, place.column}, what);
   }
 
   // A place in the text as line and column, moved forward only, so that placing every node of
@@ -185,7 +174,7 @@ class Scanner {
 
  private:
   std::string_view text_;
-  const std::string& name_;
+  std::string name_;  // copied, since a caller may pass a temporary
 };
 
 // A tree just read, with where each node's label began, for the messages about its tips.
@@ -529,7 +518,7 @@ bool looksLikeNexus(std::string_view text) {
 }  // namespace
 
 std::vector<PhyloTree> readNewick(std::string_view text, const std::string& name) {
-  Scanner scanner(text, name);
+  Scanner scanner(textForReading(text, name), name);
   std::vector<PhyloTree> trees;
   Scanner::Cursor cursor;
   while (true) {
@@ -543,12 +532,13 @@ std::vector<PhyloTree> readNewick(std::string_view text, const std::string& name
 }
 
 std::vector<PhyloTree> readNexusTrees(std::string_view text, const std::string& name) {
-  Scanner scanner(text, name);
+  Scanner scanner(textForReading(text, name), name);
   return NexusReader(scanner).read();
 }
 
 std::vector<PhyloTree> readTrees(std::string_view text, const std::string& name) {
-  return looksLikeNexus(text) ? readNexusTrees(text, name) : readNewick(text, name);
+  return looksLikeNexus(textForReading(text, name)) ? readNexusTrees(text, name)
+                                                    : readNewick(text, name);
 }
 
 std::vector<PhyloTree> readTreeFile(const std::filesystem::path& path) {

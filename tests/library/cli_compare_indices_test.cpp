@@ -99,7 +99,9 @@ TEST(CliCompareIndices, Reference) {
 
   const Outcome absent = runDovel({"compare", kStudy, "--reference", "D"}, folder.path());
   EXPECT_EQ(absent.status, 1);
-  EXPECT_EQ(absent.err, "dovel: no dovelition numbered or labelled \"D\"\n");
+  EXPECT_EQ(absent.err, "dovel: " + std::string(kStudy) +
+                            ": no dovelition is labelled \"D\"; the dovelitions are \"A\", \"B\", "
+                            "\"C\"\n");
 }
 
 TEST(CliCompareIndices, Individuals) {
@@ -204,7 +206,9 @@ TEST(CliConsensus, FailuresLeaveNoFile) {
   EXPECT_FALSE(fs::exists(folder / "out.dovel"));
   const Outcome unknown = runDovel({"consensus", kStudy, "--of", "A,Z"}, folder.path());
   EXPECT_EQ(unknown.status, 1);
-  EXPECT_EQ(unknown.err, "dovel: no dovelition numbered or labelled \"Z\"\n");
+  EXPECT_EQ(unknown.err, "dovel: " + std::string(kStudy) +
+                             ": no dovelition is labelled \"Z\"; the dovelitions are \"A\", "
+                             "\"B\", \"C\"\n");
 }
 
 }  // namespace

@@ -66,6 +66,11 @@ const std::string kEmptyXmlDataset =
     R"({"project_name": "", "date": "", "individuals": {}, "dovelitions": {}, "locations": {}, )"
     R"("location_synonyms": {}})";
 
+// What a reader says of a NUL byte, after its place.
+#define NUL_BYTE                                                                               \
+  "the file holds a NUL byte: it is not UTF-8 text (UTF-16 without a byte-order mark, or not " \
+  "text at all)"
+
 Failure formatError(std::string text) {
   return {"format error", std::move(text)};
 }
@@ -150,27 +155,18 @@ const std::vector<HostileFile> kHostileFiles = {
      formatError(":17: \"ind2\" is assigned to subset \"\" of dovelition 2, which has subsets 1 "
                  "to 3")},
     {"matricial_mixed_line_ends.dovel", {}, kIntactFrogs},
-    {"matricial_nul_bytes.dovel",
-     {},
-     [] {
-       std::string json = kIntactFrogs;
-       json.replace(json.find("Hostile frogs"), 13, "Hostile\\u0000frogs");
-       return json;
-     }(),
-     {},
-     {"value error",
-      ": the project name: the text of <project_name>: the character U+0000 cannot be written in "
-      "XML"}},
+    // A NUL byte is refused where it stands, not taken into a value.
+    {"matricial_nul_bytes.dovel", formatError(":3:23: " NUL_BYTE)},
     // Damaged XML is not XML: the Matricial reader says why it cannot read it either.
     {"xml_invalid_utf8.xml", notUtf8(":3:")},
     {"xml_latin1_undeclared.xml", notUtf8(":3:")},
-    {"xml_nul_byte.xml", formatError(": no project_name statement")},
+    {"xml_nul_byte.xml", formatError(":3:23: " NUL_BYTE)},
     {"xml_declared_utf16_written_in_utf8.xml", formatError(": no project_name statement")},
     {"xml_truncated.xml", formatError(": no project_name statement")},
     {"xml_truncated_in_a_tag.xml", formatError(": no project_name statement")},
     // UTF-16 XML needs a byte-order mark or a declaration.
-    {"xml_utf16le_without_bom_or_declaration.xml", formatError(": no project_name statement")},
-    {"xml_utf16be_without_bom_or_declaration.xml", formatError(": no project_name statement")},
+    {"xml_utf16le_without_bom_or_declaration.xml", formatError(":1:2: " NUL_BYTE)},
+    {"xml_utf16be_without_bom_or_declaration.xml", formatError(":1:1: " NUL_BYTE)},
     // Line ends inside text become line feeds, as XML has them.
     {"xml_mixed_line_ends.xml",
      {},

@@ -384,5 +384,14 @@ TEST(Unicode, ClassifiesCharacters) {
   EXPECT_EQ(unicode::trimWhiteSpace(""), "");
 }
 
+// The tools' values for people: support, shares and agreement indices, in every rendering.
+TEST(ThreeDecimals, RoundsAndNeverShowsMinusZero) {
+  const std::vector<std::pair<double, const char*>> cases = {
+      {0.0, "0.000"},   {-0.0, "0.000"}, {-0.0004, "0.000"}, {2.0 / 3.0, "0.667"},
+      {-0.5, "-0.500"}, {1.0, "1.000"},  {0.0005, "0.001"},  {-0.0006, "-0.001"},
+  };
+  for (const auto& [value, text] : cases) EXPECT_EQ(threeDecimals(value), text) << value;
+}
+
 }  // namespace
 }  // namespace dovel

@@ -11,6 +11,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/dovel.h"
 #include "dovel_parser/tools/picture_text.h"
@@ -72,7 +73,7 @@ TEST(Picture, RowsFollowTheReferenceThenTheOtherPartitions) {
   const Dovel study = studyFromText(kOrderStudy, "order.xml");
   const Placements placements = placeIndividuals(study.dovelDict());
   PictureOptions options;
-  options.reference = dovelitionByLabel(placements, "ref");
+  options.reference = resolveDovelition(placements, "ref");
   ASSERT_EQ(options.reference, 1u);
   const Picture picture = drawPicture(placements, options);
   // x before y; within y, first's a before b; within a, third's r before those it leaves out;
@@ -123,9 +124,9 @@ TEST(Picture, FirstDovelitionIsTheDefaultReference) {
 TEST(Picture, ReferenceByLabelNumberOrHeading) {
   const Dovel study = studyFromText(kOrderStudy, "order.xml");
   const Placements placements = placeIndividuals(study.dovelDict());
-  EXPECT_EQ(dovelitionByLabel(placements, "third"), 2u);
-  EXPECT_EQ(dovelitionByLabel(placements, "2"), 1u);
-  EXPECT_THROW_MSG(dovelitionByLabel(placements, "fourth"), LookupError,
+  EXPECT_EQ(resolveDovelition(placements, "third"), 2u);
+  EXPECT_EQ(resolveDovelition(placements, "2"), 1u);
+  EXPECT_THROW_MSG(resolveDovelition(placements, "fourth"), LookupError,
                    "no dovelition is labelled \"fourth\"; the dovelitions are \"first\", \"ref\", "
                    "\"third\"");
   PictureOptions outOfRange;

@@ -1,4 +1,5 @@
-import_formats <- c("table", "wide", "asap", "abgd", "ptp", "mptp", "gmyc", "bpp")
+# The layouts the library reads, from its table.
+import_formats <- function() .Call("dovel_import_formats", PACKAGE = "dovel")
 
 import_delimitation <- function(files, format = NULL, label = NULL, into = NULL, match = "exact",
                                 header = NULL, column = NULL, add_individuals = FALSE,
@@ -13,10 +14,10 @@ import_delimitation <- function(files, format = NULL, label = NULL, into = NULL,
     if (!is.character(format) || anyNA(format) || !(length(format) %in% c(1L, length(files)))) {
       stop("format must be one layout for every file, or one per file", call. = FALSE)
     }
-    unknown <- setdiff(format, import_formats)
+    unknown <- setdiff(format, import_formats())
     if (length(unknown) > 0L) {
       stop("no import format \"", unknown[[1]], "\": give one of ",
-           paste(import_formats, collapse = ", "), call. = FALSE)
+           paste(import_formats(), collapse = ", "), call. = FALSE)
     }
   }
   if (!is.null(label)) {

@@ -24,6 +24,7 @@
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/natural_order.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/forms/error_line.h"
@@ -31,16 +32,18 @@
 #include "dovel_parser/forms/json.h"
 #include "dovel_parser/forms/matricial_writer.h"
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/forms/xml_writer.h"
 #include "dovel_parser/import/detection.h"
+#include "dovel_parser/import/layouts.h"
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
 #include "dovel_parser/tools/consensus.h"
 #include "dovel_parser/tools/picture.h"
+#include "dovel_parser/tools/report.h"
 #include "dovel_parser/tree/newick.h"
 #include "dovel_parser/tree/tip_match.h"
-#include "dovel_parser/tools/report.h"
 
 namespace {
 
@@ -349,18 +352,32 @@ struct AgreementColumn {
 
 const std::vector<AgreementColumn>& agreementColumns() {
   using dovel::Agreement;
-  static const std::vector<AgreementColumn> columns = {
-      {"compared", true, [](const Agreement& a) { return double(a.compared); }},
-      {"adjusted_rand_index", false, [](const Agreement& a) { return a.adjustedRand; }},
-      {"match_ratio", false, [](const Agreement& a) { return a.matchRatio; }},
-      {"identical_subsets", true, [](const Agreement& a) { return double(a.identicalSubsets); }},
-      {"rand_index", false, [](const Agreement& a) { return a.rand; }},
-      {"ctax", false, [](const Agreement& a) { return a.ctax; }},
-      {"normalized_mutual_information", false,
-       [](const Agreement& a) { return a.normalizedMutualInformation; }},
-      {"variation_of_information", false,
-       [](const Agreement& a) { return a.variationOfInformation; }},
-  };
+  // The columns of `dovel compare --to tsv`: the count, the adjusted Rand index and the match
+  // ratio, the identical subsets, then the other indices of the library's table.
+  static const std::vector<AgreementColumn> columns = [] {
+    std::vector<AgreementColumn> made = {
+        {"compared", true, [](const Agreement& a) { return double(a.compared); }}};
+    const auto indexColumn = [](const dovel::AgreementIndexInfo& info) {
+      // The table's keys are literals, ended by a NUL.
+      return AgreementColumn{info.key.data(), false,
+                             [member = info.member](const Agreement& a) { return a.*member; }};
+    };
+    for (const dovel::AgreementIndexInfo& info : dovel::agreementIndexTable()) {
+      if (info.index == dovel::AgreementIndex::AdjustedRand ||
+          info.index == dovel::AgreementIndex::MatchRatio) {
+        made.push_back(indexColumn(info));
+      }
+    }
+    made.push_back(
+        {"identical_subsets", true, [](const Agreement& a) { return double(a.identicalSubsets); }});
+    for (const dovel::AgreementIndexInfo& info : dovel::agreementIndexTable()) {
+      if (info.index != dovel::AgreementIndex::AdjustedRand &&
+          info.index != dovel::AgreementIndex::MatchRatio) {
+        made.push_back(indexColumn(info));
+      }
+    }
+    return made;
+  }();
   return columns;
 }
 
@@ -530,11 +547,7 @@ SEXP dovel_write_study(SEXP studySexp, SEXP pathSexp, SEXP xmlSexp) {
   const std::string path = Rcpp::as<std::string>(pathSexp);
   const bool xml = Rcpp::as<bool>(xmlSexp);
   return guarded(path, [&]() -> SEXP {
-    if (xml) {
-      study.dovel.toXML(path);
-    } else {
-      study.dovel.toMatricial(path);
-    }
+    dovel::writeStudy(study.dovel, xml ? dovel::Form::XML : dovel::Form::Matricial, path);
     return R_NilValue;
   });
   END_RCPP
@@ -785,8 +798,8 @@ SEXP dovel_import_delimitation(SEXP filesSexp, SEXP formatsSexp, SEXP labelSexp,
           study->name =
               files.size() == 1 ? files[0] : "import of " + std::to_string(files.size()) + " files";
         }
-        // The Matricial form numbers its subsets: a study with a subset named otherwise is XML.
-        if (dovel::firstNamedSubset(study->dovel)) study->form = dovel::Form::XML;
+        // A study that the Matricial form cannot hold so that it reads back is XML.
+        study->form = dovel::formToHold(study->dovel, study->form);
         Rcpp::RObject out = studyObject(std::move(study));
         out.attr("import_report") = importReportList(result.report);
         return out;
@@ -808,17 +821,14 @@ SEXP dovel_consensus_partition(SEXP studySexp, SEXP minSexp, SEXP minShareSexp, 
     result->form = study.form;
     result->name = study.name;
     const dovel::Placements placements = dovel::placeIndividuals(result->dovel.dovelDict());
-    dovel::ConsensusOptions options;
-    if (!Rf_isNull(minSexp)) options.minimum = static_cast<std::size_t>(Rcpp::as<double>(minSexp));
-    if (!Rf_isNull(minShareSexp)) options.minimumShare = Rcpp::as<double>(minShareSexp);
-    if (!Rf_isNull(ofSexp)) {
-      for (const std::string& name : Rcpp::as<std::vector<std::string>>(ofSexp)) {
-        options.dovelitions.push_back(dovel::findDovelition(placements, name));
-      }
-    }
-    const dovel::Consensus consensus = dovel::consensusOf(placements, options);
+    dovel::ConsensusRequest request;
+    if (!Rf_isNull(minSexp)) request.minimum = static_cast<std::size_t>(Rcpp::as<double>(minSexp));
+    if (!Rf_isNull(minShareSexp)) request.minimumShare = Rcpp::as<double>(minShareSexp);
+    if (!Rf_isNull(ofSexp)) request.of = Rcpp::as<std::vector<std::string>>(ofSexp);
+    request.label = dovel::Text(label);
+    const dovel::Consensus consensus = dovel::consensusOfStudy(placements, request, study.name);
     Rcpp::List details = consensusList(placements, consensus);
-    dovel::appendConsensus(result->dovel, placements, consensus, dovel::Text(label));
+    dovel::appendConsensusToStudy(result->dovel, placements, consensus, request, study.name);
     Rcpp::RObject out = studyObject(std::move(result));
     out.attr("consensus") = details;
     return out;
@@ -935,7 +945,7 @@ SEXP dovel_study_picture(SEXP studySexp, SEXP treeSexp, SEXP orderBySexp, SEXP w
     } else {
       dovel::PictureOptions options;
       options.width = width;
-      if (orderBy) options.reference = dovel::dovelitionByLabel(placements, *orderBy);
+      if (orderBy) options.reference = dovel::resolveDovelition(placements, *orderBy, study.name);
       svg = dovel::pictureSvg(dovel::drawPicture(placements, options, title), placements);
     }
     return Rcpp::CharacterVector::create(Rcpp::String(svg, CE_UTF8));
@@ -994,6 +1004,17 @@ SEXP dovel_study_report(SEXP studySexp, SEXP pathSexp, SEXP treeSexp, SEXP align
   END_RCPP
 }
 
+// The names of the layouts that import_delimitation reads, from the library's table.
+SEXP dovel_import_formats() {
+  BEGIN_RCPP
+  std::vector<std::string> names;
+  for (const dovel::ImportLayout& layout : dovel::importLayouts()) {
+    names.emplace_back(layout.name);
+  }
+  return Rcpp::wrap(names);
+  END_RCPP
+}
+
 static const R_CallMethodDef kCallMethods[] = {
     {"dovel_read_study", reinterpret_cast<DL_FUNC>(&dovel_read_study), 2},
     {"dovel_write_study", reinterpret_cast<DL_FUNC>(&dovel_write_study), 3},
@@ -1010,6 +1031,7 @@ static const R_CallMethodDef kCallMethods[] = {
     {"dovel_study_picture", reinterpret_cast<DL_FUNC>(&dovel_study_picture), 5},
     {"dovel_write_text", reinterpret_cast<DL_FUNC>(&dovel_write_text), 2},
     {"dovel_study_report", reinterpret_cast<DL_FUNC>(&dovel_study_report), 4},
+    {"dovel_import_formats", reinterpret_cast<DL_FUNC>(&dovel_import_formats), 0},
     {nullptr, nullptr, 0},
 };
 
