@@ -668,7 +668,7 @@ void PartitionsWindow::build() {
 void PartitionsWindow::finishBuild(std::uint64_t generation) {
   if (!partitions_.finishBuild(generation)) return;
   showFindings();
-  status->setText(partitions_.summary());
+  status->setText(summary());
   if (busy_) QApplication::restoreOverrideCursor();
   busy_ = false;
   emit built();
@@ -900,7 +900,7 @@ void PartitionsWindow::openTree(const QString& path) {
   }
   root->setCurrentIndex(PartitionsModel::AsWritten);
   showFindings();
-  status->setText(partitions_.summary());
+  status->setText(summary());
   QApplication::restoreOverrideCursor();
 }
 
@@ -911,7 +911,7 @@ void PartitionsWindow::rootTree(const dovel::RootChoice& choice) {
                         : choice.outgroup.empty() ? PartitionsModel::AsWritten
                                                   : PartitionsModel::OnOutgroup);
   showFindings();
-  status->setText(partitions_.summary());
+  status->setText(summary());
 }
 
 void PartitionsWindow::handleRoot(int choice) {
@@ -941,7 +941,7 @@ void PartitionsWindow::closeTree() {
   if (!partitions_.closeTree()) return;
   if (!partitions_.placements()) return;
   showFindings();
-  status->setText(partitions_.summary());
+  status->setText(summary());
 }
 
 void PartitionsWindow::addConsensus() {

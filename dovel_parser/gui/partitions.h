@@ -221,6 +221,7 @@ class PartitionsWindow : public QWidget {
   void showAgreement();
   void fit();
   void zoomAt(double factor, QPointF at);
+  QString summary() const { return partitions_.summary(); }
 
   AppModel& model_;
   PartitionsModel partitions_;
