@@ -700,6 +700,10 @@ void PartitionsWindow::showPicture() {
   legend->setText(crowded);
   legend->setVisible(!crowded.isEmpty());
 
+  if (reference->currentIndex() != static_cast<int>(partitions_.reference())) {
+    const QSignalBlocker quiet(reference);
+    reference->setCurrentIndex(static_cast<int>(partitions_.reference()));
+  }
   const bool withTree = partitions_.tree() != nullptr;
   reference->setEnabled(!withTree && reference->count() > 1);
   closeTreeButton->setVisible(withTree);
@@ -805,6 +809,10 @@ void PartitionsWindow::setIndex(int position) {
 }
 
 void PartitionsWindow::showAgreement() {
+  if (index->currentIndex() != static_cast<int>(partitions_.index())) {
+    const QSignalBlocker quiet(index);
+    index->setCurrentIndex(static_cast<int>(partitions_.index()));
+  }
   agreement->clear();
   agreement->setRowCount(0);
   agreement->setColumnCount(0);
