@@ -23,13 +23,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "common/resources.h"
-#include "common/svg_picture.h"
 #include "common/widgets/graphics.h"
-#include "dovel_parser/base/errors.h"
-#include "dovel_parser/base/file_io.h"
 #include "dovel_parser/document/layout.h"
 #include "dovel_parser/gui/alignment_gap.h"
 #include "dovel_parser/gui/app/globals.h"
@@ -38,9 +34,7 @@
 #include "dovel_parser/gui/delimit_dialog.h"
 #include "dovel_parser/gui/paths.h"
 #include "dovel_parser/tools/check.h"
-#include "dovel_parser/tools/consensus.h"
 #include "dovel_parser/tree/rooting.h"
-#include "dovel_parser/tools/report.h"
 
 namespace gui {
 
@@ -60,13 +54,6 @@ const QColor kUnstableMark(0x11, 0x11, 0x11);
 
 QString fromText(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The figure's options beside a tree rooted as `note` says.
-dovel::TreePictureOptions treeOptions(const std::string& note) {
-  dovel::TreePictureOptions options;
-  options.rooted = note;
-  return options;
 }
 
 // A section title in the look of the main window's pane titles.
@@ -108,41 +95,7 @@ QVariant titleFor(const QVariant& inputName) {
   return name.isEmpty() ? title : title + " - " + name;
 }
 
-// An index's name as the window's choice shows it: its title, begun with a capital.
-QString indexChoiceName(const dovel::AgreementIndexInfo& info) {
-  QString name = QString::fromUtf8(info.title.data(), static_cast<qsizetype>(info.title.size()));
-  if (!name.isEmpty()) name[0] = name[0].toUpper();
-  return name;
-}
-
 }  // namespace
-
-QString indexText(const std::optional<double>& value) {
-  return QString::fromStdString(dovel::agreementValueText(value));
-}
-
-// How many subsets each column of a figure draws.
-std::vector<std::size_t> subsetsDrawn(const dovel::Picture& picture) {
-  std::vector<std::size_t> counts;
-  for (const dovel::Picture::Column& column : picture.columns) {
-    std::set<std::uint32_t> subsets;
-    for (const dovel::Picture::Bar& bar : column.bars) subsets.insert(bar.subset);
-    counts.push_back(subsets.size());
-  }
-  return counts;
-}
-
-std::vector<std::size_t> subsetsDrawn(const dovel::TreePicture& picture) {
-  std::vector<std::size_t> counts;
-  for (const dovel::TreePicture::Column& column : picture.columns) {
-    counts.push_back(column.blocks.size());
-  }
-  return counts;
-}
-
-QByteArray renderPng(const QByteArray& svg) {
-  return common::svgToPng(svg).png;
-}
 
 // ---- PictureView ----
 
@@ -474,7 +427,7 @@ void PictureView::wheelEvent(QWheelEvent* event) {
 // ---- PartitionsWindow ----
 
 PartitionsWindow::PartitionsWindow(AppModel& model, QWidget* parent, bool later)
-    : QWidget(parent, Qt::Window), model_(model), waiting_(later) {
+    : QWidget(parent, Qt::Window), model_(model), partitions_(model), waiting_(later) {
   saveFileName = [](QWidget* parent, const QString& caption, const QString& suggested,
                     const QString& filters) {
     return QFileDialog::getSaveFileName(parent, caption, suggested, filters);
@@ -495,6 +448,7 @@ PartitionsWindow::PartitionsWindow(AppModel& model, QWidget* parent, bool later)
   resize(900, 720);
   draw();
   act();
+  listen();
   gui::bind(model_.properties()["input_name"], this, &QWidget::setWindowTitle, titleFor);
   gui::bind(model_.properties()["dovel"], this, &PartitionsWindow::followModel);
 }
@@ -527,7 +481,9 @@ void PartitionsWindow::draw() {
   delimitButton->setObjectName("delimitOnTree");
   delimitButton->setToolTip("Delimit species on the tree (PTP, mPTP) and add them to the study");
   connect(delimitButton, &QPushButton::clicked, this, [this] {
-    if (tree_) gui::delimitOnTree(*this, model_, *tree_, treeName_, onFailure);
+    if (const dovel::PhyloTree* tree = partitions_.tree()) {
+      gui::delimitOnTree(*this, model_, *tree, partitions_.treeName(), onFailure);
+    }
   });
   consensus = new QPushButton("Add &consensus");
   consensus->setObjectName("consensus");
@@ -541,6 +497,9 @@ void PartitionsWindow::draw() {
   consensusMinimum->setPrefix("at least ");
   consensusMinimum->setToolTip(
       "How many of the dovelitions must hold a subset for the consensus to take it");
+  connect(consensusMinimum, &QSpinBox::valueChanged, this, [this](int minimum) {
+    partitions_.setConsensusMinimum(static_cast<std::size_t>(minimum));
+  });
   save = new QPushButton("&Save picture...");
   save->setObjectName("save");
   connect(save, &QPushButton::clicked, this, &PartitionsWindow::handleSave);
@@ -596,9 +555,7 @@ void PartitionsWindow::draw() {
 
   index = new QComboBox;
   index->setObjectName("index");
-  for (const dovel::AgreementIndexInfo& info : dovel::agreementIndexTable()) {
-    index->addItem(indexChoiceName(info));
-  }
+  index->addItems(PartitionsModel::indexNames());
   connect(index, &QComboBox::currentIndexChanged, this, &PartitionsWindow::setIndex);
   agreement = new QTableWidget;
   agreement->setObjectName("agreement");
@@ -660,17 +617,32 @@ void PartitionsWindow::act() {
   }
 }
 
+void PartitionsWindow::listen() {
+  connect(&partitions_, &PartitionsModel::failed, this,
+          [this](const std::exception& failure) { onFailure(failure); });
+  connect(&partitions_, &PartitionsModel::placementsChanged, this,
+          &PartitionsWindow::showReferences);
+  connect(&partitions_, &PartitionsModel::pictureChanged, this, &PartitionsWindow::showPicture);
+  connect(&partitions_, &PartitionsModel::stabilityChanged, this,
+          [this] { view->setStability(partitions_.shares()); });
+  connect(&partitions_, &PartitionsModel::comparisonChanged, this,
+          &PartitionsWindow::showAgreement);
+  connect(&partitions_, &PartitionsModel::indexChanged, this, &PartitionsWindow::showAgreement);
+  connect(&partitions_, &PartitionsModel::consensusMinimumChanged, this,
+          &PartitionsWindow::showConsensusMinimum);
+}
+
 void PartitionsWindow::followModel(const DovelPtr& dataset) {
-  const StudyPtr& study = model_.study();
+  const StudyPtr study = partitions_.studyOf(dataset);
   // Another file drops the tree; the window's own edit of the study keeps it.
-  if (!editing_) closeTree();
-  showStudy(dataset && study && &study->dovel == dataset.get() ? study : nullptr);
+  if (!partitions_.editing()) closeTree();
+  showStudy(study);
 }
 
 void PartitionsWindow::showStudy(const StudyPtr& study) {
-  study_ = study;
+  partitions_.setStudy(study);
   if (waiting_) {
-    status->setText(study_ ? QStringLiteral("Building partitions\u2026") : QString());
+    status->setText(study ? QStringLiteral("Building partitions\u2026") : QString());
     return;
   }
   build();
@@ -693,36 +665,16 @@ void PartitionsWindow::showEvent(QShowEvent* event) {
 }
 
 void PartitionsWindow::build() {
-  const std::uint64_t generation = ++generation_;
+  // The gap panel points into the placements that the build replaces.
   gap->showDovelition(nullptr, 0);
-  placements_.reset();
-  comparison_.reset();
-  unstable_ = 0;
-  view->setStability({});
   findings->clear();
-  showAgreement();
-  if (study_) {
+  if (partitions_.study()) {
     if (!busy_) QApplication::setOverrideCursor(Qt::WaitCursor);
     busy_ = true;
     status->setText(QStringLiteral("Building partitions\u2026"));
     if (isVisible()) status->repaint();
-    try {
-      placements_ =
-          std::make_unique<dovel::Placements>(dovel::placeIndividuals(study_->dovel.dovelDict()));
-    } catch (const std::exception& failure) {
-      onFailure(failure);
-    }
   }
-  {
-    const QSignalBlocker quiet(reference);
-    reference->clear();
-    if (placements_) {
-      for (const dovel::DovelitionColumn& column : placements_->dovelitions) {
-        reference->addItem(fromText(column.heading));
-      }
-    }
-  }
-  redraw();
+  const std::uint64_t generation = partitions_.build();
   if (!isVisible()) {
     finishBuild(generation);
     return;
@@ -734,17 +686,7 @@ void PartitionsWindow::build() {
 }
 
 void PartitionsWindow::finishBuild(std::uint64_t generation) {
-  if (generation != generation_) return;
-  if (placements_) {
-    std::vector<std::optional<double>> shares(placements_->individuals.size());
-    for (const dovel::IndividualStability& individual : dovel::individualStability(*placements_)) {
-      shares[individual.individual] = individual.share;
-      if (individual.share && *individual.share < 1) ++unstable_;
-    }
-    view->setStability(std::move(shares));
-    comparison_ = dovel::comparePartitions(*placements_);
-  }
-  showAgreement();
+  if (!partitions_.finishBuild(generation)) return;
   showFindings();
   status->setText(summary());
   if (busy_) QApplication::restoreOverrideCursor();
@@ -752,124 +694,77 @@ void PartitionsWindow::finishBuild(std::uint64_t generation) {
   emit built();
 }
 
-QString PartitionsWindow::summary() const {
-  if (!placements_) return {};
-  QString text = QString("%1 individuals, %2 dovelitions")
-                     .arg(placements_->individuals.size())
-                     .arg(placements_->dovelitions.size());
-  if (unstable_ > 0) {
-    text += QString(
-                "; %1 unstable %2 marked \u25C0 (%3 without the same companions in every pair "
-                "of dovelitions)")
-                .arg(unstable_)
-                .arg(unstable_ == 1 ? "individual" : "individuals")
-                .arg(unstable_ == 1 ? "one" : "those");
-  }
-  if (treePicture_) {
-    text += QString("; tree %1: %2 of its tips name individuals of the study")
-                .arg(treeName_)
-                .arg(treePicture_->matching.matched);
-    if (!rootNote_.empty()) text += ", " + fromText(rootNote_);
-  }
-  return text;
-}
-
 void PartitionsWindow::setReference(int position) {
   if (position < 0) return;
-  redraw();
+  partitions_.setReference(static_cast<std::size_t>(position));
 }
 
-void PartitionsWindow::redraw() {
-  view->setPicture(nullptr, nullptr, {});
-  picture_.reset();
-  treePicture_.reset();
-  svg_.clear();
-  std::vector<std::size_t> subsetCounts;
-  if (placements_) {
-    std::string title;
-    if (const dovel::Value* name = study_->dovel.dovelDict().find(dovel::keys::projectName);
-        name && name->isText()) {
-      title = name->textView();
-    }
-    try {
-      if (tree_) {
-        treePicture_ = std::make_unique<dovel::TreePicture>(
-            dovel::drawTreePicture(*placements_, *tree_, treeOptions(rootNote_), title));
-        subsetCounts = subsetsDrawn(*treePicture_);
-        const std::string text =
-            dovel::treePictureSvg(*treePicture_, *placements_, *tree_, treeOptions(rootNote_));
-        svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-        view->setTreePicture(treePicture_.get(), tree_.get(), placements_.get(), svg_);
-      } else {
-        dovel::PictureOptions options;
-        options.reference = static_cast<std::size_t>(std::max(0, reference->currentIndex()));
-        picture_ =
-            std::make_unique<dovel::Picture>(dovel::drawPicture(*placements_, options, title));
-        subsetCounts = subsetsDrawn(*picture_);
-        const std::string text = dovel::pictureSvg(*picture_, *placements_);
-        svg_ = QByteArray(text.data(), static_cast<qsizetype>(text.size()));
-        view->setPicture(picture_.get(), placements_.get(), svg_);
-      }
-    } catch (const std::exception& failure) {
-      onFailure(failure);
-    }
+void PartitionsWindow::showReferences() {
+  const QSignalBlocker quiet(reference);
+  reference->clear();
+  reference->addItems(partitions_.dovelitionHeadings());
+}
+
+void PartitionsWindow::showPicture() {
+  const dovel::Placements* placements = partitions_.placements();
+  if (partitions_.svg().isEmpty()) {
+    view->setPicture(nullptr, nullptr, {});
+  } else if (partitions_.treePicture()) {
+    view->setTreePicture(partitions_.treePicture(), partitions_.tree(), placements,
+                         partitions_.svg());
+  } else {
+    view->setPicture(partitions_.picture(), placements, partitions_.svg());
   }
   // The legend's note: where a column has more subsets than there are colours.
-  QStringList crowded;
-  const std::size_t palette = dovel::pictureColours().size();
-  for (std::size_t c = 0; c < subsetCounts.size(); ++c) {
-    if (subsetCounts[c] <= palette) continue;
-    const std::string& heading =
-        picture_ ? picture_->columns[c].heading : treePicture_->columns[c].heading;
-    crowded << QString("%1 (%2 subsets)").arg(fromText(heading)).arg(subsetCounts[c]);
-  }
-  legend->setText(crowded.isEmpty()
-                      ? QString()
-                      : QString("Colours repeat in %1: the picture has %2 colours, and subsets "
-                                "next to each other never share one. Hover over a bar for its "
-                                "subset.")
-                            .arg(crowded.join(", "))
-                            .arg(palette));
+  const QString crowded = partitions_.crowdedNote();
+  legend->setText(crowded);
   legend->setVisible(!crowded.isEmpty());
 
-  gap->showDovelition(placements_.get(),
-                      static_cast<std::size_t>(std::max(0, reference->currentIndex())));
-  const bool withTree = tree_ != nullptr;
+  gap->showDovelition(placements, static_cast<std::size_t>(std::max(0, reference->currentIndex())));
+  if (reference->currentIndex() != static_cast<int>(partitions_.reference())) {
+    const QSignalBlocker quiet(reference);
+    reference->setCurrentIndex(static_cast<int>(partitions_.reference()));
+  }
+  const bool withTree = partitions_.tree() != nullptr;
   reference->setEnabled(!withTree && reference->count() > 1);
   closeTreeButton->setVisible(withTree);
   root->setVisible(withTree);
   delimitButton->setVisible(withTree);
-  openTreeButton->setEnabled(placements_ != nullptr);
-  bool hasConsensus = false;
-  if (placements_) {
-    for (const dovel::DovelitionColumn& column : placements_->dovelitions) {
-      if (!column.label.isNull() && column.label.view() == "consensus") hasConsensus = true;
-    }
-  }
-  const std::size_t voters = placements_ ? placements_->dovelitions.size() : 0;
-  const bool canAdd = voters >= 2 && !hasConsensus;
+  openTreeButton->setEnabled(placements != nullptr);
+  const std::size_t voters = partitions_.voters();
+  const bool canAdd = partitions_.canAddConsensus();
   consensus->setEnabled(canAdd);
   // Disabled, the tooltip says why.
   consensus->setToolTip(
-      canAdd         ? QString("Append the consensus of the dovelitions to the study: the subsets "
-                                       "that at least as many of them hold as the box beside says (more "
-                                       "than half, unless lowered). Save the study from the main window "
-                                       "to keep it.")
-      : hasConsensus ? QString("Unavailable: the study has a consensus column already")
-      : placements_  ? QString("Unavailable: a consensus needs at least two dovelitions, and the "
-                                "study has %1")
-                          .arg(voters)
-                    : QString("Unavailable: no study is open"));
-  // The default vote, more than half, whenever the number of dovelitions changes.
-  if (consensusMinimum->maximum() != static_cast<int>(std::max<std::size_t>(voters, 1))) {
-    consensusMinimum->setRange(1, static_cast<int>(std::max<std::size_t>(voters, 1)));
-    consensusMinimum->setValue(static_cast<int>(voters / 2 + 1));
-  }
-  consensusMinimum->setSuffix(QString(" of %1").arg(voters));
+      canAdd ? QString("Append the consensus of the dovelitions to the study: the subsets "
+                       "that at least as many of them hold as the box beside says (more "
+                       "than half, unless lowered). Save the study from the main window "
+                       "to keep it.")
+      : partitions_.hasConsensus()
+          ? QString("Unavailable: the study has a consensus column already")
+      : placements ? QString("Unavailable: a consensus needs at least two dovelitions, and the "
+                             "study has %1")
+                         .arg(voters)
+                   : QString("Unavailable: no study is open"));
+  showConsensusMinimum();
   consensusMinimum->setEnabled(canAdd);
-  save->setEnabled(!svg_.isEmpty());
-  report->setEnabled(study_ != nullptr);
+  save->setEnabled(!partitions_.svg().isEmpty());
+  report->setEnabled(partitions_.study() != nullptr);
   fit();
+}
+
+void PartitionsWindow::showConsensusMinimum() {
+  // Only what differs, so that a number being typed stays as it is.
+  const QSignalBlocker quiet(consensusMinimum);
+  const std::size_t voters = partitions_.voters();
+  const int most = static_cast<int>(std::max<std::size_t>(voters, 1));
+  if (consensusMinimum->minimum() != 1 || consensusMinimum->maximum() != most) {
+    consensusMinimum->setRange(1, most);
+  }
+  const int minimum = static_cast<int>(partitions_.consensusMinimum());
+  if (consensusMinimum->value() != minimum) consensusMinimum->setValue(minimum);
+  const QString suffix = QString(" of %1").arg(voters);
+  if (consensusMinimum->suffix() != suffix) consensusMinimum->setSuffix(suffix);
 }
 
 void PartitionsWindow::fit() {
@@ -907,13 +802,10 @@ bool PartitionsWindow::eventFilter(QObject* watched, QEvent* event) {
 
 void PartitionsWindow::showFindings() {
   findings->clear();
-  if (!study_) return;
+  if (!partitions_.study()) return;
   QList<QTreeWidgetItem*> items;
   try {
-    // The very document the picture shows, as it was read, with the places of its records.
-    const dovel::CheckReport report =
-        tree_ ? dovel::checkStudy(*study_, *tree_, dovel::TipMatch::Exact)
-              : dovel::checkStudy(*study_);
+    const dovel::CheckReport report = partitions_.check();
     for (const dovel::Finding& finding : report.findings) {
       QString where;
       if (finding.place.known()) {
@@ -935,27 +827,30 @@ void PartitionsWindow::showFindings() {
 
 void PartitionsWindow::setIndex(int position) {
   if (position < 0) return;
-  showAgreement();
+  partitions_.setIndex(static_cast<std::size_t>(position));
 }
 
 void PartitionsWindow::showAgreement() {
+  if (index->currentIndex() != static_cast<int>(partitions_.index())) {
+    const QSignalBlocker quiet(index);
+    index->setCurrentIndex(static_cast<int>(partitions_.index()));
+  }
   agreement->clear();
   agreement->setRowCount(0);
   agreement->setColumnCount(0);
-  if (!comparison_) return;
-  const dovel::AgreementIndexInfo& choice =
-      dovel::agreementIndexTable()[static_cast<std::size_t>(std::max(0, index->currentIndex()))];
-  const int count = static_cast<int>(comparison_->dovelitions.size());
+  const std::optional<dovel::Comparison>& comparison = partitions_.comparison();
+  if (!comparison) return;
+  const int count = static_cast<int>(comparison->dovelitions.size());
   agreement->setRowCount(count);
   agreement->setColumnCount(count);
   QStringList headings;
-  for (const auto& dovelition : comparison_->dovelitions) headings << fromText(dovelition.heading);
+  for (const auto& dovelition : comparison->dovelitions) headings << fromText(dovelition.heading);
   agreement->setHorizontalHeaderLabels(headings);
   agreement->setVerticalHeaderLabels(headings);
   for (int i = 0; i < count; ++i) {
     for (int j = 0; j < count; ++j) {
-      const dovel::Agreement& pair = comparison_->agreements[i][j];
-      auto* cell = new QTableWidgetItem(indexText(pair.*choice.member));
+      const dovel::Agreement& pair = comparison->agreements[i][j];
+      auto* cell = new QTableWidgetItem(indexText(partitions_.agreementValue(i, j)));
       cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
       cell->setToolTip(QString("%1 individuals compared, %2 identical subsets")
                            .arg(pair.compared)
@@ -966,7 +861,7 @@ void PartitionsWindow::showAgreement() {
 }
 
 void PartitionsWindow::handleSave() {
-  if (svg_.isEmpty()) return;
+  if (partitions_.svg().isEmpty()) return;
   const QFileInfo input(model_._property_path_input_getter());
   const QString suggested =
       QDir(model_._property_work_dir_getter()).filePath(input.completeBaseName() + ".svg");
@@ -982,16 +877,11 @@ void PartitionsWindow::handleSave() {
 }
 
 void PartitionsWindow::savePicture(const QString& path) const {
-  QByteArray bytes = svg_;
-  if (QFileInfo(path).suffix().compare("png", Qt::CaseInsensitive) == 0) {
-    bytes = renderPng(svg_);
-    if (bytes.isEmpty()) throw dovel::Error("the picture could not be drawn as PNG");
-  }
-  dovel::writeFileAtomically(localPath(path), std::string_view(bytes.constData(), bytes.size()));
+  partitions_.savePicture(path);
 }
 
 void PartitionsWindow::handleExportReport() {
-  if (!study_) return;
+  if (!partitions_.study()) return;
   const QFileInfo input(model_._property_path_input_getter());
   const QString suggested =
       QDir(model_._property_work_dir_getter()).filePath(input.completeBaseName() + ".html");
@@ -1012,28 +902,17 @@ void PartitionsWindow::handleExportReport() {
 }
 
 void PartitionsWindow::exportReport(const QString& path) const {
-  if (!study_) throw dovel::Error("no study is open to report on");
-  dovel::ReportOptions options;
-  options.program = app::title.toStdString();
-  options.command = "Export Report... of the partitions window";
-  options.files.push_back(
-      dovel::reportFile("study", localPath(model_._property_path_input_getter())));
-  if (tree_) {
-    options.treeFile = localPath(treePath_).string();
-    options.files.push_back(dovel::reportFile("tree", localPath(treePath_)));
-  }
-  dovel::writeReportPage(dovel::reportHtml(*study_, tree_.get(), options), localPath(path));
+  partitions_.exportReport(path);
 }
 
 void PartitionsWindow::handleOpenTree() {
-  if (!placements_) return;
+  if (!partitions_.placements()) return;
   // The folder of the last tree opened, else the study's.
-  const QString folder = treeFolder_.isEmpty() ? model_._property_work_dir_getter() : treeFolder_;
   const QString path =
-      openFileName(this, app::title + " - Open Tree", folder,
+      openFileName(this, app::title + " - Open Tree", partitions_.treeFolder(),
                    "Trees (*.nwk *.newick *.tre *.tree *.treefile *.nex *.nexus);;All files (*)");
   if (path.isEmpty()) return;
-  treeFolder_ = QFileInfo(path).absolutePath();
+  partitions_.setTreeFolder(QFileInfo(path).absolutePath());
   try {
     openTree(path);
   } catch (const std::exception& failure) {
@@ -1043,123 +922,72 @@ void PartitionsWindow::handleOpenTree() {
 
 void PartitionsWindow::openTree(const QString& path) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::unique_ptr<dovel::PhyloTree> tree;
   try {
-    tree = std::make_unique<dovel::PhyloTree>(dovel::readFirstTree(localPath(path)));
+    partitions_.openTree(path);
   } catch (...) {
     QApplication::restoreOverrideCursor();
     throw;
   }
-  treeAsRead_ = std::move(tree);
-  tree_ = std::make_unique<dovel::PhyloTree>(*treeAsRead_);
-  rootNote_.clear();
-  root->setCurrentIndex(0);
-  treeName_ = QFileInfo(path).fileName();
-  treePath_ = path;
-  redraw();
+  root->setCurrentIndex(PartitionsModel::AsWritten);
   showFindings();
   status->setText(summary());
   QApplication::restoreOverrideCursor();
 }
 
 void PartitionsWindow::rootTree(const dovel::RootChoice& choice) {
-  if (!treeAsRead_) return;
-  dovel::ChosenRoot chosen = dovel::rootAsChosen(*treeAsRead_, choice);
-  tree_ = std::make_unique<dovel::PhyloTree>(std::move(chosen.tree));
-  rootNote_ = std::move(chosen.note);
-  root->setCurrentIndex(choice.midpoint ? 1 : choice.outgroup.empty() ? 0 : 2);
-  redraw();
+  if (!partitions_.treeAsRead()) return;
+  partitions_.rootTree(choice);
+  root->setCurrentIndex(choice.midpoint           ? PartitionsModel::AtMidpoint
+                        : choice.outgroup.empty() ? PartitionsModel::AsWritten
+                                                  : PartitionsModel::OnOutgroup);
   showFindings();
   status->setText(summary());
 }
 
 void PartitionsWindow::handleRoot(int choice) {
   dovel::RootChoice asked;
-  if (choice == 1) asked.midpoint = true;
-  if (choice == 2) {
-    const QString tips = askOutgroup(this, outgroup_);
+  if (choice == PartitionsModel::AtMidpoint) asked.midpoint = true;
+  if (choice == PartitionsModel::OnOutgroup) {
+    const QString tips = askOutgroup(this, partitions_.outgroup());
     for (const QString& tip : tips.split(',', Qt::SkipEmptyParts)) {
       if (!tip.trimmed().isEmpty()) asked.outgroup.push_back(tip.trimmed().toStdString());
     }
     if (asked.outgroup.empty()) {
       // Nothing asked: the root stays where it was.
-      root->setCurrentIndex(rootNote_.empty() ? 0 : rootNote_.starts_with("rooted at") ? 1 : 2);
+      root->setCurrentIndex(partitions_.rootShown());
       return;
     }
-    outgroup_ = tips;
+    partitions_.setOutgroup(tips);
   }
   try {
     rootTree(asked);
   } catch (const std::exception& failure) {
-    root->setCurrentIndex(rootNote_.empty() ? 0 : rootNote_.starts_with("rooted at") ? 1 : 2);
+    root->setCurrentIndex(partitions_.rootShown());
     onFailure(failure);
   }
 }
 
 void PartitionsWindow::closeTree() {
-  if (!tree_) return;
-  tree_.reset();
-  treeAsRead_.reset();
-  rootNote_.clear();
-  treeName_.clear();
-  treePath_.clear();
-  if (!placements_) return;
-  redraw();
+  if (!partitions_.closeTree()) return;
+  if (!partitions_.placements()) return;
   showFindings();
   status->setText(summary());
 }
 
 void PartitionsWindow::addConsensus() {
-  if (!placements_ || !study_) return;
+  if (!partitions_.placements() || !partitions_.study()) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
+  QString refused;
   try {
-    dovel::ConsensusOptions options;
-    options.minimum = static_cast<std::size_t>(consensusMinimum->value());
-    const dovel::Consensus found = dovel::consensusOf(*placements_, options);
-    if (found.subsets.empty()) {
-      // Nothing to append: said here, with the threshold and how to lower it.
-      QApplication::restoreOverrideCursor();
-      const QString why =
-          found.leftOut.empty()
-              ? QString("no subset is held by at least %1 of the %2 dovelitions")
-                    .arg(found.minimum)
-                    .arg(found.dovelitions.size())
-              : QString(
-                    "the %1 subsets held by at least %2 of the %3 dovelitions overlap one "
-                    "another, and the vote cannot choose among them")
-                    .arg(found.leftOut.size())
-                    .arg(found.minimum)
-                    .arg(found.dovelitions.size());
-      status->setText("No consensus at this threshold: " + why + "." +
-                      (found.minimum > 1 ? QString(" Lower the number beside \"Add consensus\" "
-                                                   "and add it again.")
-                                         : QString()));
-      return;
-    }
-    auto edited = std::make_shared<dovel::ReadStudy>(*study_);
-    // The file's declarations (the counts of its statements) describe the study as read, not the
-    // edited one; the places of the records read stay true.
-    edited->declarations.reset();
-    dovel::appendConsensus(edited->dovel, *placements_, found);
-    const QString done =
-        QString("Added the consensus of %1 dovelitions: %2 subsets, %3 individuals unplaced")
-            .arg(found.dovelitions.size())
-            .arg(found.subsets.size())
-            .arg(found.unplaced.size());
-    editing_ = true;
-    try {
-      model_.edit(std::move(edited), "add the consensus column", done);
-    } catch (...) {
-      editing_ = false;
-      throw;
-    }
-    editing_ = false;
+    refused = partitions_.addConsensus();
   } catch (const std::exception& failure) {
     QApplication::restoreOverrideCursor();
     onFailure(failure);
     return;
   }
   QApplication::restoreOverrideCursor();
+  // Nothing to append: said here, with the threshold and how to lower it.
+  if (!refused.isEmpty()) status->setText(refused);
 }
 
 QAction* addPartitionsAction(QWidget& owner, QToolBar& toolBar, AppModel& model,

@@ -9,6 +9,9 @@
 // instead, and "Add consensus" appends the consensus column to the study in the model, an edit that
 // the main window's Save actions then write. "Export Report..." writes the page of `dovel report`
 // for the study as shown, with its tree.
+//
+// What it shows and computes lives in its PartitionsModel (partitions_model.h); the window builds
+// its widgets from the model, follows the model's signals and forwards what the user does.
 #pragma once
 
 #include <QAction>
@@ -31,6 +34,7 @@
 
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/gui/model.h"
+#include "dovel_parser/gui/partitions_model.h"
 #include "dovel_parser/tools/compare.h"
 #include "dovel_parser/tools/picture.h"
 #include "dovel_parser/tree/newick.h"
@@ -173,7 +177,7 @@ class PartitionsWindow : public QWidget {
   QComboBox* reference = nullptr;
   QPushButton* openTreeButton = nullptr;
   QPushButton* closeTreeButton = nullptr;
-  QComboBox* root = nullptr;  // how the tree is rooted, shown with a tree
+  QComboBox* root = nullptr;             // how the tree is rooted, shown with a tree
   QPushButton* delimitButton = nullptr;  // "Delimit on this tree...", while a tree is shown
   QPushButton* consensus = nullptr;
   // The least number of dovelitions that must hold a consensus subset.
@@ -190,9 +194,12 @@ class PartitionsWindow : public QWidget {
   // The barcode gap beside the picture, once an alignment is opened.
   GapPanel* gap = nullptr;
 
-  const QByteArray& svg() const noexcept { return svg_; }
+  const QByteArray& svg() const noexcept { return partitions_.svg(); }
   // The tree drawn beside the study, or null.
-  const dovel::PhyloTree* tree() const noexcept { return tree_.get(); }
+  const dovel::PhyloTree* tree() const noexcept { return partitions_.tree(); }
+  // What the window shows, apart from its widgets.
+  PartitionsModel& partitions() noexcept { return partitions_; }
+  const PartitionsModel& partitions() const noexcept { return partitions_; }
 
  signals:
   // The picture, the marks, the findings and the agreement of the current study are all shown.
@@ -206,54 +213,31 @@ class PartitionsWindow : public QWidget {
  private:
   void draw();
   void act();
+  // Shows what the model changes.
+  void listen();
   // The model's `dovel` changed: shows the model's study, whose dataset it is.
   void followModel(const DovelPtr& dataset);
   void build();
   void finishBuild(std::uint64_t generation);
-  void redraw();
+  // The picture of the model as it now stands, with the controls that depend on it.
+  void showPicture();
+  void showReferences();
+  void showConsensusMinimum();
   void showFindings();
   void showAgreement();
-  void showLegend();
   void fit();
   void zoomAt(double factor, QPointF at);
-  QString summary() const;
+  QString summary() const { return partitions_.summary(); }
 
   AppModel& model_;
-  StudyPtr study_;
+  PartitionsModel partitions_;
   bool waiting_ = false;  // a study to build once the window is shown
-  bool editing_ = false;  // the model's change is this window's own edit
-  std::unique_ptr<dovel::Placements> placements_;
-  std::unique_ptr<dovel::Picture> picture_;
-  std::unique_ptr<dovel::TreePicture> treePicture_;
-  std::unique_ptr<dovel::PhyloTree> tree_;  // rooted as chosen
-  std::unique_ptr<dovel::PhyloTree> treeAsRead_;
-  std::string rootNote_;  // how tree_ was rooted, for the figure's legend
-  QString outgroup_;      // the tips last asked for
-  QString treeName_;
-  QString treeFolder_;  // the folder of the tree chosen last: the next Open Tree starts there
-  QString treePath_;
-  std::optional<dovel::Comparison> comparison_;
-  std::size_t unstable_ = 0;
-  std::uint64_t generation_ = 0;  // counts the builds, so that a stale one stops
-  bool busy_ = false;             // the wait cursor shows
-  QByteArray svg_;
+  bool busy_ = false;     // the wait cursor shows
 };
 
 // Makes the window's gap panel, its "Open Alignment..." button among the controls and its file
 // dialog the window's (alignment_gap.cpp).
 void drawGapPanel(PartitionsWindow& window, QHBoxLayout& controls);
-
-// The PNG image of an SVG picture at its own size, on white; empty when it cannot be drawn.
-QByteArray renderPng(const QByteArray& svg);
-
-// The text of an agreement index as the command line shows it: three decimals, never "-0.000",
-// and "-" where there is none.
-QString indexText(const std::optional<double>& value);
-
-// How many subsets each column of a figure draws (the figures colour them by the library's one
-// rule, which keeps neighbours apart).
-std::vector<std::size_t> subsetsDrawn(const dovel::Picture& picture);
-std::vector<std::size_t> subsetsDrawn(const dovel::TreePicture& picture);
 
 // Adds the "&Partitions" action to the tool bar (shortcut Ctrl+P), enabled while the model holds a
 // study, opening the window (one, made on first use as a window of its own parented to `owner`);

@@ -791,6 +791,36 @@ class PartitionsTest : public QObject {
     QVERIFY(window.svg().contains("ordered by body size"));
   }
 
+  // The controls show the window's model: a change made on the model shows in the lists, the
+  // table, the threshold box and the picture, and a change in the lists reaches the model.
+  void controlsShowTheWindowsModel() {
+    AppModel model;
+    PartitionsWindow window(model);
+    model.open(example("frogs.dovel"));
+    gui::PartitionsModel& partitions = window.partitions();
+    QCOMPARE(partitions.study(), model.study());
+    QVERIFY(partitions.comparison());
+
+    partitions.setReference(1);
+    QCOMPARE(window.reference->currentIndex(), 1);
+    QCOMPARE(window.svg(), partitions.svg());
+    window.reference->setCurrentIndex(2);
+    QCOMPARE(partitions.reference(), std::size_t{2});
+
+    partitions.setIndex(5);
+    QCOMPARE(window.index->currentIndex(), 5);
+    QCOMPARE(window.agreement->item(0, 1)->text(), gui::indexText(partitions.agreementValue(0, 1)));
+    window.index->setCurrentIndex(3);
+    QCOMPARE(partitions.index(), std::size_t{3});
+    QCOMPARE(window.agreement->item(0, 1)->text(), gui::indexText(partitions.agreementValue(0, 1)));
+
+    partitions.setConsensusMinimum(1);
+    QCOMPARE(window.consensusMinimum->value(), 1);
+    window.consensusMinimum->setValue(3);
+    QCOMPARE(partitions.consensusMinimum(), std::size_t{3});
+    QCOMPARE(window.consensusMinimum->text(), QStringLiteral("at least 3 of 3"));
+  }
+
   void saveWritesReadableSvgAndPng() {
     AppModel model;
     PartitionsWindow window(model);
