@@ -39,8 +39,8 @@
 #include "dovel_parser/gui/paths.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/consensus.h"
-#include "dovel_parser/tree/rooting.h"
 #include "dovel_parser/tools/report.h"
+#include "dovel_parser/tree/rooting.h"
 
 namespace gui {
 
@@ -1037,7 +1037,14 @@ void PartitionsWindow::exportReport(const QString& path) const {
     options.treeFile = localPath(treePath_).string();
     options.files.push_back(dovel::reportFile("tree", localPath(treePath_)));
   }
-  dovel::writeReportPage(dovel::reportHtml(*study_, tree_.get(), options), localPath(path));
+  // The alignment open in the gap panel, with the panel's distances, adds the barcode gap.
+  const dovel::Alignment* alignment = gap ? gap->alignment() : nullptr;
+  if (alignment) {
+    options.gap = gap->settings();
+    options.files.push_back(dovel::reportFile("alignment", localPath(gap->alignmentPath())));
+  }
+  dovel::writeReportPage(dovel::reportHtml(*study_, tree_.get(), alignment, options),
+                         localPath(path));
 }
 
 void PartitionsWindow::handleOpenTree() {
