@@ -890,10 +890,12 @@ void gapSection(Page& page, const Context& c) {
                std::string(c.options.reference ? "The reference" : "The first dovelition") + ": " +
                    std::to_string(table.withGap) + " of the " +
                    countText(table.withGap + table.withoutGap, "subset", "subsets") +
-                   " whose gap can be computed have one (share " + shareText(table) + "); " +
-                   countText(table.notComputable, "subset has", "subsets have") +
-                   " no gap to compute (fewer than two sequences, or no comparable site). Subsets "
-                   "without a gap come first, smallest gap first.",
+                   " whose gap can be computed have one (share " + shareText(table) + ")" +
+                   (table.notComputable > 0
+                        ? "; " + countText(table.notComputable, "subset has", "subsets have") +
+                              " no gap to compute (fewer than two sequences, or no comparable site)"
+                        : std::string()) +
+                   ". Subsets without a gap come first, smallest gap first.",
                {{"class", "lead"}, {"id", "gap-share"}});
   const bool scroll = table.rows.size() > 30;
   openTable(page, "Barcode gap of " + table.dovelition,
