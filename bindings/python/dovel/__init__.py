@@ -487,6 +487,5 @@ def report(study: Study, path, tree=None, alignment=None) -> None:
 
     >>> frogs = dovel.read(dovel.examples()["frogs.dovel"])
     >>> dovel.report(frogs, "frogs.html", tree=dovel.examples()["frogs.nwk"])
-    >>> dovel.report(frogs, "frogs.html", alignment="example-sequences/frogs_coi.fasta")
     """
     study._study._report(path, tree, alignment, study._source)
