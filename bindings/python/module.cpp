@@ -501,16 +501,12 @@ std::string titleOf(const Study& study) {
 }
 
 // The figure beside the first tree of a Newick or NEXUS file, as `dovel plot --tree` draws it.
-// The report page of the study as read, beside the tree of `treePath` when given; the study's
-// file (when it was read from one) and the tree are listed in the footer with their digests.
+// The report page of the study as read, beside the tree of `treePath` when given and with the
+// barcode gap of the sequences of `alignment` when given; the study's file (when it was read from
+// one), the tree and the alignment are listed in the footer with their digests.
 void writeReportOf(const Study& study, const fs::path& out, const std::optional<fs::path>& treePath,
                    const std::optional<fs::path>& alignment,
                    const std::optional<fs::path>& source) {
-  if (alignment) {
-    throw dovel::ValueError(alignment->string() +
-                            ": the barcode gap of an alignment is not part of the report in this "
-                            "version of dovel");
-  }
   dovel::ReportOptions options;
   options.program = "dovel for Python";
   options.command = "dovel.report(study, " + out.string() + ")";
@@ -522,7 +518,14 @@ void writeReportOf(const Study& study, const fs::path& out, const std::optional<
     options.treeFile = treePath->string();
     options.files.push_back(dovel::reportFile("tree", *treePath));
   }
-  dovel::writeReportPage(dovel::reportHtml(study.read(), tree ? &*tree : nullptr, options), out);
+  std::optional<dovel::Alignment> sequences;
+  if (alignment) {
+    sequences = dovel::readAlignmentFile(alignment->string());
+    options.files.push_back(dovel::reportFile("alignment", *alignment));
+  }
+  dovel::writeReportPage(dovel::reportHtml(study.read(), tree ? &*tree : nullptr,
+                                           sequences ? &*sequences : nullptr, options),
+                         out);
 }
 
 std::string treePictureOf(const Study& study, const fs::path& treePath, bool ladderize,

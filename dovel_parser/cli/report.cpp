@@ -5,6 +5,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/cli/command.h"
+#include "dovel_parser/cli/sequence_options.h"
 #include "dovel_parser/cli/tip_match_option.h"
 
 namespace dovel::cli {
@@ -49,11 +50,22 @@ int runReport(const Arguments& arguments) {
   ReportRequest request;
   request.study = arguments.operands()[0];
   if (const auto tree = arguments.value("tree")) request.tree = *tree;
-  if (const auto alignment = arguments.value("alignment")) {
-    throw UsageError(
-        "--alignment: the barcode gap is not part of the report in this version of "
-        "dovel; leave " +
-        *alignment + " out");
+  if (const auto alignment = arguments.value("alignment")) request.alignment = *alignment;
+  if (!request.alignment) {
+    for (const char* option : {"model", "complete-deletion", "id-match"}) {
+      if (arguments.has(option)) {
+        throw UsageError(std::string("--") + option +
+                         " tells how to read the sequences: give it with --alignment ALN");
+      }
+    }
+  }
+  request.gap.distance = distanceSettingsOf(arguments);
+  if (const auto match = arguments.value("id-match")) {
+    const std::optional<IdMatch> parsed = idMatchFromName(*match);
+    if (!parsed) {
+      throw UsageError("--id-match takes exact or loose, not " + escapeForMessage(*match));
+    }
+    request.gap.match = *parsed;
   }
   request.reference = arguments.value("reference");
   request.title = arguments.value("title").value_or("");
@@ -77,7 +89,15 @@ const Command reportCommand{
         {"tree", 0, "TREE",
          "draw the tree of TREE (Newick or NEXUS) beside the partitions and\n"
          "hold the subsets against its clades"},
-        {"alignment", 0, "ALN", "the sequences for a barcode gap section (not yet available)"},
+        {"alignment", 0, "ALN",
+         "add the barcode gap of the aligned sequences of ALN (FASTA or PHYLIP):\n"
+         "the share of subsets with a gap in every dovelition, and the gap table and\n"
+         "plot of the reference (else of the first dovelition)"},
+        {"model", 0, "raw|JC69|K80|TN93", kModelHelp},
+        {"complete-deletion", 0, nullptr, kDeletionHelp},
+        {"id-match", 0, "exact|loose",
+         "match sequence ids to individuals as written (exact, the default), or also\n"
+         "across letter case and the separators _, space and | (loose)"},
         {"reference", 0, "D",
          "the dovelition (number or label) the others are held against; without\n"
          "--tree, its subsets also order the figure's rows"},
@@ -89,8 +109,9 @@ const Command reportCommand{
     "largest subset, individuals placed and unplaced, its score), the figure of dovel plot\n"
     "(with the tree of --tree), the agreement of every pair of dovelitions by each index of\n"
     "dovel compare (and, with --reference, the subsets each other dovelition keeps, splits\n"
-    "or lumps), the majority consensus with its support and the unstable individuals, and\n"
-    "the files it was made from with their sizes and SHA-256 digests.\n"
+    "or lumps), the majority consensus with its support and the unstable individuals, with\n"
+    "--alignment the barcode gap of dovel gap, and the files it was made from with their\n"
+    "sizes and SHA-256 digests.\n"
     "\n"
     "The page needs nothing outside itself and asks for nothing: its style, its script and\n"
     "the figure are inline. It reads without its script; with it, the tables sort and\n"

@@ -93,6 +93,13 @@ void GapPanel::handleOpen() {
   }
 }
 
+dovel::BarcodeGapSettings GapPanel::settings() const {
+  dovel::BarcodeGapSettings settings;
+  settings.distance.model = dovel::kDistanceModels[std::max(0, model->currentIndex())];
+  settings.match = dovel::IdMatch::Loose;
+  return settings;
+}
+
 void GapPanel::openAlignment(const QString& path) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   try {
@@ -100,13 +107,11 @@ void GapPanel::openAlignment(const QString& path) {
         dovel::readAlignmentFile(QFileInfo(path).filePath().toStdString()));
     std::optional<dovel::BarcodeGapTable> table;
     if (placements_ && dovelition_ < placements_->dovelitions.size()) {
-      dovel::BarcodeGapSettings settings;
-      settings.distance.model = dovel::kDistanceModels[std::max(0, model->currentIndex())];
-      settings.match = dovel::IdMatch::Loose;
-      table = dovel::barcodeGap(*placements_, dovelition_, *alignment, settings, "the study");
+      table = dovel::barcodeGap(*placements_, dovelition_, *alignment, settings(), "the study");
     }
     alignment_ = std::move(alignment);
     alignmentName_ = QFileInfo(path).fileName();
+    alignmentPath_ = path;
     table_ = std::move(table);
   } catch (...) {
     QApplication::restoreOverrideCursor();
@@ -122,6 +127,7 @@ void GapPanel::closeAlignment() {
   alignment_.reset();
   table_.reset();
   alignmentName_.clear();
+  alignmentPath_.clear();
   fill();
   hide();
   emit alignmentChanged();
@@ -137,11 +143,8 @@ void GapPanel::showDovelition(const dovel::Placements* placements, std::size_t d
 void GapPanel::recompute() {
   table_.reset();
   if (alignment_ && placements_ && dovelition_ < placements_->dovelitions.size()) {
-    dovel::BarcodeGapSettings settings;
-    settings.distance.model = dovel::kDistanceModels[std::max(0, model->currentIndex())];
-    settings.match = dovel::IdMatch::Loose;
     try {
-      table_ = dovel::barcodeGap(*placements_, dovelition_, *alignment_, settings, "the study");
+      table_ = dovel::barcodeGap(*placements_, dovelition_, *alignment_, settings(), "the study");
     } catch (const std::exception& failure) {
       // Another study that the alignment does not fit: said in the summary.
       summary->setText(QString::fromUtf8(failure.what()));

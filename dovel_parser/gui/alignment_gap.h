@@ -41,6 +41,11 @@ class GapPanel : public QWidget {
   // The gap shown, or null.
   const dovel::BarcodeGapTable* table() const noexcept { return table_ ? &*table_ : nullptr; }
   bool hasAlignment() const noexcept { return alignment_ != nullptr; }
+  // The alignment open, or null, with the file it was read from.
+  const dovel::Alignment* alignment() const noexcept { return alignment_.get(); }
+  const QString& alignmentPath() const noexcept { return alignmentPath_; }
+  // The distances chosen in the panel, with ids matched loosely as the panel matches them.
+  dovel::BarcodeGapSettings settings() const;
 
   // The file to open ("" for none), and who shows a failure; set by the window.
   std::function<QString()> askPath;
@@ -63,6 +68,7 @@ class GapPanel : public QWidget {
 
   std::unique_ptr<dovel::Alignment> alignment_;
   QString alignmentName_;
+  QString alignmentPath_;
   const dovel::Placements* placements_ = nullptr;
   std::size_t dovelition_ = 0;
   std::optional<dovel::BarcodeGapTable> table_;

@@ -902,7 +902,13 @@ void PartitionsWindow::handleExportReport() {
 }
 
 void PartitionsWindow::exportReport(const QString& path) const {
-  partitions_.exportReport(path);
+  // The alignment open in the gap panel, with the panel's distances, adds the barcode gap.
+  const dovel::Alignment* alignment = gap ? gap->alignment() : nullptr;
+  if (alignment) {
+    partitions_.exportReport(path, alignment, gap->settings(), gap->alignmentPath());
+  } else {
+    partitions_.exportReport(path);
+  }
 }
 
 void PartitionsWindow::handleOpenTree() {

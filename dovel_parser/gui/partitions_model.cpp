@@ -379,7 +379,9 @@ void PartitionsModel::savePicture(const QString& path) const {
   dovel::writeFileAtomically(localPath(path), std::string_view(bytes.constData(), bytes.size()));
 }
 
-void PartitionsModel::exportReport(const QString& path) const {
+void PartitionsModel::exportReport(const QString& path, const dovel::Alignment* alignment,
+                                   const dovel::BarcodeGapSettings& gap,
+                                   const QString& alignmentPath) const {
   if (!study_) throw dovel::Error("no study is open to report on");
   dovel::ReportOptions options;
   options.program = app::title.toStdString();
@@ -390,7 +392,12 @@ void PartitionsModel::exportReport(const QString& path) const {
     options.treeFile = localPath(treePath_).string();
     options.files.push_back(dovel::reportFile("tree", localPath(treePath_)));
   }
-  dovel::writeReportPage(dovel::reportHtml(*study_, tree_.get(), options), localPath(path));
+  if (alignment) {
+    options.gap = gap;
+    options.files.push_back(dovel::reportFile("alignment", localPath(alignmentPath)));
+  }
+  dovel::writeReportPage(dovel::reportHtml(*study_, tree_.get(), alignment, options),
+                         localPath(path));
 }
 
 }  // namespace gui

@@ -19,6 +19,8 @@
 
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/gui/model.h"
+#include "dovel_parser/sequences/alignment.h"
+#include "dovel_parser/tools/barcode_gap.h"
 #include "dovel_parser/tools/check.h"
 #include "dovel_parser/tools/compare.h"
 #include "dovel_parser/tools/picture.h"
@@ -167,7 +169,10 @@ class PartitionsModel : public QObject {
   void savePicture(const QString& path) const;
   // Writes the report page of the study as shown, with its tree, replacing the file only once it
   // is whole; raises dovel::Error.
-  void exportReport(const QString& path) const;
+  // With an alignment, the page has its barcode gap section, measured as `gap` says.
+  void exportReport(const QString& path, const dovel::Alignment* alignment = nullptr,
+                    const dovel::BarcodeGapSettings& gap = {},
+                    const QString& alignmentPath = {}) const;
 
  signals:
   void studyChanged();

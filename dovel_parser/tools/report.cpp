@@ -212,6 +212,7 @@ struct Context {
   const Placements& placements;
   const PhyloTree* tree;
   const ReportOptions& options;
+  const Alignment* alignment = nullptr;
 };
 
 void studySection(Page& page, const Context& c) {
@@ -814,6 +815,126 @@ void consensusSection(Page& page, const Context& c) {
   page.raw("</section>");
 }
 
+// ---- Barcode gap ----
+
+std::string distanceText(const std::optional<double>& value) {
+  return value ? fixed(*value, 4) : std::string("-");
+}
+
+std::string shareText(const BarcodeGapTable& table) {
+  return table.shareWithGap ? fixed(*table.shareWithGap) : std::string("-");
+}
+
+// The gap of every dovelition in one table, then the subsets of one of them (the reference, which
+// the reader has chosen to hold the others against, else the first) in the table of `dovel gap`
+// and its plot.
+void gapSection(Page& page, const Context& c) {
+  const Alignment& alignment = *c.alignment;
+  page.raw("<section id=\"gap\">");
+  page.element("h2", "Barcode gap");
+  if (c.placements.dovelitions.empty()) {
+    page.element("p", "The study holds no dovelition.", {{"class", "lead"}});
+    page.raw("</section>");
+    return;
+  }
+  std::vector<BarcodeGapTable> tables;
+  tables.reserve(c.placements.dovelitions.size());
+  for (std::size_t d = 0; d < c.placements.dovelitions.size(); ++d) {
+    tables.push_back(barcodeGap(c.placements, d, alignment, c.options.gap, c.study.name));
+  }
+  const std::size_t chosen =
+      c.options.reference ? findDovelition(c.placements, *c.options.reference) : 0;
+  const BarcodeGapTable& table = tables[chosen];
+  page.element(
+      "p",
+      "From the " + std::string(distanceModelName(table.model)) + " distances between the " +
+          countText(table.sequences, "sequence", "sequences") + " of " + alignment.name +
+          " that name individuals of the study (" +
+          (table.completeDeletion ? "sites with a gap or an ambiguity in any sequence left out"
+                                  : "sites with a gap or an ambiguity left out pair by pair") +
+          "). A subset has a gap when the nearest individual outside it is farther from it than "
+          "its two farthest members are from each other; individuals without a sequence take no "
+          "part.",
+      {{"class", "lead"}});
+  if (!table.looseMatches.empty()) {
+    std::string taken;
+    for (const LooseMatch& match : table.looseMatches) {
+      if (!taken.empty()) taken += "; ";
+      taken += match.id + " taken for " + match.matched;
+    }
+    page.element("p", "Ids matched across letter case or separators: " + taken + ".",
+                 {{"class", "note"}});
+  }
+
+  page.element("h3", "Subsets with a gap, per dovelition");
+  openTable(page, "Barcode gap per dovelition",
+            {{"Dovelition", false},
+             {"With a gap", true},
+             {"Without", true},
+             {"Not computable", true},
+             {"Share with a gap", true}},
+            "gap-summary");
+  for (const BarcodeGapTable& each : tables) {
+    page.raw("<tr>");
+    cell(page, each.dovelition);
+    numberCell(page, std::to_string(each.withGap));
+    numberCell(page, std::to_string(each.withoutGap));
+    numberCell(page, std::to_string(each.notComputable));
+    numberCell(page, shareText(each));
+    page.raw("</tr>");
+  }
+  closeTable(page);
+
+  page.element("h3", "The subsets of " + table.dovelition);
+  page.element("p",
+               std::string(c.options.reference ? "The reference" : "The first dovelition") + ": " +
+                   std::to_string(table.withGap) + " of the " +
+                   countText(table.withGap + table.withoutGap, "subset", "subsets") +
+                   " whose gap can be computed have one (share " + shareText(table) + ")" +
+                   (table.notComputable > 0
+                        ? "; " + countText(table.notComputable, "subset has", "subsets have") +
+                              " no gap to compute (fewer than two sequences, or no comparable site)"
+                        : std::string()) +
+                   ". Subsets without a gap come first, smallest gap first.",
+               {{"class", "lead"}, {"id", "gap-share"}});
+  const bool scroll = table.rows.size() > 30;
+  openTable(page, "Barcode gap of " + table.dovelition,
+            {{"Subset", false},
+             {"Sequences", true},
+             {"Without sequence", true},
+             {"Largest inside", true},
+             {"Nearest outside", true},
+             {"Gap", true},
+             {"Nearest pair", false},
+             {"Members", false}},
+            "gap-table", scroll);
+  for (const BarcodeGapRow& row : table.rows) {
+    std::string members;
+    for (std::size_t m = 0; m < row.members.size(); ++m) {
+      if (m) members += ", ";
+      members += row.members[m];
+    }
+    page.raw(row.gap ? (row.hasGap() ? "<tr class=\"has-gap\">" : "<tr class=\"no-gap\">")
+                     : "<tr>");
+    cell(page, row.subset);
+    numberCell(page, std::to_string(row.members.size()));
+    numberCell(page, std::to_string(row.withoutSequence));
+    numberCell(page, distanceText(row.largestInside));
+    numberCell(page, distanceText(row.nearestOutside));
+    numberCell(page, distanceText(row.gap));
+    cell(page, row.nearestOutside ? row.nearestMember + " \xe2\x80\x93 " + row.nearestIndividual
+                                  : std::string("-"));
+    page.element("td", members, {{"class", "members"}});
+    page.raw("</tr>");
+  }
+  closeTable(page, scroll);
+
+  page.element("h3", "Distances inside subsets and between them");
+  page.raw("<div class=\"plot wide\">");
+  page.raw(barcodeGapSvg(table));
+  page.raw("</div></section>");
+}
+
 void footer(Page& page, const Context& c) {
   page.raw("<footer class=\"page\" id=\"reproducibility\">");
   page.element("h2", "How this page was made");
@@ -852,6 +973,11 @@ std::string titleOf(const Context& c) {
 
 std::string reportHtml(const ReadStudy& study, const PhyloTree* tree,
                        const ReportOptions& options) {
+  return reportHtml(study, tree, nullptr, options);
+}
+
+std::string reportHtml(const ReadStudy& study, const PhyloTree* tree, const Alignment* alignment,
+                       const ReportOptions& options) {
   const Map& document = study.dovel.dovelDict();
   const Placements placements = placeIndividuals(document);
   if (tree) {
@@ -861,8 +987,11 @@ std::string reportHtml(const ReadStudy& study, const PhyloTree* tree,
                         study.name);
     }
   }
+  // The same refusal as `dovel gap` when no sequence names an individual, whatever the study
+  // holds.
+  if (alignment) matchAlignment(*alignment, placements.individuals, options.gap.match, study.name);
   ReportOptions named = options;
-  const Context c{study, document, placements, tree, named};
+  const Context c{study, document, placements, tree, named, alignment};
   named.title = titleOf(c);
   if (options.reference) findDovelition(placements, *options.reference);
 
@@ -877,14 +1006,16 @@ std::string reportHtml(const ReadStudy& study, const PhyloTree* tree,
       "</header><nav class=\"sections\" aria-label=\"Sections\">"
       "<a href=\"#study\">Study</a><a href=\"#summary\">Summary</a>"
       "<a href=\"#figure\">Partitions</a><a href=\"#agreement\">Agreement</a>"
-      "<a href=\"#consensus\">Consensus</a><a href=\"#reproducibility\">Made from</a>"
-      "</nav><main>");
+      "<a href=\"#consensus\">Consensus</a>");
+  if (alignment) body.raw("<a href=\"#gap\">Barcode gap</a>");
+  body.raw("<a href=\"#reproducibility\">Made from</a></nav><main>");
   studySection(body, c);
   summarySection(body, c);
   std::string dataJson;
   figureSection(body, c, dataJson);
   agreementSection(body, c);
   consensusSection(body, c);
+  if (alignment) gapSection(body, c);
   body.raw("</main>");
   footer(body, c);
 
@@ -924,15 +1055,11 @@ void writeReportPage(const std::string& page, const std::filesystem::path& out) 
 }
 
 void writeReport(const ReportRequest& request, const std::filesystem::path& out) {
-  if (request.alignment) {
-    throw ValueError(request.alignment->string() +
-                     ": the barcode gap of an alignment is not part of the report in this "
-                     "version of dovel");
-  }
   ReportOptions options;
   options.title = request.title;
   options.reference = request.reference;
   options.match = request.match;
+  options.gap = request.gap;
   options.program = request.program;
   options.command = request.command;
   options.files.push_back(reportFile("study", request.study));
@@ -942,10 +1069,16 @@ void writeReport(const ReportRequest& request, const std::filesystem::path& out)
     options.treeFile = request.tree->string();
     options.files.push_back(reportFile("tree", *request.tree));
   }
+  std::optional<Alignment> alignment;
+  if (request.alignment) {
+    alignment = readAlignmentFile(request.alignment->string());
+    options.files.push_back(reportFile("alignment", *request.alignment));
+  }
   ReadOptions readOptions;
   readOptions.positions = true;
   const ReadStudy study = read(Source::file(request.study.string()), readOptions);
-  writeReportPage(reportHtml(study, tree ? &*tree : nullptr, options), out);
+  writeReportPage(
+      reportHtml(study, tree ? &*tree : nullptr, alignment ? &*alignment : nullptr, options), out);
 }
 
 }  // namespace dovel

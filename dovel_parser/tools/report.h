@@ -4,8 +4,9 @@
 // sorts and filters the tables, switches the agreement index and highlights what the pointer is
 // on. Sections, in order: the study (with the findings of the check), a summary per dovelition,
 // the figure (with the tree when one is given), agreement (one matrix per index, and the fate of
-// each subset of a reference), consensus (with support, and the unstable individuals), and the
-// files the page was made from, with their sizes and SHA-256 digests.
+// each subset of a reference), consensus (with support, and the unstable individuals), the
+// barcode gap (when an alignment is given), and the files the page was made from, with their
+// sizes and SHA-256 digests.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "dovel_parser/forms/read_study.h"
+#include "dovel_parser/sequences/alignment.h"
+#include "dovel_parser/tools/barcode_gap.h"
 #include "dovel_parser/tree/newick.h"
 #include "dovel_parser/tree/tip_match.h"
 
@@ -35,6 +38,8 @@ struct ReportOptions {
   std::optional<std::string> reference;
   TipMatch match = TipMatch::Exact;  // how the tree's tips name individuals
   std::string treeFile;              // the tree's file, as messages name it
+  // With an alignment: the distances and how its ids name individuals.
+  BarcodeGapSettings gap;
   // For the footer: the program that made the page and how it was called.
   std::string program = "dovel";
   std::string command;
@@ -49,14 +54,19 @@ ReportFile reportFile(std::string role, const std::filesystem::path& path);
 // given. A reference that names no dovelition raises LookupError; a tree none of whose tips names
 // an individual raises FormatError naming the tree.
 std::string reportHtml(const ReadStudy& study, const PhyloTree* tree, const ReportOptions& options);
+// The same page with a barcode gap section when `alignment` is given: the share of subsets with a
+// gap in every dovelition, and the gap table and plot of the reference (else of the first
+// dovelition). An alignment none of whose ids names an individual raises what `dovel gap` raises.
+std::string reportHtml(const ReadStudy& study, const PhyloTree* tree, const Alignment* alignment,
+                       const ReportOptions& options);
 
 // What the front ends ask for: the files to read and how.
 struct ReportRequest {
   std::filesystem::path study;
   std::optional<std::filesystem::path> tree;
-  // Sequences for the barcode gap: refused with ValueError for now, since the sequence tools that
-  // would draw it are not part of the library yet.
+  // Aligned sequences (FASTA or PHYLIP) for the barcode gap section.
   std::optional<std::filesystem::path> alignment;
+  BarcodeGapSettings gap;
   std::optional<std::string> reference;
   std::string title;
   TipMatch match = TipMatch::Exact;
@@ -65,8 +75,8 @@ struct ReportRequest {
 };
 
 // Reads the files, fingerprints them and writes the page to `out`, which is replaced only when
-// the whole page was written: on any failure (a file that does not read, a tree that names no
-// individual, a reference that names no dovelition) nothing is written.
+// the whole page was written: on any failure (a file that does not read, a tree or an alignment
+// that names no individual, a reference that names no dovelition) nothing is written.
 void writeReport(const ReportRequest& request, const std::filesystem::path& out);
 
 // Writes a page made already to `out`, replacing it only when the whole page was written.

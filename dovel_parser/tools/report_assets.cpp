@@ -58,6 +58,8 @@ tbody th { text-align: left; white-space: nowrap; }
 .figure.focus .blk { fill: rgba(255, 255, 255, 0.6); }
 .figure.focus .blk.on { fill: transparent; stroke: #000; stroke-width: 2.5px; }
 .figure .pick { fill: none; stroke: #d00; stroke-width: 2px; }
+.plot svg { display: block; max-width: 100%; height: auto; }
+tr.no-gap td:nth-child(6) { color: #a4161a; font-weight: 600; }
 #tip { position: absolute; z-index: 4; pointer-events: none; background: #fffff4;
   border: 1px solid #999; border-radius: 3px; padding: 5px 8px; font-size: 13px; max-width: 32em;
   box-shadow: 0 2px 6px rgba(0, 0, 0, 0.2); }

@@ -6,6 +6,7 @@
 #include "dovel_parser/gui/alignment_gap.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -93,6 +94,36 @@ class AlignmentGapTest : public QObject {
     QVERIFY(window.gap->isHidden());
     QVERIFY(!window.gap->hasAlignment());
     QCOMPARE(window.gap->table(), nullptr);
+  }
+
+  // "Export Report..." adds the barcode gap of the alignment open in the panel, and lists the
+  // alignment among the page's inputs; closed, the page has no such section.
+  void exportReportHoldsTheGapOfTheOpenAlignment() {
+    AppModel model;
+    PartitionsWindow window(model);
+    model.open(QDir(kData).filePath("gap.dovel"));
+    QTemporaryDir folder;
+    const auto pageOf = [&](const QString& name) {
+      const QString path = folder.filePath(name);
+      window.exportReport(path);
+      QFile file(path);
+      if (!file.open(QIODevice::ReadOnly)) return QString();
+      return QString::fromUtf8(file.readAll());
+    };
+    QVERIFY(!pageOf("plain.html").contains("id=\"gap\""));
+    window.openFileName = [&](QWidget*, const QString&, const QString&, const QString&) {
+      return QDir(kData).filePath("gap.fasta");
+    };
+    window.gap->openButton->click();
+    QVERIFY(window.gap->hasAlignment());
+    const QString page = pageOf("gap.html");
+    const qsizetype section = page.indexOf("<section id=\"gap\">");
+    QVERIFY(section > page.indexOf("<section id=\"consensus\">"));
+    QVERIFY(section < page.indexOf("id=\"reproducibility\""));
+    QVERIFY(page.indexOf("id=\"gap-table\"", section) > 0);
+    QVERIFY(page.contains("<td>alignment</td><td>" + QDir(kData).filePath("gap.fasta") + "</td>"));
+    window.gap->closeButton->click();
+    QVERIFY(!pageOf("closed.html").contains("id=\"gap\""));
   }
 
   void numbersForPeople() {

@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kTrees = fs::path(DOVEL_EXAMPLES).parent_path() / "example-trees";
+const fs::path kExamples = DOVEL_EXAMPLES;
+const fs::path kTrees = kExamples.parent_path() / "example-trees";
 
 TEST(CliReport, HelpNamesTheCallAndTheOverviewListsIt) {
   TempFolder folder;
@@ -39,7 +40,9 @@ TEST(CliReport, WrongCallsExitTwoWithOneLineAndWriteNothing) {
         {"report", study, "-o"},
         {"report", study, "-o", "page.html", "--match", "loose"},
         {"report", study, "-o", "page.html", "--tree", tree, "--match", "nearly"},
-        {"report", study, "-o", "page.html", "--alignment", "seqs.fasta"}}) {
+        {"report", study, "-o", "page.html", "--model", "K80"},
+        {"report", study, "-o", "page.html", "--alignment", "seqs.fasta", "--model", "nearly"},
+        {"report", study, "-o", "page.html", "--alignment", "seqs.fasta", "--id-match", "any"}}) {
     const ProcessOutcome outcome = runDovel(call, folder.path());
     EXPECT_EQ(outcome.status, 2) << call.back();
     EXPECT_EQ(outcome.out, "");
@@ -53,6 +56,8 @@ TEST(CliReport, DataErrorsExitOneNamingTheFile) {
   TempFolder folder;
   put(folder / "strangers.nwk", "(x:1,(y:1,z:1):1);");
   put(folder / "broken.nwk", "(x:1,(y:1");
+  put(folder / "strangers.fasta", ">x\nACGT\n>y\nACGA\n");
+  put(folder / "uneven.fasta", ">x\nACGT\n>y\nACG\n");
   const std::string study = (kTrees / "skinks.dovel").string();
   struct Case {
     std::vector<std::string> call;
@@ -63,7 +68,11 @@ TEST(CliReport, DataErrorsExitOneNamingTheFile) {
            {{"report", study, "-o", "page.html", "--tree", "none.nwk"}, "none.nwk"},
            {{"report", study, "-o", "page.html", "--tree", "strangers.nwk"}, "strangers.nwk"},
            {{"report", study, "-o", "page.html", "--tree", "broken.nwk"}, "broken.nwk"},
-           {{"report", study, "-o", "page.html", "--reference", "nothing"}, "nothing"}}) {
+           {{"report", study, "-o", "page.html", "--reference", "nothing"}, "nothing"},
+           {{"report", study, "-o", "page.html", "--alignment", "none.fasta"}, "none.fasta"},
+           {{"report", study, "-o", "page.html", "--alignment", "strangers.fasta"},
+            "strangers.fasta"},
+           {{"report", study, "-o", "page.html", "--alignment", "uneven.fasta"}, "uneven.fasta"}}) {
     const ProcessOutcome outcome = runDovel(c.call, folder.path());
     EXPECT_EQ(outcome.status, 1) << c.named;
     EXPECT_EQ(outcome.err.rfind("dovel: ", 0), 0u) << outcome.err;
@@ -71,6 +80,43 @@ TEST(CliReport, DataErrorsExitOneNamingTheFile) {
     EXPECT_NE(outcome.err.find(c.named), std::string::npos) << outcome.err;
     EXPECT_FALSE(fs::exists(folder / "page.html")) << c.named;
   }
+}
+
+TEST(CliReport, AnAlignmentNamingNobodyFailsAsGapDoes) {
+  TempFolder folder;
+  put(folder / "strangers.fasta", ">x\nACGT\n>y\nACGA\n");
+  const std::string study = (kExamples / "frogs.dovel").string();
+  const ProcessOutcome report = runDovel(
+      {"report", study, "-o", "page.html", "--alignment", "strangers.fasta"}, folder.path());
+  const ProcessOutcome gap =
+      runDovel({"gap", study, "--alignment", "strangers.fasta"}, folder.path());
+  EXPECT_EQ(report.status, 1);
+  EXPECT_EQ(gap.status, 1);
+  EXPECT_EQ(report.err, gap.err);
+  EXPECT_FALSE(fs::exists(folder / "page.html"));
+}
+
+TEST(CliReport, AnAlignmentAddsTheBarcodeGapAndIsFingerprinted) {
+  TempFolder folder;
+  const std::string study = (kExamples / "frogs.dovel").string();
+  const fs::path alignment = kExamples.parent_path() / "example-sequences" / "frogs_coi.fasta";
+  const ProcessOutcome outcome = runDovel(
+      {"report", study, "-o", "page.html", "--alignment", alignment.string(), "--model", "K80"},
+      folder.path());
+  ASSERT_EQ(outcome.status, 0) << outcome.err;
+  const std::string page = readWholeFile(folder / "page.html");
+  const std::size_t gap = page.find("<section id=\"gap\">");
+  ASSERT_NE(gap, std::string::npos);
+  EXPECT_GT(gap, page.find("<section id=\"consensus\">"));
+  EXPECT_LT(gap, page.find("id=\"reproducibility\""));
+  EXPECT_NE(page.find("From the K80 distances", gap), std::string::npos);
+  EXPECT_NE(page.find("<svg", gap), std::string::npos);
+  EXPECT_NE(page.find("<td>alignment</td><td>" + alignment.string() + "</td>"), std::string::npos);
+  EXPECT_NE(page.find("--alignment " + alignment.string() + " --model K80"), std::string::npos);
+
+  // Without the alignment, no such section.
+  ASSERT_EQ(runDovel({"report", study, "-o", "plain.html"}, folder.path()).status, 0);
+  EXPECT_EQ(readWholeFile(folder / "plain.html").find("id=\"gap\""), std::string::npos);
 }
 
 TEST(CliReport, WritesThePageWithTheCallInItsFooter) {

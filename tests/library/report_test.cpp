@@ -79,6 +79,97 @@ TEST(ReportPage, SectionsStandInTheirOrder) {
   EXPECT_EQ(page.substr(page.size() - 16), "</body>\n</html>\n");
 }
 
+// Sequences of the small study whose gaps are worked out by hand (raw distances over 10 sites):
+// a-b 0.1, b-c 0.2, a-c 0.3, c-d 0.3, d-e 0.1, c-e 0.2. In "reference", {a, b} has a gap
+// (nearest outside b-c 0.2 against 0.1 inside) and {c, d, e} none (b-c 0.2 against c-d 0.3).
+const char* const kSmallAlignment =
+    ">a\nAAAAAAAAAA\n>b\nAAAAAAAAAC\n>c\nAAAAAAACCC\n>d\nAAAACCCCCC\n>e\nAAAAACCCCC\n";
+
+std::string pageWithGap(const ReportOptions& options = {}) {
+  ReadOptions read;
+  read.positions = true;
+  const ReadStudy study = dovel::read(Source::text(kSmallStudy, "small.xml"), read);
+  const Alignment alignment = readAlignment(kSmallAlignment, "small.fasta");
+  return reportHtml(study, nullptr, &alignment, options);
+}
+
+std::vector<std::string> firstCells(const std::string& table) {
+  std::vector<std::string> cells;
+  for (std::size_t at = table.find("<tr"); at != std::string::npos;
+       at = table.find("<tr", at + 1)) {
+    if (table.compare(at, 7, "<tr><th") == 0) continue;
+    cells.push_back(between(table, "<td>", "</td>", at));
+  }
+  return cells;
+}
+
+TEST(ReportPage, BarcodeGapSectionOnlyWithAnAlignment) {
+  EXPECT_EQ(pageOf(kSmallStudy).find("id=\"gap"), std::string::npos);
+  EXPECT_EQ(pageOf(kSmallStudy).find("#gap"), std::string::npos);
+  const std::string page = pageWithGap();
+  const std::size_t gap = page.find("<section id=\"gap\">");
+  ASSERT_NE(gap, std::string::npos);
+  EXPECT_GT(gap, page.find("<section id=\"consensus\">"));
+  EXPECT_LT(gap, page.find("id=\"reproducibility\""));
+  EXPECT_NE(page.find("<a href=\"#gap\">Barcode gap</a>"), std::string::npos);
+  const std::string section = between(page, "<section id=\"gap\">", "</section>");
+  EXPECT_NE(section.find("raw distances between the 5 sequences of small.fasta"), std::string::npos)
+      << section;
+  // The plot inline, inside the section.
+  EXPECT_EQ(between(section, "<div class=\"plot wide\">", "</div>").rfind("<svg", 0), 0u);
+}
+
+TEST(ReportPage, BarcodeGapSharePerDovelitionAndTableOfTheFirst) {
+  const std::string section = between(pageWithGap(), "<section id=\"gap\">", "</section>");
+  const std::string summary = between(section, "id=\"gap-summary\"", "</table>");
+  // With a gap, without, not computable, share.
+  for (const char* row :
+       {"<tr><td>reference</td><td class=\"num\">1</td><td class=\"num\">1</td><td "
+        "class=\"num\">0</td><td class=\"num\">0.500</td></tr>",
+        "<tr><td>finer</td><td class=\"num\">0</td><td class=\"num\">1</td><td "
+        "class=\"num\">2</td><td class=\"num\">0.000</td></tr>",
+        "<tr><td>coarser</td><td class=\"num\">0</td><td class=\"num\">0</td><td "
+        "class=\"num\">1</td><td class=\"num\">-</td></tr>"}) {
+    EXPECT_NE(summary.find(row), std::string::npos) << row << "\nin\n" << summary;
+  }
+  // The first dovelition's subsets, one row each, the one without a gap first.
+  const std::string table = between(section, "id=\"gap-table\"", "</table>");
+  EXPECT_EQ(firstCells(table), (std::vector<std::string>{"2", "1"})) << table;
+  EXPECT_NE(table.find("<tr class=\"no-gap\"><td>2</td><td class=\"num\">3</td><td "
+                       "class=\"num\">0</td><td class=\"num\">0.3000</td><td "
+                       "class=\"num\">0.2000</td><td class=\"num\">-0.1000</td><td>c \xe2\x80\x93 "
+                       "b</td><td class=\"members\">c, d, e</td></tr>"),
+            std::string::npos)
+      << table;
+  EXPECT_NE(table.find("<tr class=\"has-gap\"><td>1</td>"), std::string::npos) << table;
+  EXPECT_NE(section.find("1 of the 2 subsets whose gap can be computed have one (share 0.500)"),
+            std::string::npos)
+      << section;
+}
+
+TEST(ReportPage, BarcodeGapTableFollowsTheReference) {
+  ReportOptions options;
+  options.reference = "finer";
+  const std::string section = between(pageWithGap(options), "<section id=\"gap\">", "</section>");
+  EXPECT_NE(section.find("<h3>The subsets of "), std::string::npos);
+  const std::string table = between(section, "id=\"gap-table\"", "</table>");
+  // {c, d} without a gap first, then the singletons, whose gap cannot be computed.
+  EXPECT_EQ(firstCells(table), (std::vector<std::string>{"3", "1", "2"})) << table;
+  EXPECT_NE(section.find("The reference: 0 of the 1 subset"), std::string::npos) << section;
+}
+
+TEST(ReportPage, AnAlignmentNamingNobodyIsRefused) {
+  const ReadStudy study = dovel::read(Source::text(kSmallStudy, "small.xml"));
+  const Alignment strangers = readAlignment(">x\nACGT\n>y\nACGA\n", "strangers.fasta");
+  try {
+    reportHtml(study, nullptr, &strangers, {});
+    ADD_FAILURE() << "no error";
+  } catch (const LookupError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.rfind("strangers.fasta: ", 0), 0u) << message;
+  }
+}
+
 TEST(ReportPage, SummaryCountsEachDovelition) {
   const std::string page = pageOf(kSmallStudy);
   const std::string summary = between(page, "<section id=\"summary\">", "</section>");
@@ -279,6 +370,7 @@ TEST(WriteReport, AFailedReportWritesNothing) {
   TempFolder folder;
   put(folder / "old.html", "the page before");
   put(folder / "empty.nwk", "(x,y);");
+  put(folder / "strangers.fasta", ">x\nACGT\n>y\nACGA\n");
   struct Case {
     const char* what;
     ReportRequest request;
@@ -297,8 +389,10 @@ TEST(WriteReport, AFailedReportWritesNothing) {
   cases.back().request.tree = folder / "empty.nwk";
   cases.push_back({"unknown reference", request(kTrees / "skinks.dovel"), ""});
   cases.back().request.reference = "99";
-  cases.push_back({"alignment", request(kTrees / "skinks.dovel"), ""});
+  cases.push_back({"missing alignment", request(kTrees / "skinks.dovel"), ""});
   cases.back().request.alignment = folder / "seqs.fasta";
+  cases.push_back({"alignment naming nobody", request(kTrees / "skinks.dovel"), ""});
+  cases.back().request.alignment = folder / "strangers.fasta";
   for (const Case& c : cases) {
     for (const char* target : {"new.html", "old.html"}) {
       try {
@@ -318,7 +412,7 @@ TEST(WriteReport, AFailedReportWritesNothing) {
     }
     EXPECT_FALSE(fs::exists(folder / "new.html")) << c.what;
     EXPECT_EQ(readWholeFile(folder / "old.html"), "the page before") << c.what;
-    EXPECT_EQ(filesIn(folder.path()), 2u) << c.what;
+    EXPECT_EQ(filesIn(folder.path()), 3u) << c.what;
   }
 }
 

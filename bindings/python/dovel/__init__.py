@@ -480,8 +480,10 @@ def report(study: Study, path, tree=None, alignment=None) -> None:
     page (the check, a summary per dovelition, the figure, the agreement, the consensus and the
     files it came from with their SHA-256 digests), replacing ``path`` only once complete.
     With ``tree`` (a Newick or NEXUS file), the figure has the tree beside it and the subsets are
-    held against its clades. ``alignment`` (a barcode gap section) is not available yet and
-    raises InvalidValueError.
+    held against its clades. With ``alignment`` (aligned sequences in FASTA or PHYLIP), the page
+    ends with the barcode gap of ``dovel gap``: the share of subsets with a gap in every
+    dovelition, and the gap table and plot of the first dovelition; an alignment none of whose ids
+    names an individual raises NotFoundError and writes nothing.
 
     >>> frogs = dovel.read(dovel.examples()["frogs.dovel"])
     >>> dovel.report(frogs, "frogs.html", tree=dovel.examples()["frogs.nwk"])

@@ -101,17 +101,34 @@ def test_report_is_the_page_of_the_command_line(tmp_path, cli):
     assert "dovel for Python" in footer
 
 
+def test_report_with_an_alignment_has_the_barcode_gap_of_the_command_line(tmp_path, cli):
+    import hashlib
+    alignment = EXAMPLES.parent / "example-sequences" / "frogs_coi.fasta"
+    out = tmp_path / "frogs.html"
+    dovel.report(dovel.read(EXAMPLES / "frogs.dovel"), out, alignment=alignment)
+    cli("report", EXAMPLES / "frogs.dovel", "--alignment", alignment, "-o", tmp_path / "cli.html")
+    page = out.read_text(encoding="utf-8")
+    gap = page.split('<section id="gap">')[1].split("</section>")[0]
+    assert gap == (tmp_path / "cli.html").read_text(encoding="utf-8").split(
+        '<section id="gap">')[1].split("</section>")[0]
+    assert 'id="gap-table"' in gap and "<svg" in gap
+    assert hashlib.sha256(alignment.read_bytes()).hexdigest() in page.split("<footer")[1]
+
+
 def test_report_failures_write_nothing(tmp_path):
     study = dovel.read(TREES / "skinks.dovel")
     out = tmp_path / "page.html"
     with pytest.raises(dovel.FileError, match="none.nwk"):
         dovel.report(study, out, tree=tmp_path / "none.nwk")
-    with pytest.raises(dovel.InvalidValueError, match="seqs.fasta"):
+    with pytest.raises(dovel.FileError, match="seqs.fasta"):
         dovel.report(study, out, alignment=tmp_path / "seqs.fasta")
     (tmp_path / "strangers.nwk").write_text("(x,(y,z));")
     with pytest.raises(dovel.FormatError, match="strangers.nwk"):
         dovel.report(study, out, tree=tmp_path / "strangers.nwk")
-    assert list(tmp_path.iterdir()) == [tmp_path / "strangers.nwk"]
+    (tmp_path / "strangers.fasta").write_text(">x\nACGT\n>y\nACGA\n")
+    with pytest.raises(dovel.NotFoundError, match="strangers.fasta"):
+        dovel.report(study, out, alignment=tmp_path / "strangers.fasta")
+    assert sorted(tmp_path.iterdir()) == [tmp_path / "strangers.fasta", tmp_path / "strangers.nwk"]
     # A study read from a text has no file to list; the page is written all the same.
     dovel.report(dovel.read_text((TREES / "skinks.dovel").read_text(), "skinks.dovel"), out)
     assert "<td>study</td>" not in out.read_text(encoding="utf-8").split("<footer")[1]

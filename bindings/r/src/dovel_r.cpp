@@ -966,41 +966,43 @@ SEXP dovel_write_text(SEXP pathSexp, SEXP textSexp) {
   END_RCPP
 }
 
-// The page of `dovel report` for the study, beside the first tree of a file when one is named.
+// The page of `dovel report` for the study, beside the first tree of a file when one is named and
+// with the barcode gap of an alignment when one is named.
 SEXP dovel_study_report(SEXP studySexp, SEXP pathSexp, SEXP treeSexp, SEXP alignmentSexp) {
   BEGIN_RCPP
   const ReadStudy& study = studyOf(studySexp);
   const std::string path = Rcpp::as<std::string>(pathSexp);
   const std::optional<std::string> tree = optionalString(treeSexp);
   const std::optional<std::string> alignment = optionalString(alignmentSexp);
-  return guarded(
-      alignment ? *alignment
-      : tree    ? *tree
-                : study.name,
-      [&]() -> SEXP {
-        if (alignment) {
-          throw dovel::ValueError(*alignment +
-                                  ": the barcode gap of an alignment is not part of the report in "
-                                  "this version of dovel");
-        }
-        dovel::ReportOptions options;
-        options.program = "dovel for R";
-        options.command = "study_report(study, \"" + path + "\")";
-        // The file the study was read from, while it is there to be fingerprinted.
-        std::error_code error;
-        if (std::filesystem::is_regular_file(study.name, error)) {
-          options.files.push_back(dovel::reportFile("study", study.name));
-        }
-        std::optional<dovel::PhyloTree> phylogeny;
-        if (tree) {
-          phylogeny = dovel::readFirstTree(*tree);
-          options.treeFile = *tree;
-          options.files.push_back(dovel::reportFile("tree", *tree));
-        }
-        dovel::writeReportPage(dovel::reportHtml(study, phylogeny ? &*phylogeny : nullptr, options),
-                               path);
-        return R_NilValue;
-      });
+  return guarded(alignment ? *alignment
+                 : tree    ? *tree
+                           : study.name,
+                 [&]() -> SEXP {
+                   dovel::ReportOptions options;
+                   options.program = "dovel for R";
+                   options.command = "study_report(study, \"" + path + "\")";
+                   // The file the study was read from, while it is there to be fingerprinted.
+                   std::error_code error;
+                   if (std::filesystem::is_regular_file(study.name, error)) {
+                     options.files.push_back(dovel::reportFile("study", study.name));
+                   }
+                   std::optional<dovel::PhyloTree> phylogeny;
+                   if (tree) {
+                     phylogeny = dovel::readFirstTree(*tree);
+                     options.treeFile = *tree;
+                     options.files.push_back(dovel::reportFile("tree", *tree));
+                   }
+                   std::optional<dovel::Alignment> sequences;
+                   if (alignment) {
+                     sequences = dovel::readAlignmentFile(*alignment);
+                     options.files.push_back(dovel::reportFile("alignment", *alignment));
+                   }
+                   dovel::writeReportPage(
+                       dovel::reportHtml(study, phylogeny ? &*phylogeny : nullptr,
+                                         sequences ? &*sequences : nullptr, options),
+                       path);
+                   return R_NilValue;
+                 });
   END_RCPP
 }
 

@@ -34,7 +34,27 @@ test_that("a failed report writes nothing and names the file", {
   expect_error(study_report(study, out, tree = file.path(folder, "strangers.nwk")),
                class = "dovel_format_error", regexp = "strangers.nwk")
   expect_error(study_report(study, out, alignment = file.path(folder, "seqs.fasta")),
-               class = "dovel_value_error", regexp = "seqs.fasta")
+               class = "dovel_file_error", regexp = "seqs.fasta")
+  writeLines(c(">x", "ACGT", ">y", "ACGA"), file.path(folder, "strangers.fasta"))
+  expect_error(study_report(study, out, alignment = file.path(folder, "strangers.fasta")),
+               class = "dovel_lookup_error", regexp = "strangers.fasta")
   expect_error(study_report("not a study", out), "expected a study")
-  expect_identical(list.files(folder), "strangers.nwk")
+  expect_identical(sort(list.files(folder)), c("strangers.fasta", "strangers.nwk"))
+})
+
+test_that("study_report with an alignment adds the barcode gap of `dovel report --alignment`", {
+  out <- tempfile(fileext = ".html")
+  cli_out <- tempfile(fileext = ".html")
+  on.exit(unlink(c(out, cli_out)))
+  alignment <- file.path(dirname(examples_dir()), "example-sequences", "frogs_coi.fasta")
+  study <- read_study(file.path(examples_dir(), "frogs.dovel"))
+  study_report(study, out, alignment = alignment)
+  run_cli("report", file.path(examples_dir(), "frogs.dovel"), "--alignment", alignment,
+          "-o", cli_out)
+  gap <- function(path) {
+    text <- paste(readLines(path, encoding = "UTF-8"), collapse = "\n")
+    sub("</section>.*", "", sub(".*<section id=\"gap\">", "", text))
+  }
+  expect_identical(gap(out), gap(cli_out))
+  expect_true(grepl("id=\"gap-table\"", gap(out), fixed = TRUE))
 })
