@@ -142,6 +142,11 @@ class DovelParserMatricial {
   Row startRow(std::size_t n, bool scoresPresent) const;
   std::optional<std::size_t> nextPart(Row& row, std::int64_t dovelition, Value& score) const;
   void enterMemberships(bool scoresPresent);
+  struct ParsedRows;
+  void parseRows(ParsedRows& rows, bool scoresPresent) const;
+  void enterParsedRows(const ParsedRows& rows, bool scoresPresent);
+  void enterMembershipsInParallel(bool scoresPresent, unsigned threads, std::size_t rowsPerChunk);
+  void reserveMembersInParallel(unsigned threads);
   void reserveMembers(const std::vector<Row>* rows, std::int64_t first, std::int64_t last);
   void checkMemberships(bool scoresPresent) const;
 
@@ -163,6 +168,9 @@ class DovelParserMatricial {
   // are added by position.
   DocumentBuilder build_;
   bool recordDeclarations_;
+  // The threads that may read the assignment block: as asked (ReadOptions::threads, else
+  // DOVEL_THREADS), or 0 for every core when the block is large enough to be worth them.
+  unsigned threads_;
   std::optional<MatricialDeclarations> declarations_;
   std::int64_t dovelitionCount_ = 0;
 };
