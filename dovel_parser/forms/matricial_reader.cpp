@@ -458,6 +458,7 @@ std::string_view DovelParserMatricial::neededForm(std::string_view key) const {
 Map DovelParserMatricial::generateData() {
   // The document's texts and records come from large blocks that it owns (arena.h).
   const ArenaScope documentMemory;
+  dropLinesBeforeMemberships_ = true;
   getKeys();
   getProjectinfo();
   getIndividuals();
@@ -563,6 +564,9 @@ Map& DovelParserMatricial::getDovelitions() {
   Statements statements = readStatements();
   const bool scoresPresent = getIndividualScores();
   if (recordDeclarations_) declarations_ = declarationsOf(statements);
+  // Of the lines, only the blocks' entries are needed from here on, and they point into the text
+  // itself: a whole read gives the table of lines back before the memberships take their room.
+  if (dropLinesBeforeMemberships_) std::vector<std::string_view>().swap(lines_);
   buildDovelitions(statements);
   buildMemberships(scoresPresent);
   return dovelDict_;
@@ -941,7 +945,7 @@ void DovelParserMatricial::enterMemberships(bool scoresPresent) {
   constexpr std::size_t kSubsetsAtHand = 512;
   // About this many memberships make a chunk of the parallel read: enough to be worth a hand-over
   // between threads, few enough that the chunks in flight hold little memory.
-  constexpr std::size_t kMembershipsPerChunk = 16384;
+  constexpr std::size_t kMembershipsPerChunk = 4096;
   // The last dovelition of the band that starts at `first`.
   const auto bandFrom = [&](std::int64_t first) {
     std::int64_t last = first;

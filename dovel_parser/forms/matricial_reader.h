@@ -95,7 +95,7 @@ class DovelParserMatricial {
   }
 
   // Runs getKeys, getProjectinfo, getIndividuals and getDovelitions in this order and hands the
-  // document over; the reader's own document is left empty.
+  // document over; the reader's own document is left empty, and so is dovelFile().
   Map generateData();
 
   // Records, for every line holding '=', the trimmed text before it as the file's form of a key,
@@ -171,6 +171,9 @@ class DovelParserMatricial {
   // The threads that may read the assignment block: as asked (ReadOptions::threads, else
   // DOVEL_THREADS), or 0 for every core when the block is large enough to be worth them.
   unsigned threads_;
+  // Set by generateData, which reads the file once: the line table goes once the statements and
+  // blocks are read.
+  bool dropLinesBeforeMemberships_ = false;
   std::optional<MatricialDeclarations> declarations_;
   std::int64_t dovelitionCount_ = 0;
 };
