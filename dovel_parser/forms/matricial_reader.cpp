@@ -461,8 +461,33 @@ Map DovelParserMatricial::generateData() {
   dropLinesBeforeMemberships_ = true;
   getKeys();
   getProjectinfo();
-  getIndividuals();
-  getDovelitions();
+  // The per-dovelition statements and the scores block are read on another thread while this one
+  // reads the assignment block and enters the individuals. What that thread meets is raised in
+  // the order of the serial read: after every fault of the assignment block.
+  constexpr std::size_t kLinesWorthAThread = 20'000;
+  if (threads_ == 1 || (threads_ == 0 && (lines_.size() < kLinesWorthAThread ||
+                                          std::thread::hardware_concurrency() < 2))) {
+    getIndividuals();
+    getDovelitions();
+    return std::move(dovelDict_);
+  }
+  Statements statements;
+  bool scoresPresent = false;
+  std::exception_ptr fault;
+  {
+    const std::jthread ahead([&] {
+      try {
+        statements = readStatements();
+        scoresPresent = getIndividualScores();
+      } catch (...) {
+        fault = std::current_exception();
+      }
+    });
+    getIndividuals();
+  }
+  build_.startDovelitions();
+  if (fault) std::rethrow_exception(fault);
+  buildFromStatements(statements, scoresPresent);
   return std::move(dovelDict_);
 }
 
@@ -563,13 +588,19 @@ Map& DovelParserMatricial::getDovelitions() {
   build_.startDovelitions();
   Statements statements = readStatements();
   const bool scoresPresent = getIndividualScores();
+  buildFromStatements(statements, scoresPresent);
+  return dovelDict_;
+}
+
+// Builds the dovelitions and their memberships from what the statements and the scores block
+// gave.
+void DovelParserMatricial::buildFromStatements(Statements& statements, bool scoresPresent) {
   if (recordDeclarations_) declarations_ = declarationsOf(statements);
   // Of the lines, only the blocks' entries are needed from here on, and they point into the text
   // itself: a whole read gives the table of lines back before the memberships take their room.
   if (dropLinesBeforeMemberships_) std::vector<std::string_view>().swap(lines_);
   buildDovelitions(statements);
   buildMemberships(scoresPresent);
-  return dovelDict_;
 }
 
 // One walk over the lines for the statements that give one entry per dovelition.
@@ -985,8 +1016,11 @@ void DovelParserMatricial::enterMemberships(bool scoresPresent) {
   unsigned threads = threads_;
   if (threads == 0) {
     const std::size_t worthIt = count * dovelitions / (4 * kMembershipsPerChunk);
+    // The thread that enters bounds the read: beyond about seven readers, more only wait for it.
+    constexpr unsigned kMostWorthIt = 8;
     threads = static_cast<unsigned>(std::min<std::size_t>(
-        std::max(1u, std::thread::hardware_concurrency()), std::max<std::size_t>(1, worthIt)));
+        std::min(kMostWorthIt, std::max(1u, std::thread::hardware_concurrency())),
+        std::max<std::size_t>(1, worthIt)));
   }
   if (threads > 1 && count >= 2) {
     // Four chunks a thread at least, so that the threads stay busy to the end of the block; at
@@ -1139,6 +1173,7 @@ void DovelParserMatricial::enterMembershipsInParallel(bool scoresPresent, unsign
   std::condition_variable freed;   // a chunk was entered, or the read stops
   std::size_t nextChunk = 0;       // the first chunk no reader took yet
   std::size_t entered = 0;         // the chunks entered so far
+  std::size_t waiting = 0;         // readers waiting for room
   bool stopping = false;
 
   const auto read = [&] {
@@ -1146,8 +1181,10 @@ void DovelParserMatricial::enterMembershipsInParallel(bool scoresPresent, unsign
       std::size_t chunk = 0;
       {
         std::unique_lock<std::mutex> guard(lock);
+        ++waiting;
         freed.wait(guard,
                    [&] { return stopping || nextChunk >= chunks || nextChunk < entered + window; });
+        --waiting;
         if (stopping || nextChunk >= chunks) return;
         chunk = nextChunk++;
       }
@@ -1189,12 +1226,16 @@ void DovelParserMatricial::enterMembershipsInParallel(bool scoresPresent, unsign
     }
     if (rows.fault) std::rethrow_exception(rows.fault);
     enterParsedRows(rows, scoresPresent);
+    bool wake = false;
     {
       const std::lock_guard<std::mutex> guard(lock);
       rows.ready = false;
       ++entered;
+      wake = waiting > 0;
     }
-    freed.notify_all();
+    // One chunk's room was made, for one reader; a wake-up is a system call, made only when a
+    // reader waits.
+    if (wake) freed.notify_one();
   }
 }
 

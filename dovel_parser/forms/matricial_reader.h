@@ -135,6 +135,7 @@ class DovelParserMatricial {
   void readBlock(std::string_view key, BlockEntries& entries, bool isAssignment);
   Statements readStatements();
   MatricialDeclarations declarationsOf(const Statements& statements) const;
+  void buildFromStatements(Statements& statements, bool scoresPresent);
   void buildDovelitions(Statements& statements);
   void buildMemberships(bool scoresPresent);
 
