@@ -1016,11 +1016,8 @@ void DovelParserMatricial::enterMemberships(bool scoresPresent) {
   unsigned threads = threads_;
   if (threads == 0) {
     const std::size_t worthIt = count * dovelitions / (4 * kMembershipsPerChunk);
-    // The thread that enters bounds the read: beyond about seven readers, more only wait for it.
-    constexpr unsigned kMostWorthIt = 8;
     threads = static_cast<unsigned>(std::min<std::size_t>(
-        std::min(kMostWorthIt, std::max(1u, std::thread::hardware_concurrency())),
-        std::max<std::size_t>(1, worthIt)));
+        std::max(1u, std::thread::hardware_concurrency()), std::max<std::size_t>(1, worthIt)));
   }
   if (threads > 1 && count >= 2) {
     // Four chunks a thread at least, so that the threads stay busy to the end of the block; at
