@@ -306,6 +306,12 @@ const BlockEntry* BlockEntries::find(std::string_view name) const {
   return held == 0 ? nullptr : &entries_[held - 1];
 }
 
+void BlockEntries::reserve(std::size_t count) {
+  count = std::min(count, kMaxBlockEntries);
+  entries_.reserve(count);
+  hashes_.reserve(count);
+}
+
 void BlockEntries::clear() noexcept {
   entries_.clear();
   hashes_.clear();
@@ -544,6 +550,18 @@ bool DovelParserMatricial::getIndividualScores() {
   return true;
 }
 
+// How many lines after line `opening` (counted from 0) a block opened there can hold as entries:
+// the lines up to the first that ends it (its text ends with ';') or that is blank, where the
+// read stops.
+std::size_t DovelParserMatricial::blockLinesAfter(std::size_t opening) const {
+  std::size_t end = opening + 1;
+  while (end < lines_.size()) {
+    const std::string_view trimmed = trim(lines_[end++]);
+    if (trimmed.empty() || trimmed.back() == ';') break;
+  }
+  return end - opening - 1;
+}
+
 // One walk over the lines for a block: the line holding the key opens it, every later line (but
 // one holding the key again) is an entry `name : parts`, and the block ends after an entry whose
 // line ends with ';', at a line that is only ';' or "end;", or at the end of the file.
@@ -555,6 +573,9 @@ void DovelParserMatricial::readBlock(std::string_view form, BlockEntries& entrie
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string_view line = lines_[i];
     if (line.find(form) != std::string_view::npos) {
+      // Room for the entries at once: grown by doubling, the table would leave the tables it
+      // outgrew behind, and on a thread of its own they stay in that thread's memory.
+      if (!open) entries.reserve(blockLinesAfter(i));
       open = true;
       continue;
     }

@@ -40,6 +40,8 @@ class BlockEntries {
   // Stores the entry; true when its name is new.
   bool set(const BlockEntry& entry);
   const BlockEntry* find(std::string_view name) const;
+  // Makes room for `count` entries (at most as many as a block may hold).
+  void reserve(std::size_t count);
   std::size_t size() const noexcept { return entries_.size(); }
   bool empty() const noexcept { return entries_.empty(); }
   const BlockEntry& operator[](std::size_t position) const noexcept { return entries_[position]; }
@@ -133,6 +135,7 @@ class DovelParserMatricial {
   // The file's form of a key, or an empty view when no line gives it.
   std::string_view formOf(std::string_view key) const;
   void readBlock(std::string_view key, BlockEntries& entries, bool isAssignment);
+  std::size_t blockLinesAfter(std::size_t opening) const;
   Statements readStatements();
   MatricialDeclarations declarationsOf(const Statements& statements) const;
   void buildFromStatements(Statements& statements, bool scoresPresent);
