@@ -1132,9 +1132,10 @@ void DovelParserMatricial::parseRows(ParsedRows& rows, bool scoresPresent) const
   rows.scores.clear();
   rows.fault = nullptr;
   const auto dovelitions = static_cast<std::size_t>(dovelitionCount_);
-  rows.subsets.reserve((rows.end - rows.first) * dovelitions);
-  if (scoresPresent) rows.scores.reserve((rows.end - rows.first) * dovelitions);
+  // Whatever fails here, memory included, is the chunk's to report: nothing may leave the thread.
   try {
+    rows.subsets.reserve((rows.end - rows.first) * dovelitions);
+    if (scoresPresent) rows.scores.reserve((rows.end - rows.first) * dovelitions);
     for (std::size_t n = rows.first; n < rows.end; ++n) {
       Row row = startRow(n, scoresPresent);
       for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
