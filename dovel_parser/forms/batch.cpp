@@ -37,15 +37,18 @@ void writeForm(const Dovel& dovel, const BatchOutput& output, AtomicFileWriter& 
 }
 
 // Reads the item and writes each output as Dovel::toXML and toMatricial do, leaving only the
-// renames to the caller.
-Converted convertItem(const BatchItem& item) {
+// renames to the caller. `readThreads` as in ReadOptions: the workers of a batch read each file on
+// their own thread, since the files already keep every core busy.
+Converted convertItem(const BatchItem& item, unsigned readThreads) {
   Converted converted;
   if (item.refusal) {
     converted.error = item.refusal;
     return converted;
   }
   try {
-    const ReadStudy study = read(Source::file(item.source));
+    ReadOptions options;
+    options.threads = readThreads;
+    const ReadStudy study = read(Source::file(item.source), options);
     for (const BatchOutput& output : item.outputs) {
       auto file = std::make_unique<AtomicFileWriter>(output.path);
       writeForm(study.dovel, output, *file);
@@ -119,7 +122,7 @@ class Workers {
       if (stopping_ || next_ >= items_.size()) return;
       const std::size_t index = next_++;
       hold.unlock();
-      Converted converted = convertItem(items_[index]);
+      Converted converted = convertItem(items_[index], 1);
       hold.lock();
       slots_[index] = std::move(converted);
       hold.unlock();
@@ -157,7 +160,7 @@ BatchResult convertBatch(const std::vector<BatchItem>& items, const BatchOptions
   std::vector<std::filesystem::path> togetherPaths;
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (options.progress) options.progress({i, items.size(), &items[i].source});
-    Converted converted = workers ? workers->take(i) : convertItem(items[i]);
+    Converted converted = workers ? workers->take(i) : convertItem(items[i], 0);
     if (options.allOrNothing) {
       if (!converted.error) {
         for (std::size_t k = 0; k < converted.files.size(); ++k) {

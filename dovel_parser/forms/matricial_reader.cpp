@@ -4,11 +4,16 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 #include "dovel_parser/base/arena.h"
@@ -251,6 +256,20 @@ Value readScore(std::string_view piece) {
   return Value(parseReal(piece));
 }
 
+// The threads a read may use, as ReadOptions::threads says: the number asked for, else
+// DOVEL_THREADS when it holds a positive integer, else every core (0: the cores, left to the size
+// of the block).
+unsigned readingThreads(unsigned asked) noexcept {
+  if (asked > 0) return asked;
+  if (const char* given = std::getenv("DOVEL_THREADS")) {
+    const std::string_view text(given);
+    unsigned number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error == std::errc() && end == text.data() + text.size() && number > 0) return number;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // ---- Block entries ----------------------------------------------------------------------------
@@ -287,6 +306,12 @@ const BlockEntry* BlockEntries::find(std::string_view name) const {
   return held == 0 ? nullptr : &entries_[held - 1];
 }
 
+void BlockEntries::reserve(std::size_t count) {
+  count = std::min(count, kMaxBlockEntries);
+  entries_.reserve(count);
+  hashes_.reserve(count);
+}
+
 void BlockEntries::clear() noexcept {
   entries_.clear();
   hashes_.clear();
@@ -316,7 +341,8 @@ DovelParserMatricial::DovelParserMatricial(const std::filesystem::path& fileName
     : fileName_(fileName.string()),
       owned_(readWholeFile(fileName)),
       build_(dovelDict_, options.positions),
-      recordDeclarations_(options.positions) {
+      recordDeclarations_(options.positions),
+      threads_(readingThreads(options.threads)) {
   text_ = owned_;
   start();
 }
@@ -326,7 +352,8 @@ DovelParserMatricial::DovelParserMatricial(std::string_view text, std::string di
     : fileName_(std::move(displayName)),
       text_(text),
       build_(dovelDict_, options.positions),
-      recordDeclarations_(options.positions) {
+      recordDeclarations_(options.positions),
+      threads_(readingThreads(options.threads)) {
   start();
 }
 
@@ -437,10 +464,36 @@ std::string_view DovelParserMatricial::neededForm(std::string_view key) const {
 Map DovelParserMatricial::generateData() {
   // The document's texts and records come from large blocks that it owns (arena.h).
   const ArenaScope documentMemory;
+  dropLinesBeforeMemberships_ = true;
   getKeys();
   getProjectinfo();
-  getIndividuals();
-  getDovelitions();
+  // The per-dovelition statements and the scores block are read on another thread while this one
+  // reads the assignment block and enters the individuals. What that thread meets is raised in
+  // the order of the serial read: after every fault of the assignment block.
+  constexpr std::size_t kLinesWorthAThread = 20'000;
+  if (threads_ == 1 || (threads_ == 0 && (lines_.size() < kLinesWorthAThread ||
+                                          std::thread::hardware_concurrency() < 2))) {
+    getIndividuals();
+    getDovelitions();
+    return std::move(dovelDict_);
+  }
+  Statements statements;
+  bool scoresPresent = false;
+  std::exception_ptr fault;
+  {
+    const std::jthread ahead([&] {
+      try {
+        statements = readStatements();
+        scoresPresent = getIndividualScores();
+      } catch (...) {
+        fault = std::current_exception();
+      }
+    });
+    getIndividuals();
+  }
+  build_.startDovelitions();
+  if (fault) std::rethrow_exception(fault);
+  buildFromStatements(statements, scoresPresent);
   return std::move(dovelDict_);
 }
 
@@ -497,6 +550,18 @@ bool DovelParserMatricial::getIndividualScores() {
   return true;
 }
 
+// How many lines after line `opening` (counted from 0) a block opened there can hold as entries:
+// the lines up to the first that ends it (its text ends with ';') or that is blank, where the
+// read stops.
+std::size_t DovelParserMatricial::blockLinesAfter(std::size_t opening) const {
+  std::size_t end = opening + 1;
+  while (end < lines_.size()) {
+    const std::string_view trimmed = trim(lines_[end++]);
+    if (trimmed.empty() || trimmed.back() == ';') break;
+  }
+  return end - opening - 1;
+}
+
 // One walk over the lines for a block: the line holding the key opens it, every later line (but
 // one holding the key again) is an entry `name : parts`, and the block ends after an entry whose
 // line ends with ';', at a line that is only ';' or "end;", or at the end of the file.
@@ -508,6 +573,9 @@ void DovelParserMatricial::readBlock(std::string_view form, BlockEntries& entrie
   for (std::size_t i = 0; i < lines_.size(); ++i) {
     const std::string_view line = lines_[i];
     if (line.find(form) != std::string_view::npos) {
+      // Room for the entries at once: grown by doubling, the table would leave the tables it
+      // outgrew behind, and on a thread of its own they stay in that thread's memory.
+      if (!open) entries.reserve(blockLinesAfter(i));
       open = true;
       continue;
     }
@@ -541,10 +609,19 @@ Map& DovelParserMatricial::getDovelitions() {
   build_.startDovelitions();
   Statements statements = readStatements();
   const bool scoresPresent = getIndividualScores();
+  buildFromStatements(statements, scoresPresent);
+  return dovelDict_;
+}
+
+// Builds the dovelitions and their memberships from what the statements and the scores block
+// gave.
+void DovelParserMatricial::buildFromStatements(Statements& statements, bool scoresPresent) {
   if (recordDeclarations_) declarations_ = declarationsOf(statements);
+  // Of the lines, only the blocks' entries are needed from here on, and they point into the text
+  // itself: a whole read gives the table of lines back before the memberships take their room.
+  if (dropLinesBeforeMemberships_) std::vector<std::string_view>().swap(lines_);
   buildDovelitions(statements);
   buildMemberships(scoresPresent);
-  return dovelDict_;
 }
 
 // One walk over the lines for the statements that give one entry per dovelition.
@@ -918,6 +995,9 @@ void DovelParserMatricial::buildMemberships(bool scoresPresent) {
 
 void DovelParserMatricial::enterMemberships(bool scoresPresent) {
   constexpr std::size_t kSubsetsAtHand = 512;
+  // About this many memberships make a chunk of the parallel read: enough to be worth a hand-over
+  // between threads, few enough that the chunks in flight hold little memory.
+  constexpr std::size_t kMembershipsPerChunk = 4096;
   // The last dovelition of the band that starts at `first`.
   const auto bandFrom = [&](std::int64_t first) {
     std::int64_t last = first;
@@ -947,6 +1027,26 @@ void DovelParserMatricial::enterMemberships(bool scoresPresent) {
   if (dovelitionCount_ < 1) {
     // No membership to enter; each row still needs its entry among the scores.
     for (std::size_t n = 0; n < count; ++n) startRow(n, scoresPresent);
+    return;
+  }
+
+  // The block is read on several threads, a chunk of whole rows each, and entered here in the
+  // order of the block. Left to the cores, a small block is read on this thread alone: starting
+  // threads would cost more than they save.
+  const auto dovelitions = static_cast<std::size_t>(dovelitionCount_);
+  unsigned threads = threads_;
+  if (threads == 0) {
+    const std::size_t worthIt = count * dovelitions / (4 * kMembershipsPerChunk);
+    threads = static_cast<unsigned>(std::min<std::size_t>(
+        std::max(1u, std::thread::hardware_concurrency()), std::max<std::size_t>(1, worthIt)));
+  }
+  if (threads > 1 && count >= 2) {
+    // Four chunks a thread at least, so that the threads stay busy to the end of the block; at
+    // most about kMembershipsPerChunk memberships in one.
+    const std::size_t rowsPerChunk =
+        std::clamp<std::size_t>(count / (4 * std::size_t{threads}), 1,
+                                std::max<std::size_t>(16, kMembershipsPerChunk / dovelitions));
+    enterMembershipsInParallel(scoresPresent, threads, rowsPerChunk);
     return;
   }
 
@@ -999,6 +1099,201 @@ void DovelParserMatricial::reserveMembers(const std::vector<Row>* rows, std::int
     const std::vector<std::size_t>& subsets = counts[static_cast<std::size_t>(i - first)];
     for (std::size_t k = 0; k < subsets.size(); ++k) {
       build_.reserveMembers(static_cast<std::size_t>(i - 1), k, subsets[k]);
+    }
+  }
+}
+
+// ---- The assignment block on several threads ----------------------------------------------------
+//
+// Other threads read chunks of whole rows (their parts and scores, with every check of the serial
+// read) into plain numbers; this thread enters each chunk into the builder in the order of the
+// block, as the serial read does row after row, while the next chunks are being read. A chunk that
+// meets a fault keeps it; the fault of the earliest such chunk is the first of the block, since
+// each chunk reads its rows in order and stops at its first fault.
+
+// One chunk of rows as read: for every row and dovelition the position of its subset (or
+// kNoSubset for "?"), marked kUnknownScore when its score is "?", and its score when the file has
+// scores.
+struct DovelParserMatricial::ParsedRows {
+  static constexpr std::uint32_t kNoSubset = 0xffffffffu;
+  static constexpr std::uint32_t kUnknownScore = 0x80000000u;
+  static_assert(kMaxSubsetsPerDovelition < kUnknownScore);
+
+  std::size_t first = 0;  // the first row, counted from 0 in the block
+  std::size_t end = 0;    // past the last row
+  std::vector<std::uint32_t> subsets;
+  std::vector<double> scores;
+  std::exception_ptr fault;  // the first fault of the chunk's rows; nothing entered past it
+  bool ready = false;        // read, and not entered yet
+};
+
+void DovelParserMatricial::parseRows(ParsedRows& rows, bool scoresPresent) const {
+  rows.subsets.clear();
+  rows.scores.clear();
+  rows.fault = nullptr;
+  const auto dovelitions = static_cast<std::size_t>(dovelitionCount_);
+  // Whatever fails here, memory included, is the chunk's to report: nothing may leave the thread.
+  try {
+    rows.subsets.reserve((rows.end - rows.first) * dovelitions);
+    if (scoresPresent) rows.scores.reserve((rows.end - rows.first) * dovelitions);
+    for (std::size_t n = rows.first; n < rows.end; ++n) {
+      Row row = startRow(n, scoresPresent);
+      for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
+        Value score;
+        const std::optional<std::size_t> subset = nextPart(row, i, score);
+        std::uint32_t code = subset ? static_cast<std::uint32_t>(*subset) : ParsedRows::kNoSubset;
+        if (scoresPresent) {
+          if (subset && score.isNull()) code |= ParsedRows::kUnknownScore;
+          rows.scores.push_back(subset && !score.isNull() ? score.asReal() : 0.0);
+        }
+        rows.subsets.push_back(code);
+      }
+    }
+  } catch (...) {
+    rows.fault = std::current_exception();
+  }
+}
+
+// Enters a chunk read without fault, a dovelition at a time, so that the rows of the chunk go to
+// the same few subsets one after the other. Each subset still receives its members in the order
+// of the block, which is all the document (and the places of the memberships) keeps of the order.
+void DovelParserMatricial::enterParsedRows(const ParsedRows& rows, bool scoresPresent) {
+  const auto dovelitions = static_cast<std::size_t>(dovelitionCount_);
+  for (std::size_t d = 0; d < dovelitions; ++d) {
+    for (std::size_t n = rows.first; n < rows.end; ++n) {
+      const std::size_t at = (n - rows.first) * dovelitions + d;
+      const std::uint32_t code = rows.subsets[at];
+      if (code == ParsedRows::kNoSubset) continue;
+      const SourcePlace place{individualAssignments_[n].line, 0};
+      if (scoresPresent) {
+        Value score = (code & ParsedRows::kUnknownScore) ? Value() : Value(rows.scores[at]);
+        build_.addScoredMembership(d, code & ~ParsedRows::kUnknownScore, n, std::move(score),
+                                   place);
+      } else {
+        build_.addMembership(d, code, n, place);
+      }
+    }
+  }
+}
+
+void DovelParserMatricial::enterMembershipsInParallel(bool scoresPresent, unsigned threads,
+                                                      std::size_t rowsPerChunk) {
+  reserveMembersInParallel(threads);
+  const std::size_t count = individualAssignments_.size();
+  const std::size_t chunks = (count + rowsPerChunk - 1) / rowsPerChunk;
+  // This thread enters; the others read, a few chunks ahead each at most, so that the chunks read
+  // and not yet entered stay few.
+  const std::size_t readers = std::min<std::size_t>(threads - 1, chunks);
+  const std::size_t window = 2 * readers + 2;
+  std::vector<ParsedRows> slots(window);
+
+  std::mutex lock;
+  std::condition_variable filled;  // a chunk was read
+  std::condition_variable freed;   // a chunk was entered, or the read stops
+  std::size_t nextChunk = 0;       // the first chunk no reader took yet
+  std::size_t entered = 0;         // the chunks entered so far
+  std::size_t waiting = 0;         // readers waiting for room
+  bool stopping = false;
+
+  const auto read = [&] {
+    for (;;) {
+      std::size_t chunk = 0;
+      {
+        std::unique_lock<std::mutex> guard(lock);
+        ++waiting;
+        freed.wait(guard,
+                   [&] { return stopping || nextChunk >= chunks || nextChunk < entered + window; });
+        --waiting;
+        if (stopping || nextChunk >= chunks) return;
+        chunk = nextChunk++;
+      }
+      ParsedRows& rows = slots[chunk % window];
+      rows.first = chunk * rowsPerChunk;
+      rows.end = std::min(count, rows.first + rowsPerChunk);
+      parseRows(rows, scoresPresent);
+      {
+        const std::lock_guard<std::mutex> guard(lock);
+        rows.ready = true;
+      }
+      filled.notify_one();
+    }
+  };
+
+  // Stops and joins the readers however this thread leaves, a fault or a failed entry included.
+  struct Readers {
+    std::mutex& lock;
+    std::condition_variable& freed;
+    bool& stopping;
+    std::vector<std::thread> threads;
+    ~Readers() {
+      {
+        const std::lock_guard<std::mutex> guard(lock);
+        stopping = true;
+      }
+      freed.notify_all();
+      for (std::thread& thread : threads) thread.join();
+    }
+  } pool{lock, freed, stopping, {}};
+  pool.threads.reserve(readers);
+  for (std::size_t t = 0; t < readers; ++t) pool.threads.emplace_back(read);
+
+  for (std::size_t chunk = 0; chunk < chunks; ++chunk) {
+    ParsedRows& rows = slots[chunk % window];
+    {
+      std::unique_lock<std::mutex> guard(lock);
+      filled.wait(guard, [&] { return rows.ready; });
+    }
+    if (rows.fault) std::rethrow_exception(rows.fault);
+    enterParsedRows(rows, scoresPresent);
+    bool wake = false;
+    {
+      const std::lock_guard<std::mutex> guard(lock);
+      rows.ready = false;
+      ++entered;
+      wake = waiting > 0;
+    }
+    // One chunk's room was made, for one reader; a wake-up is a system call, made only when a
+    // reader waits.
+    if (wake) freed.notify_one();
+  }
+}
+
+// reserveMembers for all dovelitions at once, each thread counting a share of the rows.
+void DovelParserMatricial::reserveMembersInParallel(unsigned threads) {
+  std::vector<std::size_t> firstSubset;  // of each dovelition, among all subsets
+  std::size_t subsets = 0;
+  for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
+    firstSubset.push_back(subsets);
+    subsets += build_.subsetCount(static_cast<std::size_t>(i - 1));
+  }
+  const std::size_t count = individualAssignments_.size();
+  const std::size_t shares = std::min<std::size_t>(threads, count);
+  std::vector<std::vector<std::size_t>> counts(shares, std::vector<std::size_t>(subsets, 0));
+  const auto countShare = [&](std::size_t share) {
+    std::vector<std::size_t>& mine = counts[share];
+    const std::size_t end = count * (share + 1) / shares;
+    for (std::size_t n = count * share / shares; n < end; ++n) {
+      Pieces parts(individualAssignments_[n].text, '/');
+      for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
+        std::string_view part;
+        if (!parts.nextTrimmed(part)) break;
+        const auto d = static_cast<std::size_t>(i - 1);
+        const auto number = subsetNumber(part, static_cast<std::int64_t>(build_.subsetCount(d)));
+        if (number) ++mine[firstSubset[d] + static_cast<std::size_t>(*number - 1)];
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::size_t share = 1; share < shares; ++share) helpers.emplace_back(countShare, share);
+    countShare(0);
+  }
+  for (std::int64_t i = 1; i <= dovelitionCount_; ++i) {
+    const auto d = static_cast<std::size_t>(i - 1);
+    for (std::size_t k = 0; k < build_.subsetCount(d); ++k) {
+      std::size_t total = 0;
+      for (const auto& share : counts) total += share[firstSubset[d] + k];
+      build_.reserveMembers(d, k, total);
     }
   }
 }

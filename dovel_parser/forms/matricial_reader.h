@@ -40,6 +40,8 @@ class BlockEntries {
   // Stores the entry; true when its name is new.
   bool set(const BlockEntry& entry);
   const BlockEntry* find(std::string_view name) const;
+  // Makes room for `count` entries (at most as many as a block may hold).
+  void reserve(std::size_t count);
   std::size_t size() const noexcept { return entries_.size(); }
   bool empty() const noexcept { return entries_.empty(); }
   const BlockEntry& operator[](std::size_t position) const noexcept { return entries_[position]; }
@@ -95,7 +97,7 @@ class DovelParserMatricial {
   }
 
   // Runs getKeys, getProjectinfo, getIndividuals and getDovelitions in this order and hands the
-  // document over; the reader's own document is left empty.
+  // document over; the reader's own document is left empty, and so is dovelFile().
   Map generateData();
 
   // Records, for every line holding '=', the trimmed text before it as the file's form of a key,
@@ -133,8 +135,10 @@ class DovelParserMatricial {
   // The file's form of a key, or an empty view when no line gives it.
   std::string_view formOf(std::string_view key) const;
   void readBlock(std::string_view key, BlockEntries& entries, bool isAssignment);
+  std::size_t blockLinesAfter(std::size_t opening) const;
   Statements readStatements();
   MatricialDeclarations declarationsOf(const Statements& statements) const;
+  void buildFromStatements(Statements& statements, bool scoresPresent);
   void buildDovelitions(Statements& statements);
   void buildMemberships(bool scoresPresent);
 
@@ -142,6 +146,11 @@ class DovelParserMatricial {
   Row startRow(std::size_t n, bool scoresPresent) const;
   std::optional<std::size_t> nextPart(Row& row, std::int64_t dovelition, Value& score) const;
   void enterMemberships(bool scoresPresent);
+  struct ParsedRows;
+  void parseRows(ParsedRows& rows, bool scoresPresent) const;
+  void enterParsedRows(const ParsedRows& rows, bool scoresPresent);
+  void enterMembershipsInParallel(bool scoresPresent, unsigned threads, std::size_t rowsPerChunk);
+  void reserveMembersInParallel(unsigned threads);
   void reserveMembers(const std::vector<Row>* rows, std::int64_t first, std::int64_t last);
   void checkMemberships(bool scoresPresent) const;
 
@@ -163,6 +172,12 @@ class DovelParserMatricial {
   // are added by position.
   DocumentBuilder build_;
   bool recordDeclarations_;
+  // The threads that may read the assignment block: as asked (ReadOptions::threads, else
+  // DOVEL_THREADS), or 0 for every core when the block is large enough to be worth them.
+  unsigned threads_;
+  // Set by generateData, which reads the file once: the line table goes once the statements and
+  // blocks are read.
+  bool dropLinesBeforeMemberships_ = false;
   std::optional<MatricialDeclarations> declarations_;
   std::int64_t dovelitionCount_ = 0;
 };

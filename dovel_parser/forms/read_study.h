@@ -50,6 +50,11 @@ struct ReadOptions {
   // declares that the dataset does not keep (MatricialDeclarations). Reading without them keeps
   // nothing of the kind.
   bool positions = false;
+  // The threads that read a Matricial assignment block, the calling one included: 1 reads on the
+  // calling thread alone; 0 takes the number in the environment variable DOVEL_THREADS, or, when
+  // it is unset, every core for a block large enough to be worth them. The result and every
+  // message are the same whatever the number.
+  unsigned threads = 0;
 };
 
 struct ReadStudy {
