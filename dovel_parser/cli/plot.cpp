@@ -23,7 +23,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-double widthFrom(const std::string& text) {
+// A whole number from `least` to `most` given to an option; anything else is a usage error that
+// says what the option takes (`what`: "pixels", "dots per inch").
+double wholeNumberFrom(const std::string& text, const char* option, const char* what, long least,
+                       long most) {
   std::size_t used = 0;
   long value = 0;
   try {
@@ -32,29 +35,22 @@ double widthFrom(const std::string& text) {
     used = 0;
   }
   if (used != text.size() || text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ||
-      value < 100 || value > 100000) {
-    throw UsageError("--width takes a whole number of pixels from 100 to 100000, not \"" + text +
+      value < least || value > most) {
+    throw UsageError(std::string("--") + option + " takes a whole number of " + what + " from " +
+                     std::to_string(least) + " to " + std::to_string(most) + ", not \"" + text +
                      "\"");
   }
   return static_cast<double>(value);
 }
 
+double widthFrom(const std::string& text) {
+  return wholeNumberFrom(text, "width", "pixels", 100, 100000);
+}
+
 constexpr double kDefaultDpi = 150;
 
 double dpiFrom(const std::string& text) {
-  std::size_t used = 0;
-  long value = 0;
-  try {
-    value = std::stol(text, &used);
-  } catch (const std::exception&) {
-    used = 0;
-  }
-  if (used != text.size() || text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) ||
-      value < 24 || value > 2400) {
-    throw UsageError("--dpi takes a whole number of dots per inch from 24 to 2400, not \"" + text +
-                     "\"");
-  }
-  return static_cast<double>(value);
+  return wholeNumberFrom(text, "dpi", "dots per inch", 24, 2400);
 }
 
 int runPlot(const Arguments& arguments) {
