@@ -91,7 +91,6 @@ delimit::Settings settingsFor(const delimit::Method& method, const Arguments& ar
   for (const auto& given : arguments.given()) {
     // Named, not bound: clang 14 does not capture structured bindings in lambdas.
     const std::string& name = given.first;
-    const std::optional<std::string>& value = given.second;
     const bool isCommon = std::any_of(common.begin(), common.end(),
                                       [&](const Option& option) { return option.name == name; });
     if (isCommon) continue;
