@@ -317,7 +317,7 @@ struct ExpatParser::Callbacks {
       whyNot = "there is not enough memory";
     }
     const std::string why = "the encoding " + quotedName(name) + " cannot be read: " + whyNot;
-    if (parser.defer(why)) {
+    if (parser.defer(why, parser.encodingNamePlace(name))) {
       // The rest of a trial reads each byte as one character: only its markup matters.
       for (int byte = 0; byte < 256; ++byte) info->map[byte] = byte;
       info->data = nullptr;
@@ -356,10 +356,10 @@ void ExpatParser::detachHandler() {
   XML_SetCharacterDataHandler(parser_, nullptr);
 }
 
-bool ExpatParser::defer(const std::string& why) noexcept {
+bool ExpatParser::defer(const std::string& why, std::optional<FilePlace> at) noexcept {
   if (!refusalsDeferred_) return false;
   try {
-    if (!deferred_) deferred_ = std::make_exception_ptr(XmlRefusedError(place(), why));
+    if (!deferred_) deferred_ = std::make_exception_ptr(XmlRefusedError(at ? *at : place(), why));
   } catch (...) {
     stopWith(std::current_exception());
   }
@@ -369,6 +369,33 @@ bool ExpatParser::defer(const std::string& why) noexcept {
 void ExpatParser::stopWith(std::exception_ptr error) noexcept {
   if (!pending_) pending_ = std::move(error);
   XML_StopParser(parser_, XML_FALSE);
+}
+
+// Where the name of a declared encoding stands in the XML declaration being read, which is where
+// the parser puts its refusal of that encoding when it stops there; the declaration's own start
+// when its text is not at hand.
+FilePlace ExpatParser::encodingNamePlace(std::string_view name) const {
+  FilePlace at = place();
+  int offset = 0;
+  int size = 0;
+  const char* context = XML_GetInputContext(parser_, &offset, &size);
+  if (!context || offset < 0 || offset > size) return at;
+  const std::string_view rest(context + offset, static_cast<std::size_t>(size - offset));
+  const std::size_t end = rest.find("?>");
+  const std::string_view declaration = rest.substr(0, end);
+  const std::size_t keyword = declaration.find("encoding");
+  if (keyword == std::string_view::npos) return at;
+  const std::size_t found = declaration.find(name, keyword);
+  if (found == std::string_view::npos) return at;
+  for (std::size_t i = 0; i < found; ++i) {
+    if (declaration[i] == '\n') {
+      ++at.line;
+      at.column = 1;
+    } else {
+      ++at.column;
+    }
+  }
+  return at;
 }
 
 FilePlace ExpatParser::place() const {

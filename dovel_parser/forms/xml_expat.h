@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -103,8 +104,10 @@ class ExpatParser {
   template <typename Source>
   void parseChunks(Source& source);
   void stopWith(std::exception_ptr error) noexcept;
-  // In a trial, keeps the first refusal for the end and says to go on; false otherwise.
-  bool defer(const std::string& why) noexcept;
+  // In a trial, keeps the first refusal (at `at`, else where the parser stands) for the end and
+  // says to go on; false otherwise.
+  bool defer(const std::string& why, std::optional<FilePlace> at = std::nullopt) noexcept;
+  FilePlace encodingNamePlace(std::string_view name) const;
   void refuseUnmarkedUtf16(std::string_view start) const;
   [[noreturn]] void failParse();
   [[noreturn]] void failSyntax(const std::string& reason) const;

@@ -136,6 +136,9 @@ ImportedFile readTableImport(std::string_view text, const std::string& fileName,
     if (id.empty()) failAt(fileName, row.line, "an empty id");
     // An empty cell leaves the individual out of the partition, as in a wide table.
     if (group.empty()) {
+      if (!unicode::isValidUtf8(id)) {
+        failAt(fileName, row.line, "the id " + shownText(id) + " is not UTF-8 text");
+      }
       unplaced.push_back({std::string(id), row.line, ids.indexOf(id)});
       continue;
     }

@@ -281,6 +281,34 @@ TEST(Detection, ARefusalAtTheTopWaitsForTheVerdictOnTheWholeFile) {
   }
 }
 
+// The refusal that detection keeps for the end of a well-formed document stands where the XML
+// reader alone puts it: at the declared encoding's name, on whichever line of the declaration.
+TEST(Detection, AKeptRefusalStandsWhereTheXmlReaderPutsIt) {
+  const std::string body = "\n<dataset>\n  <project_name>plain</project_name>\n</dataset>\n";
+  const struct {
+    std::string content;
+    std::uint64_t line, column;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-7\"?>" + body, 1, 31},
+      {"<?xml version=\"1.0\"\n  encoding=\"x-nosuch\"?>" + body, 2, 13},
+  };
+  for (const auto& test : cases) {
+    const auto placeOf = [&](const std::function<void()>& reading) {
+      try {
+        reading();
+      } catch (const FormatError& refused) {
+        return std::pair{refused.line(), refused.column()};
+      }
+      ADD_FAILURE() << test.content << ": read";
+      return std::pair<std::uint64_t, std::uint64_t>{};
+    };
+    const auto detected = placeOf([&] { read(Source::text(test.content, "file")); });
+    const auto alone = placeOf([&] { Dovel::fromXMLText(test.content, "file"); });
+    EXPECT_EQ(detected, alone) << test.content;
+    EXPECT_EQ(detected, std::pair(test.line, test.column)) << test.content;
+  }
+}
+
 TEST(Detection, ADetectedReadSaysWhichReaderRead) {
   for (const auto& [name, form] :
        {std::pair{"salamanders.xml", Form::XML}, std::pair{"frogs.dovel", Form::Matricial}}) {

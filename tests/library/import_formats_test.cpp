@@ -325,6 +325,8 @@ const BadInput kBadInputs[] = {
      "f.txt:2: the line has 3 fields where an Imap line has two (individual and species)"},
     {"id not UTF-8", ImportFormat::Bpp, "a\xff\x1b sp1\n",
      "f.txt:1: the id \"a\\xff\\x1b\" is not UTF-8 text"},
+    {"unplaced id not UTF-8", ImportFormat::Table, "a,1\nb\xb1,\n",
+     "f.txt:2: the id \"b\\xb1\" is not UTF-8 text"},
     {"heading not UTF-8", ImportFormat::Wide, "individual,CO\x82_ABGD\na,1\n",
      "f.txt:1: the heading \"CO\\x82_ABGD\" is not UTF-8 text"},
     {"header only", ImportFormat::Table, "individual,group\n",
