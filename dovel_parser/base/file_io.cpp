@@ -60,7 +60,8 @@ InputFile::InputFile(const fs::path& path) : path_(path) {
   // A device is no data file and may never end (/dev/zero): it is refused before it is opened.
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))) {
-    throw FileError(describe(path) + ": cannot read the file: it is a device, not a file");
+    throw FileError(describe(path) + ": cannot read the file: it is a device, not a file",
+                    describe(path), 0);
   }
   // Without O_NONBLOCK, opening a named pipe waits for a writer, for ever if none comes; a pipe
   // without a writer then reads as empty. Reads block again as usual.
@@ -79,7 +80,8 @@ InputFile::InputFile(const fs::path& path) : path_(path) {
   }
   if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode)) {
     ::close(descriptor_);
-    throw FileError(describe(path) + ": cannot read the file: it is a device, not a file");
+    throw FileError(describe(path) + ": cannot read the file: it is a device, not a file",
+                    describe(path), 0);
   }
   if (S_ISREG(status.st_mode)) sizeHint_ = static_cast<std::size_t>(status.st_size);
 }

@@ -32,6 +32,7 @@
 #include "common/widgets/graphics.h"
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/forms/file_entry.h"
+#include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/gui/app/resources.h"
 #include "dovel_parser/gui/app/skin.h"
 #include "dovel_parser/gui/pane_layout.h"
@@ -653,9 +654,11 @@ bool Main::settleUnsavedEdit() {
   question->setDefaultButton(QMessageBox::Save);
   switch (msgShow(question)) {
     case QMessageBox::Save: {
-      // In the form of the file opened, under a name the user picks.
+      // In the form of the file opened, or XML where the Matricial form cannot hold the edited
+      // study, under a name the user picks.
       const StudyPtr& study = model_.study();
-      handleSave(study && study->form == dovel::Form::XML ? DovelType::XML : DovelType::Matricial);
+      const bool xml = study && dovel::formToHold(study->dovel, study->form) == dovel::Form::XML;
+      handleSave(xml ? DovelType::XML : DovelType::Matricial);
       // A save cancelled or failed keeps the edit, and the window with it.
       return !model_.unsavedEdit();
     }

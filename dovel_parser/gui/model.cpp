@@ -11,6 +11,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/gui/paths.h"
 
 namespace gui {
@@ -179,22 +180,27 @@ AppModel::Converted AppModel::convert(const QString& path, const QString& fileNa
 }
 
 void AppModel::writeConverted(Converted& converted, const QString& fileName) {
-  converted.matricialPath = temp_path() + "/" + fileName + ".parsed.dovel";
-  converted.xmlPath = temp_path() + "/" + fileName + ".parsed.xml";
   converted.dataset = DovelPtr(converted.study, &converted.study->dovel);
   converted.individuals = static_cast<qlonglong>(converted.dataset->getIndividuals().size());
   converted.dovelitions = static_cast<qlonglong>(converted.dataset->getDovelitions().size());
+  // A study whose subsets the Matricial form cannot number (named, or numbered with a gap) has no
+  // Matricial text that reads back as it: its Matricial pane stays empty, and a Matricial save is
+  // refused (`save`).
+  const bool matricial =
+      dovel::formToHold(*converted.dataset, dovel::Form::Matricial) == dovel::Form::Matricial;
+  converted.matricialPath = matricial ? temp_path() + "/" + fileName + ".parsed.dovel" : QString();
+  converted.xmlPath = temp_path() + "/" + fileName + ".parsed.xml";
 
   // Written under fresh names first: the converted files of the state being shown stay as they
   // are until both new ones are complete. No converted file name ends in ".new".
-  const fs::path matricialTarget = localPath(converted.matricialPath);
+  const fs::path matricialTarget = localPath(temp_path() + "/" + fileName + ".parsed.dovel");
   const fs::path xmlTarget = localPath(converted.xmlPath);
   const FreshFiles fresh(matricialTarget.string() + ".new", xmlTarget.string() + ".new");
-  converted.dataset->toMatricial(fresh.matricial());
-  converted.dataset->toXML(fresh.xml());
+  if (matricial) dovel::writeStudy(*converted.dataset, dovel::Form::Matricial, fresh.matricial());
+  dovel::writeStudy(*converted.dataset, dovel::Form::XML, fresh.xml());
 
   Replacement replacement;
-  replacement.move(fresh.matricial(), matricialTarget);
+  if (matricial) replacement.move(fresh.matricial(), matricialTarget);
   replacement.move(fresh.xml(), xmlTarget);
   replacement.commit();
 }
@@ -257,6 +263,11 @@ void AppModel::announcePath(const char* property, const QString& path) {
 }
 
 void AppModel::save(const QString& destination, const DovelType& type) {
+  if (type == DovelType::Matricial && study_ &&
+      dovel::formToHold(study_->dovel, dovel::Form::Matricial) != dovel::Form::Matricial) {
+    // Refused, in the library's words and before any byte is written: the file stays as it was.
+    dovel::writeStudy(study_->dovel, dovel::Form::Matricial, localPath(destination));
+  }
   const QString source = type == DovelType::Matricial ? _property_path_matricial_getter()
                                                       : _property_path_xml_getter();
   if (source.isNull()) {

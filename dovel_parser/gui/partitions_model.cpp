@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include "common/svg_picture.h"
 #include "dovel_parser/base/errors.h"
@@ -297,9 +298,12 @@ void PartitionsModel::setConsensusMinimum(std::size_t minimum) {
 
 QString PartitionsModel::addConsensus() {
   if (!placements_ || !study_) return {};
-  dovel::ConsensusOptions options;
-  options.minimum = consensusMinimum_;
-  const dovel::Consensus found = dovel::consensusOf(*placements_, options);
+  // Every dovelition votes, as the number beside the button counts them; the library's checks
+  // and messages name the open file.
+  dovel::ConsensusRequest request;
+  request.minimum = consensusMinimum_;
+  const std::string file = app_._property_input_name_getter().toStdString();
+  const dovel::Consensus found = dovel::consensusOfStudy(*placements_, request, file);
   if (found.subsets.empty()) {
     // Nothing to append: said with the threshold and how to lower it.
     const QString why =
@@ -322,7 +326,7 @@ QString PartitionsModel::addConsensus() {
   // The file's declarations (the counts of its statements) describe the study as read, not the
   // edited one; the places of the records read stay true.
   edited->declarations.reset();
-  dovel::appendConsensus(edited->dovel, *placements_, found);
+  dovel::appendConsensusToStudy(edited->dovel, *placements_, found, request, file);
   const QString done =
       QString("Added the consensus of %1 dovelitions: %2 subsets, %3 individuals unplaced")
           .arg(found.dovelitions.size())

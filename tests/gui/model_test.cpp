@@ -16,6 +16,7 @@
 
 #include "dovel_parser/base/errors.h"
 #include "dovel_parser/base/file_io.h"
+#include "dovel_parser/forms/matricial_fit.h"
 #include "dovel_parser/gui/app/globals.h"
 #include "tests/gui/model_support.h"
 #include "tests/library/hostile_support.h"
@@ -573,6 +574,48 @@ class ModelTest : public QObject {
     // The converted file stays and can be saved again.
     model.save(target.path() + "/again", type);
     QCOMPARE(readBytes(target.path() + "/again"), readBytes(source));
+  }
+
+  // A study whose subsets the Matricial form cannot number has no Matricial text that reads back:
+  // its pane stays empty, a Matricial save is refused in the library's words before any byte is
+  // written, and the study is saved as XML.
+  void matricialSaveOfAStudyItCannotHoldIsRefused_data() {
+    QTest::addColumn<QString>("input");
+    QTest::newRow("named subsets") << "named_subsets.xml";
+    QTest::newRow("subsets numbered with a gap") << "numbered_with_a_gap.xml";
+  }
+  void matricialSaveOfAStudyItCannotHoldIsRefused() {
+    QFETCH(QString, input);
+    AppModel model;
+    OPEN(model, data(input));
+    QVERIFY(model._property_path_matricial_getter().isEmpty());
+    QCOMPARE(folderContent(model.temp_path()).keys(), QStringList({input + ".parsed.xml"}));
+    const QStringList before = snapshot(model);
+    QTemporaryDir target;
+    const QString destination = target.path() + "/frogs.dovel";
+    writeBytes(destination, "precious");
+
+    const std::optional<dovel::MatricialMisfit> misfit =
+        dovel::matricialMisfit(model.study()->dovel.dovelDict());
+    QVERIFY(misfit);
+    QString message = "no error";
+    try {
+      model.save(destination, DovelType::Matricial);
+    } catch (const dovel::ValueError& error) {
+      message = QString::fromStdString(error.what());
+    }
+    QCOMPARE(message, QString::fromStdString(
+                          dovel::matricialMisfitMessage(*misfit, local(destination).string())));
+    QCOMPARE(readBytes(destination), QByteArray("precious"));
+    QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList({"frogs.dovel"}));
+    QCOMPARE(snapshot(model), before);
+
+    const QString xml = target.path() + "/frogs.xml";
+    model.save(xml, DovelType::XML);
+    // It reads back as the study: written again, the text is the same.
+    dovel::Dovel::fromPath(local(xml)).toXML(local(target.path() + "/again.xml"));
+    QCOMPARE(readBytes(target.path() + "/again.xml"), readBytes(xml));
   }
 
   void saveReplacesAnExistingFile() {

@@ -473,6 +473,30 @@ class PartitionsModelTest : public QObject {
     QVERIFY(!partitions.editing());
   }
 
+  // A study that already has a dovelition labelled "consensus" takes no second one: the
+  // library's refusal names the open file, and the study stays as it was.
+  void consensusRefusedByTheLibraryNamesTheFile() {
+    QTemporaryDir folder;
+    const QString agreeing = writeAgreeingStudy(folder);
+    const QString path = folder.filePath("voted.dovel");
+    model_support::writeBytes(
+        path, model_support::readBytes(agreeing).replace("/ lumped /", "/ consensus /"));
+    AppModel app;
+    PartitionsModel partitions(app);
+    openAndBuild(app, partitions, path);
+    const gui::StudyPtr before = app.study();
+    QString message = "no error";
+    try {
+      partitions.addConsensus();
+    } catch (const dovel::ValueError& error) {
+      message = QString::fromStdString(error.what());
+    }
+    QVERIFY2(message.startsWith("voted.dovel: "), qPrintable(message));
+    QCOMPARE(app.study(), before);
+    QVERIFY(!app.unsavedEdit());
+    QVERIFY(!partitions.editing());
+  }
+
   // The consensus is the application model's edit, announced while the model says it is its
   // own; the study built again holds it, and the threshold follows the new number of dovelitions.
   void consensusEditsTheStudy() {

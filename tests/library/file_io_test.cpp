@@ -46,6 +46,8 @@ TEST(InputFile, FailureKeepsTheFileAndTheSystemsErrorNumber) {
             std::pair(folder.path().string(), EISDIR));
   EXPECT_EQ(failureOf([&] { writeFileAtomically(folder.path(), "x"); }),
             std::pair(folder.path().string(), EISDIR));
+  // A device is refused before any call of the system fails on it, and still names its path.
+  EXPECT_EQ(failureOf([&] { readWholeFile("/dev/null"); }), std::pair(std::string("/dev/null"), 0));
 }
 
 TEST(AtomicFileWriter, ReplacesKeepingPermissionsAndLinks) {

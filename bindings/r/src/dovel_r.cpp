@@ -35,6 +35,7 @@
 #include "dovel_parser/forms/write_study.h"
 #include "dovel_parser/forms/xml_writer.h"
 #include "dovel_parser/import/detection.h"
+#include "dovel_parser/import/import_files.h"
 #include "dovel_parser/import/layouts.h"
 #include "dovel_parser/import/study_import.h"
 #include "dovel_parser/tools/check.h"
@@ -164,34 +165,21 @@ Rcpp::List failure(const char* condition, const std::string& message, const std:
   return out;
 }
 
-// The file a failure stands in: the one its place names; else, of several inputs, the one whose
-// name its message begins with (the importers name their file first but give no place); else the
-// file the work was on.
-std::string failedFile(const std::string& file, const dovel::FilePlace& place,
-                       const std::string& message, const std::vector<std::string>* inputs) {
-  if (!place.file.empty()) return place.file;
-  std::string named;
-  for (const std::string& input : inputs ? *inputs : std::vector<std::string>()) {
-    if (input.size() > named.size() && message.size() > input.size() &&
-        message.starts_with(input) && message[input.size()] == ':') {
-      named = input;
-    }
-  }
+// The file a failure stands in, from the error's own fields: the file a malformed file's place
+// names, the file a failed call of the system was on; else the file the work was on.
+std::string failedFile(const std::string& file, const std::string& named) {
   return named.empty() ? file : named;
 }
 
 // Runs the work, turning the library's errors into failures that name the file.
-SEXP guarded(const std::string& file, const std::function<SEXP()>& work,
-             const std::vector<std::string>* inputs = nullptr) {
+SEXP guarded(const std::string& file, const std::function<SEXP()>& work) {
   try {
     return work();
   } catch (const dovel::FormatError& error) {
-    const std::string message = dovel::errorLine(error);
-    return failure("dovel_format_error", message,
-                   failedFile(file, dovel::failurePlace(error), message, inputs),
-                   formatErrorPlace(error));
+    return failure("dovel_format_error", dovel::errorLine(error),
+                   failedFile(file, dovel::failurePlace(error).file), formatErrorPlace(error));
   } catch (const dovel::FileError& error) {
-    return failure("dovel_file_error", dovel::errorLine(error), file);
+    return failure("dovel_file_error", dovel::errorLine(error), failedFile(file, error.path()));
   } catch (const dovel::ValueError& error) {
     return failure("dovel_value_error", dovel::errorLine(error), file);
   } catch (const dovel::LookupError& error) {
@@ -757,54 +745,23 @@ SEXP dovel_import_delimitation(SEXP filesSexp, SEXP formatsSexp, SEXP labelSexp,
   if (!Rf_isNull(headerSexp)) settings.read.header = Rcpp::as<bool>(headerSexp);
   settings.read.column = optionalString(columnSexp);
   settings.addIndividuals = Rcpp::as<bool>(addIndividualsSexp);
-  // The file being read names a failure that does not name its own; once all are read, a failure
-  // of the import as a whole names none.
-  std::string current;
-  return guarded(
-      current,
-      [&]() -> SEXP {
-        // Every input in memory first: the import reads them all before it builds anything.
-        std::vector<std::string> texts;
-        texts.reserve(files.size());
-        for (const std::string& path : files) {
-          current = path;
-          texts.push_back(dovel::readWholeFile(path));
-        }
-        std::vector<dovel::ImportInput> inputs;
-        for (std::size_t i = 0; i < files.size(); ++i) {
-          current = files[i];
-          dovel::ImportInput input{files[i], texts[i], std::nullopt};
-          if (!formats.empty()) {
-            input.format =
-                dovel::importFormatFromName(formats[formats.size() == 1 ? 0 : i]).value();
-          } else {
-            // Told here, so that a file that fits no layout is the one the condition names.
-            input.format = dovel::detectImportFormat(texts[i], input.name, settings.read);
-          }
-          inputs.push_back(std::move(input));
-        }
-        current.clear();
-        dovel::ImportResult result = dovel::importStudy(
-            inputs, settings, into ? &into->dovel : nullptr, into ? into->name : std::string());
-        if (formats.empty()) {
-          for (dovel::ImportReport::Input& input : result.report.inputs) input.detected = true;
-        }
-        auto study = std::make_unique<ReadStudy>();
-        study->dovel = std::move(result.dovel);
-        if (into) {
-          study->name = into->name;
-          study->form = into->form;
-        } else {
-          study->name =
-              files.size() == 1 ? files[0] : "import of " + std::to_string(files.size()) + " files";
-        }
-        // A study that the Matricial form cannot hold so that it reads back is XML.
-        study->form = dovel::formToHold(study->dovel, study->form);
-        Rcpp::RObject out = studyObject(std::move(study));
-        out.attr("import_report") = importReportList(result.report);
-        return out;
-      },
-      &files);
+  // The library's errors name the file they stand in (its place, or the path of the failed call);
+  // a failure of the import as a whole names none.
+  return guarded(std::string(), [&]() -> SEXP {
+    std::vector<dovel::ImportFile> inputs;
+    inputs.reserve(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+      dovel::ImportFile input{files[i], std::nullopt};
+      if (!formats.empty()) {
+        input.format = dovel::importFormatFromName(formats[formats.size() == 1 ? 0 : i]).value();
+      }
+      inputs.push_back(std::move(input));
+    }
+    dovel::ImportedStudy imported = dovel::importFiles(inputs, settings, into);
+    Rcpp::RObject out = studyObject(std::make_unique<ReadStudy>(std::move(imported.study)));
+    out.attr("import_report") = importReportList(imported.report);
+    return out;
+  });
   END_RCPP
 }
 

@@ -123,6 +123,26 @@ test_that("a file that does not import raises a condition naming that file", {
   expect_identical(condition$file, example_imports("newts.mptp.txt"))
 })
 
+test_that("the condition of an import of several files takes the failing file from the error", {
+  # File names that hold ": ", so that the message alone cannot tell where the name ends.
+  folder <- tempfile("colons")
+  dir.create(folder)
+  on.exit(unlink(folder, recursive = TRUE), add = TRUE)
+  good <- file.path(folder, "bins")
+  file.copy(example_imports("bins.csv"), good)
+  empty <- file.path(folder, "bins: second run.csv")
+  file.create(empty)
+  condition <- tryCatch(import_delimitation(c(good, empty)), error = identity)
+  expect_s3_class(condition, "dovel_format_error")
+  expect_identical(condition$file, empty)
+  expect_identical(conditionMessage(condition),
+                   sub("^dovel: ", "", as.vector(run_cli("import", good, empty, accept = 1L))))
+  missing <- file.path(folder, "bins: third run.csv")
+  condition <- tryCatch(import_delimitation(c(good, missing)), error = identity)
+  expect_s3_class(condition, "dovel_file_error")
+  expect_identical(condition$file, missing)
+})
+
 test_that("import_delimitation refuses arguments it cannot use, before reading anything", {
   file <- example_imports("bins.csv")
   expect_error(import_delimitation(character()), "at least one file")
