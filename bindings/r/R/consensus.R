@@ -1,16 +1,16 @@
 consensus_partition <- function(study, min = NULL, min_share = NULL, of = NULL,
                                 label = "consensus") {
   check_is_study(study)
-  if (!is.null(min) && !is.null(min_share)) {
-    stop("min and min_share both set the votes a subset needs: give one", call. = FALSE)
-  }
+  # Only what R must know to hand the values over is checked here; what a consensus can take (not
+  # both min and min_share, a share above 0 and at most 1, as many votes as dovelitions at most)
+  # is the library's rule, in the library's words.
   if (!is.null(min) && !(is.numeric(min) && length(min) == 1L && !is.na(min) && min >= 1 &&
                          min == trunc(min) && min <= .Machine$integer.max)) {
     stop("min must be a whole number of dovelitions from 1", call. = FALSE)
   }
   if (!is.null(min_share) && !(is.numeric(min_share) && length(min_share) == 1L &&
-                               !is.na(min_share) && min_share > 0 && min_share <= 1)) {
-    stop("min_share must be a share above 0 and at most 1", call. = FALSE)
+                               !is.na(min_share))) {
+    stop("min_share must be one number", call. = FALSE)
   }
   if (!is.null(of)) {
     if (is.numeric(of)) {

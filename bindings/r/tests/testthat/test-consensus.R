@@ -102,7 +102,7 @@ test_that("a consensus that cannot be made raises the library's condition", {
     expect_match(conditionMessage(condition), case[[3]], fixed = TRUE)
   }
   expect_identical(study_partitions(study), study_partitions(three_methods()))
-  expect_error(consensus_partition(study, min = 2, min_share = 0.5), "give one")
+  expect_error(consensus_partition(study, min = 2, min_share = 0.5), "not both")
   expect_error(consensus_partition(study, min = 1.5), "whole number")
   expect_error(consensus_partition(study, min_share = 0), "above 0 and at most 1")
   expect_error(consensus_partition(study, of = 0), "by number")
