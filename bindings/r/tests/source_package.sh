@@ -27,16 +27,17 @@ case "${1:-}" in
     readme_root=$3
     scratch=$(mktemp -d)
     trap 'rm -rf "$scratch"' EXIT
-    mkdir "$scratch/library" "$scratch/home"
+    mkdir "$scratch/library" "$scratch/user"
     R CMD INSTALL --library="$scratch/library" "$tarball" >"$scratch/install.log" 2>&1 || {
       cat "$scratch/install.log" >&2
       exit 1
     }
     # A fresh R: no site or user library, no profile, started in an empty folder.
-    fresh=(env -i PATH=/usr/bin:/bin HOME="$scratch/home" LANG=C.UTF-8 R_LIBS="$scratch/library"
-      R_LIBS_USER="$scratch/home/none" DOVEL_LIBRARY="$scratch/library"
+    fresh=(env -i PATH="$(getconf PATH)" HOME="$scratch/user" LANG=C.UTF-8
+      R_LIBS="$scratch/library" R_LIBS_USER="$scratch/no-user-library"
+      DOVEL_LIBRARY="$scratch/library"
       DOVEL_README="$readme_root/README.md")
-    cd "$scratch/home"
+    cd "$scratch/user"
     "${fresh[@]}" Rscript --vanilla "$here/installed_package.R"
     ;;
   check)
