@@ -4,6 +4,7 @@
 // score is at least the null model's (the null model is one of the candidates), and PTP's
 // p-value is a probability.
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,12 +58,10 @@ void delimitBoth(const PhyloTree& tree, const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name = "input.tre";
-  std::vector<PhyloTree> trees;
-  try {
-    trees = readTrees(fuzz::textOf(data, size), name);
-  } catch (const Error&) {
-    return 0;  // the reader's own target holds its errors to their form
-  }
+  // The reader's own target holds its errors to their form.
+  const std::optional<std::vector<PhyloTree>> read = fuzz::treesOf(data, size, name);
+  if (!read) return 0;
+  const std::vector<PhyloTree>& trees = *read;
   // The programme is quadratic in the tips: keep each run short.
   std::size_t nodes = 0;
   for (const PhyloTree& tree : trees) nodes += tree.nodes.size();

@@ -1,5 +1,5 @@
 // What the fuzz targets share: the input as text, the name under which the readers take it from
-// memory, and the checks every failure must pass.
+// memory, the checks every failure must pass, and the trees of an input.
 #pragma once
 
 #include <stdio.h>
@@ -8,10 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "dovel_parser/base/errors.h"
+#include "dovel_parser/tree/newick.h"
 
 namespace dovel::fuzz {
 
@@ -35,6 +39,19 @@ inline void checkReadFailure(const dovel::Error& error, std::string_view name) {
   const std::string message = error.what();
   if (message.find(name) == std::string::npos) {
     finding("the message does not name the file: " + message);
+  }
+}
+
+// The trees the tree reader makes of the input under `name`, or none when it refuses the input;
+// `refused`, when given, first looks at the reader's error.
+inline std::optional<std::vector<dovel::PhyloTree>> treesOf(
+    const std::uint8_t* data, std::size_t size, const std::string& name,
+    const std::function<void(const dovel::Error&)>& refused = nullptr) {
+  try {
+    return dovel::readTrees(textOf(data, size), name);
+  } catch (const dovel::Error& error) {
+    if (refused) refused(error);
+    return std::nullopt;
   }
 }
 

@@ -4,6 +4,7 @@
 // meet every shape and every length the reader lets through. Never a crash, a hang, a likelihood
 // that is not a number, or species that do not cover the tips once each.
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,12 +76,9 @@ void fit(const PhyloTree& tree, const std::string& name) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name = "input.tre";
-  std::vector<PhyloTree> trees;
-  try {
-    trees = readTrees(fuzz::textOf(data, size), name);
-  } catch (const Error&) {
-    return 0;
-  }
+  const std::optional<std::vector<PhyloTree>> read = fuzz::treesOf(data, size, name);
+  if (!read) return 0;
+  const std::vector<PhyloTree>& trees = *read;
   // A tree of many tips costs time in proportion to the square of its size; the fuzzer's inputs
   // stay small.
   for (std::size_t t = 0; t < trees.size() && t < 4; ++t) {

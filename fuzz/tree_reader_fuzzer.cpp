@@ -2,6 +2,7 @@
 // never a crash, a hang or memory out of proportion to the text. What it reads must hold together
 // (parents before their children, as many nodes as the text can give at most), and the clade
 // count and the figure must take it whole.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,16 +48,15 @@ void drawBeside(const PhyloTree& tree) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string name = "input.tre";
-  std::vector<PhyloTree> trees;
-  try {
-    trees = readTrees(fuzz::textOf(data, size), name);
-  } catch (const Error& error) {
-    fuzz::checkReadFailure(error, name);
-    if (std::string(error.what()).rfind(name + ":", 0) != 0) {
-      fuzz::finding(std::string("the message does not begin with the place: ") + error.what());
-    }
-    return 0;
-  }
+  const std::optional<std::vector<PhyloTree>> read =
+      fuzz::treesOf(data, size, name, [&name](const Error& error) {
+        fuzz::checkReadFailure(error, name);
+        if (std::string(error.what()).rfind(name + ":", 0) != 0) {
+          fuzz::finding(std::string("the message does not begin with the place: ") + error.what());
+        }
+      });
+  if (!read) return 0;
+  const std::vector<PhyloTree>& trees = *read;
   std::size_t nodes = 0;
   for (const PhyloTree& tree : trees) {
     if (tree.nodes.empty()) fuzz::finding("a tree without nodes");

@@ -10,17 +10,12 @@
 namespace dovel::cli {
 
 const std::vector<Option>& checkTreeOptions() {
-  static const std::vector<Option> options = {
+  static const std::vector<Option> options = withTreeRootOptions({
       {"tree", 0, "TREE",
        "also warn of each subset whose members fall into several clades of TREE"},
       tipMatchOption(),
-  };
-  static const std::vector<Option> withRoot = [] {
-    std::vector<Option> all = options;
-    for (const Option& option : treeRootOptions()) all.push_back(option);
-    return all;
-  }();
-  return withRoot;
+  });
+  return options;
 }
 
 std::optional<CheckReport> checkWithTree(const Arguments& arguments, const ReadStudy& study) {

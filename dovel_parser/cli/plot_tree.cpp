@@ -12,19 +12,14 @@
 namespace dovel::cli {
 
 const std::vector<Option>& plotTreeOptions() {
-  static const std::vector<Option> options = {
+  static const std::vector<Option> options = withTreeRootOptions({
       {"tree", 0, "TREE", "draw the tree of TREE (Newick or NEXUS) beside the partitions"},
       {"ladderize", 0, nullptr, "with --tree: each node's smaller clades above its larger ones"},
       {"no-lengths", 0, nullptr, "with --tree: a cladogram, without branch lengths"},
       {"support", 0, "MIN", "with --tree: write support values of at least MIN on the branches"},
       tipMatchOption(),
-  };
-  static const std::vector<Option> withRoot = [] {
-    std::vector<Option> all = options;
-    for (const Option& option : treeRootOptions()) all.push_back(option);
-    return all;
-  }();
-  return withRoot;
+  });
+  return options;
 }
 
 namespace {

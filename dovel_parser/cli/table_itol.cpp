@@ -18,16 +18,11 @@
 namespace dovel::cli {
 
 const std::vector<Option>& tableItolOptions() {
-  static const std::vector<Option> options = {
+  static const std::vector<Option> options = withTreeRootOptions({
       {"tree", 0, "TREE", "with --to itol: the tips' labels of TREE and the figure's colours"},
       tipMatchOption(),
-  };
-  static const std::vector<Option> withRoot = [] {
-    std::vector<Option> all = options;
-    for (const Option& option : treeRootOptions()) all.push_back(option);
-    return all;
-  }();
-  return withRoot;
+  });
+  return options;
 }
 
 namespace {

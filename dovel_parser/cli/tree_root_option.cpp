@@ -7,6 +7,9 @@
 
 namespace dovel::cli {
 
+namespace {
+
+// The rows of --outgroup and --midpoint in a command's option table.
 std::vector<Option> treeRootOptions() {
   return {
       {"outgroup", 0, "TIP,...",
@@ -17,6 +20,13 @@ std::vector<Option> treeRootOptions() {
        "with --tree: root the tree at the middle of its longest path\n"
        "between two tips"},
   };
+}
+
+}  // namespace
+
+std::vector<Option> withTreeRootOptions(std::vector<Option> options) {
+  for (const Option& option : treeRootOptions()) options.push_back(option);
+  return options;
 }
 
 RootChoice rootChoiceOf(const Arguments& arguments) {

@@ -10,8 +10,8 @@
 
 namespace dovel::cli {
 
-// The rows of --outgroup and --midpoint in a command's option table.
-std::vector<Option> treeRootOptions();
+// A command's option table with the rows of --outgroup and --midpoint after its own.
+std::vector<Option> withTreeRootOptions(std::vector<Option> options);
 
 // The root the arguments ask for. Both options together, or either without --tree, raise
 // UsageError; an empty tip in the list too.

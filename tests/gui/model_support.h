@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QMap>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <exception>
 #include <functional>
@@ -27,6 +28,28 @@ inline void writeBytes(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
   QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// A study named `name` (in the file of that name in lower case, in `folder`) of 48 individuals in
+// three dovelitions: "many" and "again" in 24 pairs (more subsets than the picture has colours),
+// "lumped" keeps the first 8 pairs and lumps the other 32 individuals in one subset, so that
+// those 32 change companions and the first 16 do not. "many" and "again" agree on all 24 pairs.
+inline QString writePairedStudy(const QTemporaryDir& folder, const QString& name) {
+  QString text = "begin dovel;\n\nproject_name = " + name +
+                 ";\n\ndate = 2024-05-01;\n\n"
+                 "n_dovelitions = 3 : many / lumped / again;\n\nn_individuals = 48 / 48 / 48;\n\n"
+                 "n_subsets = 24 / 9 / 24;\n\nindividual_assignment = \n";
+  for (int i = 0; i < 48; ++i) {
+    const int pair = i / 2 + 1;
+    text += QString("I%1 : %2 / %3 / %2")
+                .arg(i + 1, 3, 10, QChar('0'))
+                .arg(pair)
+                .arg(i < 16 ? pair : 9);
+    text += i == 47 ? " ;\n\nend;\n" : "\n";
+  }
+  const QString path = folder.filePath(name.toLower() + ".dovel");
+  writeBytes(path, text.toUtf8());
+  return path;
 }
 
 // Each named property of the model with its value, as text; the dataset by its address, so that

@@ -70,26 +70,6 @@ SixTips writeSixTips(const QTemporaryDir& folder) {
   return paths;
 }
 
-// 48 individuals in three dovelitions, of which "many" and "again" agree on 24 pairs: a
-// consensus at the default threshold holds those pairs.
-QString writeAgreeingStudy(const QTemporaryDir& folder) {
-  QString text =
-      "begin dovel;\n\nproject_name = Agreeing;\n\ndate = 2024-05-01;\n\n"
-      "n_dovelitions = 3 : many / lumped / again;\n\nn_individuals = 48 / 48 / 48;\n\n"
-      "n_subsets = 24 / 9 / 24;\n\nindividual_assignment = \n";
-  for (int i = 0; i < 48; ++i) {
-    const int pair = i / 2 + 1;
-    text += QString("I%1 : %2 / %3 / %2")
-                .arg(i + 1, 3, 10, QChar('0'))
-                .arg(pair)
-                .arg(i < 16 ? pair : 9);
-    text += i == 47 ? " ;\n\nend;\n" : "\n";
-  }
-  const QString path = folder.filePath("agreeing.dovel");
-  model_support::writeBytes(path, text.toUtf8());
-  return path;
-}
-
 }  // namespace
 
 class PartitionsModelTest : public QObject {
@@ -477,7 +457,7 @@ class PartitionsModelTest : public QObject {
   // library's refusal names the open file, and the study stays as it was.
   void consensusRefusedByTheLibraryNamesTheFile() {
     QTemporaryDir folder;
-    const QString agreeing = writeAgreeingStudy(folder);
+    const QString agreeing = model_support::writePairedStudy(folder, "Agreeing");
     const QString path = folder.filePath("voted.dovel");
     model_support::writeBytes(
         path, model_support::readBytes(agreeing).replace("/ lumped /", "/ consensus /"));
@@ -503,7 +483,7 @@ class PartitionsModelTest : public QObject {
     QTemporaryDir folder;
     AppModel app;
     PartitionsModel partitions(app);
-    openAndBuild(app, partitions, writeAgreeingStudy(folder));
+    openAndBuild(app, partitions, model_support::writePairedStudy(folder, "Agreeing"));
     const gui::StudyPtr before = app.study();
     QVERIFY(!partitions.hasConsensus());
     QList<bool> editingWhenAnnounced;
@@ -536,7 +516,7 @@ class PartitionsModelTest : public QObject {
     PartitionsModel partitions(app);
     openAndBuild(app, partitions, example("frogs.dovel"));
     QVERIFY(partitions.crowdedNote().isEmpty());
-    openAndBuild(app, partitions, writeAgreeingStudy(folder));
+    openAndBuild(app, partitions, model_support::writePairedStudy(folder, "Agreeing"));
     QVERIFY2(partitions.crowdedNote().startsWith("Colours repeat in many (24 subsets), again (24 "
                                                  "subsets): the picture has "),
              qPrintable(partitions.crowdedNote()));

@@ -52,29 +52,6 @@ QStringList column(const QTreeWidget* tree, int index) {
   return texts;
 }
 
-// A study of 48 individuals in three dovelitions: "many" and "again" in 24 pairs (more subsets
-// than the picture has colours), "lumped" keeps the first 8 pairs and lumps the other 32
-// individuals in one subset, so that those 32 change companions and the first 16 do not.
-QString writeCrowdedStudy(const QTemporaryDir& folder) {
-  QString text =
-      "begin dovel;\n\nproject_name = Crowded;\n\ndate = 2024-05-01;\n\n"
-      "n_dovelitions = 3 : many / lumped / again;\n\nn_individuals = 48 / 48 / 48;\n\n"
-      "n_subsets = 24 / 9 / 24;\n\nindividual_assignment = \n";
-  for (int i = 0; i < 48; ++i) {
-    const int pair = i / 2 + 1;
-    text += QString("I%1 : %2 / %3 / %2")
-                .arg(i + 1, 3, 10, QChar('0'))
-                .arg(pair)
-                .arg(i < 16 ? pair : 9);
-    text += i == 47 ? " ;\n\nend;\n" : "\n";
-  }
-  const QString path = folder.filePath("crowded.dovel");
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return {};
-  file.write(text.toUtf8());
-  return path;
-}
-
 // The point of the view at the middle of a picture's row in a column, at the view's scale.
 QPointF middleOf(const PartitionsWindow& window, const dovel::Picture& picture, std::size_t column,
                  std::size_t row) {
@@ -340,7 +317,7 @@ class PartitionsTest : public QObject {
     QTemporaryDir folder;
     AppModel model;
     PartitionsWindow window(model);
-    model.open(writeCrowdedStudy(folder));
+    model.open(model_support::writePairedStudy(folder, "Crowded"));
     const dovel::Placements placements = dovel::placeIndividuals(model.study()->dovel.dovelDict());
     std::set<std::uint32_t> unstable;
     for (const dovel::IndividualStability& individual : dovel::individualStability(placements)) {
@@ -416,7 +393,7 @@ class PartitionsTest : public QObject {
   // Neighbouring subsets never share a colour; a column with more subsets than colours is named.
   void coloursOfCrowdedColumns() {
     QTemporaryDir folder;
-    const QString path = writeCrowdedStudy(folder);
+    const QString path = model_support::writePairedStudy(folder, "Crowded");
     QVERIFY(!path.isEmpty());
     AppModel model;
     PartitionsWindow window(model);
@@ -496,7 +473,7 @@ class PartitionsTest : public QObject {
     QVERIFY(window.status->text().contains("overlap one another"));
     QCOMPARE(model.study(), frogs);
 
-    const QString path = writeCrowdedStudy(folder);
+    const QString path = model_support::writePairedStudy(folder, "Crowded");
     const QByteArray original = model_support::readBytes(path);
     model.open(path);
     const gui::StudyPtr before = model.study();
@@ -691,7 +668,7 @@ class PartitionsTest : public QObject {
     QVERIFY(window.closeTreeButton->isHidden());
 
     // The consensus edit keeps the tree; another open drops it.
-    model.open(writeCrowdedStudy(folder));
+    model.open(model_support::writePairedStudy(folder, "Crowded"));
     answer = QDir(trees).filePath("frogs.nwk");
     window.openTreeButton->click();
     QVERIFY(window.tree());
