@@ -14,6 +14,7 @@
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/message_text.h"
 #include "dovel_parser/base/number_text.h"
+#include "dovel_parser/base/pending_writes.h"
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/cli/study_input.h"
 #include "dovel_parser/cli/study_output.h"
@@ -98,8 +99,14 @@ int runConsensus(const Arguments& arguments) {
     // Matricial form cannot hold it.
     const std::optional<Form> named = formOfPath(*out);
     const Form form = named ? *named : formNotedToHold(study.dovel, study.form, *out);
-    writeStudy(study.dovel, form, *out);
-    std::cout << report(placements, consensus, to.value_or("text"));
+    std::string text;
+    StringSink sink(text);
+    writeStudy(study.dovel, form, sink, *out);
+    // The study replaces OUT only once the report has reached standard output.
+    PendingWrites outputs;
+    outputs.add(*out, text);
+    writeStandardOutput(report(placements, consensus, to.value_or("text")), "report");
+    outputs.commitAll();
     return 0;
   }
   const Form form = formNotedToHold(study.dovel, study.form, "standard output");

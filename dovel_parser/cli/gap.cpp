@@ -6,10 +6,12 @@
 
 #include "dovel_parser/base/file_io.h"
 #include "dovel_parser/base/message_text.h"
+#include "dovel_parser/base/pending_writes.h"
 #include "dovel_parser/cli/command.h"
 #include "dovel_parser/cli/png_render.h"
 #include "dovel_parser/cli/sequence_options.h"
 #include "dovel_parser/cli/study_input.h"
+#include "dovel_parser/cli/study_output.h"
 #include "dovel_parser/document/dovelition_name.h"
 #include "dovel_parser/document/placement.h"
 #include "dovel_parser/tools/barcode_gap.h"
@@ -63,11 +65,14 @@ int runGap(const Arguments& arguments) {
   } else {
     report = barcodeGapText(table);
   }
+  // The picture replaces its file only once the table has reached standard output.
+  PendingWrites outputs;
   if (plot) {
     const std::string svg = barcodeGapSvg(table);
-    writeFileAtomically(*plot, extension == ".svg" ? svg : ::cli::renderPng(svg));
+    outputs.add(*plot, extension == ".svg" ? svg : ::cli::renderPng(svg));
   }
-  std::cout << report;
+  writeStandardOutput(report, "table");
+  outputs.commitAll();
   for (const LooseMatch& match : table.looseMatches) {
     std::cerr << messageLine(match.file + ':' + std::to_string(match.line) + ": " + match.id +
                              " taken for " + match.matched)

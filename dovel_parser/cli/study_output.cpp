@@ -13,15 +13,11 @@
 
 namespace dovel::cli {
 
-namespace {
-
-void writeStandardOutput(const std::string& text) {
+void writeStandardOutput(std::string_view text, const char* what) {
   std::cout.write(text.data(), static_cast<std::streamsize>(text.size()));
   std::cout.flush();
-  if (!std::cout) throw FileError("standard output: cannot write the study");
+  if (!std::cout) throw FileError(std::string("standard output: cannot write the ") + what);
 }
-
-}  // namespace
 
 void checkStudyOutput(const std::string& out) {
   if (out == "-" || formOfPath(out)) return;
@@ -53,14 +49,14 @@ void writeStudyOutput(const Dovel& study, const std::string& out, Form standardF
     writeStudy(study, out);
     return;
   }
-  writeStandardOutput(studyOutputText(study, out, standardForm));
+  writeStandardOutput(studyOutputText(study, out, standardForm), "study");
 }
 
 void writeStudyOutput(const Dovel& study, const std::string& out, PendingWrites& files,
                       Form standardForm) {
   const std::string text = studyOutputText(study, out, standardForm);
   if (out == "-") {
-    writeStandardOutput(text);
+    writeStandardOutput(text, "study");
     return;
   }
   files.add(out, text);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "dovel_parser/base/pending_writes.h"
 #include "dovel_parser/document/dataset.h"
@@ -13,6 +14,12 @@ namespace dovel::cli {
 
 // Raises UsageError for an OUT that is neither `-` nor ends in .dovel or .xml.
 void checkStudyOutput(const std::string& out);
+
+// Writes the text to standard output and flushes it; raises FileError ("standard output: cannot
+// write the WHAT") when it does not get there. A command that also writes files writes them
+// through PendingWrites and commits them only after this, so that a failed standard output
+// leaves every file as it was.
+void writeStandardOutput(std::string_view text, const char* what);
 
 // The form to write when the call names none: `wanted`, or XML for a study that the Matricial
 // form cannot hold so that it reads back, said on standard error for `name` (the output).

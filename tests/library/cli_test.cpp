@@ -168,6 +168,29 @@ TEST(Cli, OutputThatCannotBeWrittenFails) {
   }
 }
 
+// A command that writes a file and prints beside it replaces the file only once standard output
+// took what it printed: with standard output full, the file is left as it was.
+TEST(Cli, AFileBesideAFailedStandardOutputIsLeftAsItWas) {
+  TempFolder folder;
+  const fs::path sequences = kExamples.parent_path() / "example-sequences" / "frogs_coi.fasta";
+  const struct {
+    const char* written;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"out.xml", {"consensus", (kExamples / "lizards.xml").string(), "-o", "out.xml"}},
+      {"gap.svg",
+       {"gap", (kExamples / "frogs.dovel").string(), "--alignment", sequences.string(), "--plot",
+        "gap.svg"}},
+  };
+  for (const auto& test : cases) {
+    writeFileAtomically(folder / test.written, "as it was\n");
+    const Outcome outcome = runDovel(test.arguments, folder.path(), "/dev/full");
+    EXPECT_EQ(outcome.status, 1) << test.written << ": " << outcome.err;
+    EXPECT_TRUE(outcome.err.starts_with("dovel: standard output: cannot write the")) << outcome.err;
+    EXPECT_EQ(readWholeFile(folder / test.written), "as it was\n") << test.written;
+  }
+}
+
 TEST(Cli, InfoTellsKindAndContents) {
   const Outcome outcome = runDovel({"info", (kExamples / "frogs.dovel").string()}, kExamples);
   EXPECT_EQ(outcome.status, 0) << outcome.err;
